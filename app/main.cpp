@@ -1,0 +1,9 @@
+#include "app/App.h"
+
+#include "framework/Application.h"
+
+int main(int argc, char** argv)
+{
+    fw::Runtime runtime(argc, argv);
+    return runtime.Run(_Startup);
+}

@@ -1,0 +1,846 @@
+#include "catalogue/Mainwin.h"
+
+#include "app/AboutWindows.h"
+#include "app/App.h"
+#include "app/MenuBars.h"
+#include "app/Pictures.h"
+#include "carbon/Carbon.h"
+#include "framework/Streams.h"
+#include "framework/System.h"
+#include "framework/Xml.h"
+#include "setup/assistantaccueil.h"
+
+namespace {
+
+const fw::Color kGrey = fw::RGB(72, 72, 72);
+
+template <class T> T* make(std::unique_ptr<T>& slot, fw::Window* w, const char* name)
+{
+    slot = std::make_unique<T>(w);
+    slot->Name = name;
+    return slot.get();
+}
+
+void label(fw::StaticText* t, int l, int top, int w, int h, const char* text, double size, bool bold = false,
+           int align = 0, bool grey = false, bool visible = true, bool multiline = false)
+{
+    t->setBounds(l, top, w, h);
+    t->style.TextSize = size;
+    t->style.Bold = bold;
+    t->style.TextAlign = align;
+    if (grey)
+        t->style.TextColor = kGrey;
+    t->Multiline = multiline;
+    t->applyStyle();
+    t->setText(text);
+    t->setVisible(visible);
+}
+
+void canvas(fw::Canvas* c, int l, int t, int w, int h, const fw::PicturePtr& pic, bool visible = true)
+{
+    if (pic)
+        c->setBackdrop(pic);
+    c->setBounds(l, t, w, h);
+    c->setVisible(visible);
+}
+
+void hiddenField(fw::EditField* f, int l, int t, int w, const char* text)
+{
+    f->setBounds(l, t, w, 22);
+    f->setVisible(false);
+    // design text, set before any handler is bound
+    f->setText(text);
+}
+
+// The image buttons of the bottom bar, drawn with their caption.
+void captionButton(fw::Canvas* c, int l, int t, int w, const char* caption)
+{
+    c->setBounds(l, t, w, 25);
+    c->setVisible(false);
+    const std::string text = caption;
+    c->Paint = [c, text](fw::Graphics& g) {
+        g.ForeColor = fw::RGB(236, 236, 236);
+        g.FillRect(0, 0, g.Width(), g.Height());
+        g.ForeColor = fw::RGB(140, 140, 140);
+        g.DrawRect(0, 0, g.Width(), g.Height());
+        g.ForeColor = c->Enabled() ? fw::RGB(0, 0, 0) : fw::RGB(127, 127, 127);
+        g.TextSize = 11;
+        g.DrawString(text, (g.Width() - g.StringWidth(text)) / 2, (g.Height() + g.TextAscent()) / 2 - 1);
+    };
+}
+
+struct CategoryRow {
+    const char* french;
+    const char* english;
+    const char* writtenFromEnglish;
+};
+
+const CategoryRow kCategories[] = {
+    {"Tous", "All", "Tous"},
+    {"-", "-", nullptr},
+    {"Autres", "Others", "Autres"},
+    {"Calculs", "Calculations", "Calculs"},
+    {"Gestion", "Management", "Gestion"},
+    {"Imagerie", "Imagery", "Imagerie"},
+    {"Internet", "Internet", "Internet"},
+    {"Jeux", "Games", "Jeux"},
+    {"Musiques & Vidéos", "Musics & Videos", "Musiques & vidéos"},
+    {"Quillop", "Quillop", "Quillop"},
+    {"Traitements de textes", "Text editors", "Traitements de textes"},
+    {"Utilitaires", "Utilities", "Utilitaires"},
+};
+
+constexpr int kRecordPairs = 18;
+constexpr int kRecordChildren = 2 * kRecordPairs;
+
+bool oui(const fw::String& s) { return fw::textEquals(s, "oui"); }
+
+} // namespace
+
+bool isEnglish(const fw::String& language) { return fw::textEquals(language, "English"); }
+
+class Mainwin* Mainwin() { return fw::implicitInstance<class Mainwin>(); }
+
+Mainwin::Mainwin() = default;
+
+Mainwin::~Mainwin() = default;
+
+fw::FolderItem Mainwin::settingsFile()
+{
+    return fw::SpecialFolder::Preferences().Child("com.tallowmarch.checkpref.plist");
+}
+
+fw::FolderItem Mainwin::favouritesFile()
+{
+    return fw::SpecialFolder::Preferences().Child("TallowmarchLunaveltFavoris");
+}
+
+void Mainwin::Layout()
+{
+    setBackdrop(fondbienvenueEN());
+    setSize(800, 599);
+    FrameKind = Document;
+    Resizable = false;
+    CloseButton = true;
+    MinimizeButton = true;
+    Placement = 2;
+    setTitle("");
+    MenuBarVisible = true;
+}
+
+void Mainwin::CreateControls()
+{
+    _CreateControls0();
+    _CreateControls1();
+}
+
+void Mainwin::_CreateControls0()
+{
+    SearchFieldToolbarItem1 = std::make_unique<SearchFieldToolbarItem>();
+    SearchFieldToolbarItem1->MaxWidth = 400;
+    SearchFieldToolbarItem1->MinWidth = 150;
+    SearchFieldToolbarItem1->setCaption("Recherche");
+    SearchFieldToolbarItem1->setText("");
+    SearchFieldToolbarItem1->setCancelButton(true);
+    SearchFieldToolbarItem1->setDescriptiveText("");
+    SearchFieldToolbarItem1->setEnabled(true);
+    SearchFieldToolbarItem1->OverflowMenuItemEnabled = true;
+    SearchFieldToolbarItem1->setHelpTag("");
+    SearchFieldToolbarItem1->setSearchIcon(false);
+    SearchFieldToolbarItem1->Cancel = [this] { SearchFieldToolbarItem1_Cancel(); };
+    SearchFieldToolbarItem1->TextChanged = [this] { SearchFieldToolbarItem1_TextChanged(); };
+
+    label(make(NameText, this, "NameText"), 202, 213, 206, 28, "Aucun", 16, true, 2, false, false, true);
+    label(make(VersionText, this, "VersionText"), 202, 232, 207, 20, "Aucun", 11, false, 2, false, false);
+    label(make(FrDescText, this, "FrDescText"), 425, 33, 368, 379, "Aucune", 11, false, 0, true, false, true);
+    label(make(RemarqueText1, this, "RemarqueText1"), 424, 428, 100, 20, "Remarque(s) :", 11, true, 0, true, false);
+
+    Toolbar11 = std::make_unique<Toolbar1>(this);
+    Toolbar11->Name = "Toolbar11";
+
+    label(make(RemarqueText, this, "RemarqueText"), 425, 452, 368, 49, "Aucune", 11, false, 0, true, false, true);
+    canvas(make(Canvas11, this, "Canvas11"), 605, 454, 12, 12, flechepimtessaroMask(), false);
+    Canvas11->setParentControl(RemarqueText.get());
+    label(make(RemarqueText11, this, "RemarqueText11"), 425, 8, 100, 20, "Description : ", 13, true, 0, true, false);
+    make(Separator3, this, "Separator3")->setBounds(425, 421, 368, 11);
+    Separator3->setVisible(false);
+
+    const int boxX[] = {451, 476, 498, 522};
+    const int boxY[] = {503, 504, 504, 504};
+    std::unique_ptr<fw::CheckBox>* boxes[] = {&EnBox, &FrBox, &AllBox, &ItBox};
+    const char* boxNames[] = {"EnBox", "FrBox", "AllBox", "ItBox"};
+    for (int i = 0; i < 4; ++i) {
+        fw::CheckBox* b = make(*boxes[i], this, boxNames[i]);
+        b->setBounds(boxX[i], boxY[i], 25, 20);
+        b->setVisible(false);
+    }
+
+    Timer1 = std::make_unique<fw::Timer>();
+    Timer1->setPeriod(100);
+
+    PagePanel1 = std::make_unique<fw::PagePanel>(this, 2);
+    PagePanel1->Name = "PagePanel1";
+    PagePanel1->setBounds(-18, 10, 226, 536);
+
+    fw::ListBox* list = make(ListBox1, this, "ListBox1");
+    list->setBounds(-2, 16, 199, 514);
+    list->style.TextSize = 12;
+    list->applyStyle();
+    list->setPage(PagePanel1.get(), 0);
+
+    fw::PushButton* remove = make(PushButton1, this, "PushButton1");
+    remove->setBounds(-16, 509, 224, 20);
+    remove->setCaption("Supprimer de la liste");
+    remove->style.TextSize = 11;
+    remove->applyStyle();
+    remove->setEnabled(false);
+    remove->setPage(PagePanel1.get(), 1);
+
+    fw::ListBox* fav = make(ListBoxFav, this, "ListBoxFav");
+    fav->setBounds(-2, 16, 199, 494);
+    fav->setPage(PagePanel1.get(), 1);
+
+    canvas(make(Canvas15, this, "Canvas15"), 196, 457, 1, 72, fondcadre001());
+    Canvas15->setPage(PagePanel1.get(), 0);
+    canvas(make(Canvas8, this, "Canvas8"), -1, 529, 1274, 48, barre2bas());
+
+    label(make(freewarecount, this, "freewarecount"), 4, 578, 192, 20, "ERROR NBR", 11, false, 2, true);
+
+    PagePanel2 = std::make_unique<fw::PagePanel>(this, 2);
+    PagePanel2->Name = "PagePanel2";
+    PagePanel2->setBounds(-1, 529, 802, 48);
+
+    captionButton(make(ShowWebsiteBTN1, this, "ShowWebsiteBTN1"), 212, 542, 160, "Site du developpeur");
+    captionButton(make(ShowCaptureBTN1, this, "ShowCaptureBTN1"), 551, 542, 115, "Capture d'écran");
+    captionButton(make(DownloadBTN1, this, "DownloadBTN1"), 682, 542, 111, "Télécharger");
+    captionButton(make(ShowWebsiteBTN2, this, "ShowWebsiteBTN2"), 212, 542, 160, "Developer's website");
+    captionButton(make(ShowCaptureBTN2, this, "ShowCaptureBTN2"), 551, 542, 115, "Screenshot");
+    captionButton(make(DownloadBTN2, this, "DownloadBTN2"), 682, 542, 111, "Download");
+    for (fw::Canvas* b : {ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
+        b->setPage(PagePanel2.get(), 0);
+    for (fw::Canvas* b : {ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get()})
+        b->setPage(PagePanel2.get(), 1);
+
+    fw::PopupMenu* en = make(ChangeCat1, this, "ChangeCat1");
+    en->setBounds(32, 546, 134, 25);
+    for (const CategoryRow& row : kCategories)
+        en->AddRow(row.english);
+    en->setListIndex(0);
+    en->style.TextSize = 11;
+    en->applyStyle();
+    en->setPage(PagePanel2.get(), 1);
+    fw::PopupMenu* fr = make(ChangeCat, this, "ChangeCat");
+    fr->setBounds(32, 546, 134, 25);
+    for (const CategoryRow& row : kCategories)
+        fr->AddRow(row.french);
+    fr->setListIndex(0);
+    fr->style.TextSize = 11;
+    fr->applyStyle();
+    fr->setPage(PagePanel2.get(), 0);
+
+    canvas(make(Canvas10, this, "Canvas10"), -46, 16, 224, 513, nullptr);
+    Canvas10->MouseDown = [this](int, int) {
+        Canvas10->setVisible(false);
+        return true;
+    };
+
+    hiddenField(make(EditField1, this, "EditField1"), 866, 390, 80, "update");
+    checkupdate = std::make_unique<fw::Timer>();
+    checkupdate->setPeriod(1000);
+    hiddenField(make(checklangage, this, "checklangage"), 866, 425, 80, "");
+    Timer2 = std::make_unique<fw::Timer>();
+    Timer2->setPeriod(500);
+    hiddenField(make(CheminDownload, this, "CheminDownload"), 866, 453, 110, "");
+    hiddenField(make(Categorie, this, "Categorie"), 1004, 455, 80, "Tous");
+    hiddenField(make(CatText, this, "CatText"), 1004, 425, 80, "");
+    Timer3 = std::make_unique<fw::Timer>();
+    Timer3->setPeriod(500);
+
+    canvas(make(Canvas13, this, "Canvas13"), 94, 0, 102, 17, TBListFR2());
+    label(make(StaticText18, this, "StaticText18"), 96, -2, 100, 20, "Mes favoris", 10, false, 2);
+    canvas(make(Canvas16, this, "Canvas16"), 0, 0, 94, 17, TBListFR1());
+    label(make(StaticText17, this, "StaticText17"), 1, -2, 93, 20, "Gratuiciels", 10, false, 2);
+    canvas(make(Canvas9, this, "Canvas9"), 394, 582, 13, 13, connexionbaseOuiMask());
+
+    fw::HTMLViewer* viewer = make(HTMLViewer1, this, "HTMLViewer1");
+    viewer->setBounds(242, 12, 150, 140);
+    viewer->setVisible(false);
+    viewer->setEnabled(false);
+    make(ProgressWheel1, this, "ProgressWheel1")->setBounds(288, 69, 37, 36);
+    ProgressWheel1->setVisible(false);
+    ProgressWheel1->setParentControl(HTMLViewer1.get());
+    label(make(OSText, this, "OSText"), 245, 337, 162, 14, "Aucune", 11, false, 0, false, false, true);
+
+    // handlers, bound once the design values are in place
+    Timer1->Action = [] {};
+    ListBox1->Open = [this] { ListBox1_Open(); };
+    ListBox1->CellBackgroundPaint = [this](fw::Graphics& g, int row, int col) { return ListBox1_CellBackgroundPaint(g, row, col); };
+    ListBox1->CellTextPaint = [this](fw::Graphics& g, int row, int col, int x, int y) { return ListBox1_CellTextPaint(g, row, col, x, y); };
+    PushButton1->Action = [this] { PushButton1_Action(); };
+    ListBoxFav->CellAction = [this](int row, int col) { ListBoxFav_CellAction(row, col); };
+    ChangeCat1->Open = [this] { ChangeCat1_Open(); };
+    ChangeCat1->Change = [this] { ChangeCat1_Change(); };
+    ChangeCat->Open = [this] { ChangeCat_Open(); };
+    ChangeCat->Change = [this] { ChangeCat_Change(); };
+    EditField1->Open = [this] { EditField1_Open(); };
+    EditField1->TextChange = [this] { EditField1_TextChange(); };
+    checkupdate->Action = [] {};
+    checklangage->TextChange = [this] { checklangage_TextChange(); };
+    Timer2->Action = [this] { Timer2_Action(); };
+    CheminDownload->TextChange = [this] { CheminDownload_TextChange(); };
+    Categorie->TextChange = [this] { Categorie_TextChange(); };
+    CatText->TextChange = [this] { CatText_TextChange(); };
+    Timer3->Action = [this] { Timer3_Action(); };
+    Canvas13->MouseDown = [this](int x, int y) { return Canvas13_MouseDown(x, y); };
+    StaticText18->MouseDown = [this](int x, int y) { return StaticText18_MouseDown(x, y); };
+    StaticText17->MouseDown = [this](int x, int y) { return StaticText17_MouseDown(x, y); };
+}
+
+void Mainwin::_CreateControls1()
+{
+    label(make(StaticText7, this, "StaticText7"), 245, 320, 103, 20, "Compatibilité :", 11, true, 0, false, false);
+    canvas(make(Canvas5, this, "Canvas5"), 212, 325, 22, 24, OSCompatibility(), false);
+    label(make(BinarText, this, "BinarText"), 245, 368, 162, 20, "Aucune", 11, false, 0, false, false);
+    label(make(StaticText9, this, "StaticText9"), 245, 354, 88, 20, "Architecture :", 11, true, 0, false, false);
+    canvas(make(Canvas6, this, "Canvas6"), 212, 360, 22, 24, iconearchitMask(), false);
+    label(make(test, this, "test"), 245, 404, 162, 20, "...", 11, false, 0, false, false);
+    label(make(StaticText10, this, "StaticText10"), 245, 391, 103, 20, "Poids du fichier :", 11, true, 0, false, false);
+    canvas(make(Canvas1, this, "Canvas1"), 212, 397, 22, 22, icondownMask(), false);
+    label(make(StaticText11, this, "StaticText11"), 245, 426, 41, 20, "Note :", 11, true, 0, false, false);
+    label(make(MarkText, this, "MarkText"), 245, 440, 23, 20, "0/5", 11, false, 0, false, false);
+    canvas(make(Canvas2, this, "Canvas2"), 212, 434, 22, 22, iconstarMask(), false);
+    canvas(make(Canvas17, this, "Canvas17"), 321, 441, 86, 20, rondstarMask(), false);
+    canvas(make(StarSoft, this, "StarSoft"), 321, 438, 100, 20, nullptr, false);
+    label(make(CatText2, this, "CatText2"), 245, 476, 117, 20, "Aucune", 11, false, 0, false, false);
+    label(make(StaticText1, this, "StaticText1"), 245, 463, 68, 20, "Catégorie :", 11, true, 0, false, false);
+    canvas(make(Canvas3, this, "Canvas3"), 212, 469, 22, 22, iconeCatMask(), false);
+    canvas(make(Lang_it, this, "Lang_it"), 375, 503, 24, 24, It(), false);
+    canvas(make(Lang_All, this, "Lang_All"), 349, 503, 24, 24, All(), false);
+    canvas(make(Lang_fr, this, "Lang_fr"), 323, 503, 24, 24, Fr(), false);
+    canvas(make(lang_en, this, "lang_en"), 297, 503, 24, 24, En(), false);
+    label(make(StaticText8, this, "StaticText8"), 218, 505, 63, 20, "Langages :", 11, true, 0, false, false);
+    canvas(make(Canvas14, this, "Canvas14"), 196, -2, 1, 72, fondcadre001());
+
+    fw::Slider* top = make(sldTop, this, "sldTop");
+    top->setBounds(832, 124, 100, 16);
+    top->setValue(0);
+    fw::Slider* bottom = make(sldBottom, this, "sldBottom");
+    bottom->setBounds(822, 501, 100, 16);
+    bottom->setValue(23);
+
+    canvas(make(Canvas18, this, "Canvas18"), 411, 447, 198, 35, nullptr);
+    label(make(StaticText6, this, "StaticText6"), 788, 662, 296, 20, "ERROR Date", 11, false, 3, true);
+    label(make(StaticText14, this, "StaticText14"), 506, 578, 144, 20, "Mise à jour de la base :", 11, false, 0, true, false);
+    fw::ProgressBar* bar = make(ProgressBar1, this, "ProgressBar1");
+    bar->setBounds(637, 581, 147, 15);
+    bar->setMaximum(100);
+    bar->setValue(0);
+    bar->setVisible(false);
+
+    sldTop->ValueChanged = [this] { sldTop_ValueChanged(); };
+    sldBottom->ValueChanged = [this] { sldBottom_ValueChanged(); };
+    AddMenuHandlers();
+}
+
+void Mainwin::AddMenuHandlers()
+{
+    AddMenuHandler("FenêtreFermer", [this] {
+        Close();
+        return false;
+    });
+}
+
+// Start-up
+
+void Mainwin::EditField1_Open()
+{
+    checkupdate->setMode(1);
+}
+
+void Mainwin::Event_Open()
+{
+    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
+
+    int32_t systemVersion = 0;
+    if (fw::System::Gestalt("sysv", systemVersion) && systemVersion >= 0x1050) {
+        SetBorder(sldTop->Value(), sldBottom->Value());
+        Canvas8->setHeight(48);
+    } else {
+        Canvas8->setHeight(78);
+    }
+
+    const fw::FolderItem prefs = settingsFile();
+    if (prefs.IsValid() && prefs.Exists()) {
+        if (auto in = prefs.OpenAsBinaryFile(false)) {
+            // a short file leaves the fields it does not reach as they are
+            if (!in->EOF_())
+                EditField1->setText(in->ReadPString());
+            if (!in->EOF_())
+                checklangage->setText(in->ReadPString());
+            if (!in->EOF_())
+                CheminDownload->setText(in->ReadPString());
+            in->Close();
+        }
+    }
+
+    SearchFieldToolbarItem1->Append(this);
+    SearchFieldToolbarItem1->setSearchIcon(true);
+
+    fw::Application* app = fw::Application::instance();
+    const fw::FolderItem catalogue = app ? app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml")
+                                         : fw::FolderItem();
+    if (catalogue.IsValid()) {
+        ParseBDD(catalogue);
+        LoadFav();
+    }
+
+    About1()->Close();
+
+    if (checklangage->Text().empty())
+        assistantaccueil()->Show();
+
+    Timer2->setMode(1);
+
+    if (!CheminDownload->Text().empty())
+        fw::FolderItem(CheminDownload->Text() + "/Downloads Lunavelt").CreateAsFolder();
+
+    setBackdrop(isEnglish(checklangage->Text()) ? fondbienvenueEN() : fondbienvenueFR());
+}
+
+void Mainwin::Event_Close()
+{
+    SaveFav();
+    if (fw::Application* app = fw::Application::instance())
+        app->Quit(0);
+}
+
+bool Mainwin::Event_MouseDown_(int32_t, int32_t) { return false; }
+
+// Settings
+
+void Mainwin::EditField1_TextChange() { Timer3->setMode(1); }
+void Mainwin::CheminDownload_TextChange() { Timer3->setMode(1); }
+
+void Mainwin::Timer3_Action()
+{
+    const fw::FolderItem file = settingsFile();
+    if (!file.IsValid())
+        return;
+    auto out = file.CreateBinaryFile("text");
+    if (!out)
+        return;
+    out->WritePString(EditField1->Text());
+    out->WritePString(checklangage->Text());
+    out->WritePString(CheminDownload->Text());
+    out->Close();
+}
+
+// Catalogue model
+
+void Mainwin::ParseBDD(const fw::FolderItem& file)
+{
+    for (StringArray* a : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
+                           &ScreenLink, &Size, &Version, &WebLink})
+        a->clear();
+    LangAll.clear();
+    LangEn.clear();
+    LangFr.clear();
+    LangIt.clear();
+    Mark.clear();
+    date = "";
+
+    fw::XmlDocument doc;
+    if (!doc.LoadFile(file) || doc.DocumentElement().IsNull()) {
+        fw::MsgBox("Erreur lors de l'ouverture de la BDD");
+        FormatLB(nullptr, "", nullptr, "");
+        updateCount();
+        return;
+    }
+
+    const fw::XmlNode D = doc.DocumentElement().FirstChild();
+    // The text of an element is the value of its first child; an element without
+    // one ends the load at that entry, so no record is ever half-read.
+    auto textOf = [](const fw::XmlNode& n, fw::String& out) {
+        const fw::XmlNode first = n.FirstChild();
+        if (n.IsNull() || first.IsNull())
+            return false;
+        out = first.Value();
+        return true;
+    };
+    bool faulty = false;
+    for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
+        fw::String key;
+        const fw::XmlNode value = D.Child(i + 1);
+        if (!textOf(D.Child(i), key) || value.IsNull()) {
+            faulty = true;
+            break;
+        }
+        if (fw::textEquals(key, "date")) {
+            fw::String d;
+            if (!textOf(value, d)) {
+                faulty = true;
+                break;
+            }
+            date = d;
+            continue;
+        }
+        if (value.ChildCount() < kRecordChildren) {
+            faulty = true;
+            break;
+        }
+        fw::String field[kRecordPairs];
+        bool complete = true;
+        for (int k = 0; k < kRecordPairs && complete; ++k)
+            complete = textOf(value.Child(2 * k + 1), field[k]);
+        if (!complete) {
+            faulty = true;
+            break;
+        }
+        Names.push_back(key);
+        Binar.push_back(field[0]);
+        Cat.push_back(field[1]);
+        DownLink.push_back(field[2]);
+        EnglishDesc.push_back(field[3]);
+        FrenchDesc.push_back(field[4]);
+        Icon.push_back(field[5]);
+        LangAll.push_back(oui(field[6]));
+        LangEn.push_back(oui(field[7]));
+        LangFr.push_back(oui(field[8]));
+        LangIt.push_back(oui(field[9]));
+        Mark.push_back(fw::toInt32(static_cast<double>(static_cast<int64_t>(fw::Val(field[10])))));
+        OS.push_back(field[12]);
+        Remarque.push_back(field[13]);
+        ScreenLink.push_back(field[14]);
+        Size.push_back(field[15]);
+        Version.push_back(field[16]);
+        WebLink.push_back(field[17]);
+    }
+
+    FormatLB(nullptr, "", nullptr, "");
+    updateCount();
+    if (faulty)
+        fw::MsgBox("Erreur lors de l'ouverture de la BDD");
+}
+
+void Mainwin::updateCount()
+{
+    freewarecount->setText(fw::Str(ListBox1->ListCount()) +
+                           (isEnglish(checklangage->Text()) ? " freewares references" : " gratuiciels référencés"));
+}
+
+// List and filters
+
+void Mainwin::FormatLB(const StringArray* A, const String& a, const StringArray* B, const String& b)
+{
+    StaticText6->setText(date);
+    std::vector<String> rows;
+    const bool searching = !SearchFieldToolbarItem1->Text().empty();
+    const std::size_t n = Names.size();
+    if (a.empty() && b.empty()) {
+        rows = Names;
+    } else if (!a.empty() && b.empty() && A && A->size() >= n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (searching ? fw::textContains((*A)[i], a) : fw::textEquals((*A)[i], a))
+                rows.push_back(Names[i]);
+        }
+    } else if (!a.empty() && !b.empty() && A && B && A->size() >= n && B->size() >= n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fw::textEquals((*A)[i], a) && fw::textContains((*B)[i], b))
+                rows.push_back(Names[i]);
+        }
+    }
+    ListBox1->SetRows(std::move(rows));
+}
+
+void Mainwin::SearchCatNames()
+{
+    const String filter = Categorie->Text();
+    const String search = SearchFieldToolbarItem1->Text();
+    const bool all = fw::textEquals(filter, "Tous");
+    if (!all && !search.empty())
+        FormatLB(&Cat, filter, &Names, search);
+    if (all && !search.empty())
+        FormatLB(&Names, search, nullptr, "");
+    if (!all && search.empty())
+        FormatLB(&Cat, filter, nullptr, "");
+    if (all && search.empty())
+        FormatLB(nullptr, "", nullptr, "");
+}
+
+void Mainwin::SearchFieldToolbarItem1_TextChanged()
+{
+    SearchCatNames();
+    ListBox1->Refresh();
+}
+
+void Mainwin::SearchFieldToolbarItem1_Cancel()
+{
+    SearchFieldToolbarItem1->setText("");
+    SearchCatNames();
+}
+
+void Mainwin::ListBox1_Open() { updateCount(); }
+
+void Mainwin::ChangeCat_Open()
+{
+    ChangeCat->setVisible(false);
+    ChangeCat->setVisible(true);
+}
+
+void Mainwin::ChangeCat1_Open()
+{
+    ChangeCat1->setVisible(false);
+    ChangeCat1->setVisible(true);
+}
+
+void Mainwin::ChangeCat_Change()
+{
+    const String chosen = ChangeCat->Text();
+    for (const CategoryRow& row : kCategories) {
+        if (row.writtenFromEnglish && fw::textEquals(chosen, row.french)) {
+            Categorie->setText(row.french);
+            return;
+        }
+    }
+}
+
+void Mainwin::ChangeCat1_Change()
+{
+    const String chosen = ChangeCat1->Text();
+    for (const CategoryRow& row : kCategories) {
+        if (row.writtenFromEnglish && fw::textEquals(chosen, row.english)) {
+            Categorie->setText(row.writtenFromEnglish);
+            return;
+        }
+    }
+}
+
+void Mainwin::Categorie_TextChange()
+{
+    SearchCatNames();
+    updateCount();
+}
+
+void Mainwin::CatText_TextChange()
+{
+    const String fr = CatText->Text();
+    for (const CategoryRow& row : kCategories) {
+        if (!row.writtenFromEnglish || fw::textEquals(row.french, "Tous"))
+            continue;
+        if (fw::textEquals(fr, row.french)) {
+            CatText2->setText(isEnglish(checklangage->Text()) ? row.english : row.french);
+            return;
+        }
+    }
+}
+
+// Look of the catalogue list
+
+bool Mainwin::ListBox1_CellBackgroundPaint(fw::Graphics& g, int32_t row, int32_t)
+{
+    if (row != ListBox1->ListIndex())
+        return false;
+    fw::Application* app = fw::Application::instance();
+    const bool active = ListBox1->Enabled() && app && app->frontWindow() == this;
+    const fw::Color top = active ? fw::RGB(80, 171, 233) : fw::RGB(168, 168, 168);
+    const fw::Color bottom = active ? fw::RGB(0, 117, 215) : fw::RGB(121, 121, 121);
+    const fw::Color rule = active ? fw::RGB(15, 145, 224) : fw::RGB(145, 145, 145);
+    const int H = g.Height();
+    const int W = g.Width();
+    for (int y = 0; y <= H; ++y) {
+        auto mix = [&](int t, int b) {
+            return fw::toInt32(H == 0 ? b : static_cast<double>(t) * (H - y) / H + static_cast<double>(b) * y / H);
+        };
+        g.ForeColor = fw::RGB(mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b));
+        g.DrawLine(0, y, W, y);
+    }
+    g.ForeColor = rule;
+    g.DrawLine(0, 0, W, 0);
+    return true;
+}
+
+bool Mainwin::ListBox1_CellTextPaint(fw::Graphics& g, int32_t row, int32_t, int32_t, int32_t)
+{
+    const bool selected = row == ListBox1->ListIndex();
+    g.ForeColor = selected ? fw::RGB(255, 255, 255) : fw::RGB(0, 0, 0);
+    return false;
+}
+
+bool Mainwin::Event_KeyDown(const String& key)
+{
+    if (key.empty())
+        return false;
+    const int c = static_cast<unsigned char>(key[0]);
+    if (c == 31) {
+        if (ListBox1->ListIndex() < ListBox1->ListCount() - 1) {
+            ListBox1->setListIndex(ListBox1->ListIndex() + 1);
+            return true;
+        }
+        return false;
+    }
+    if (c == 30) {
+        if (ListBox1->ListIndex() > 0) {
+            ListBox1->setListIndex(ListBox1->ListIndex() - 1);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// Tabs
+
+void Mainwin::showCatalogueTab()
+{
+    PagePanel1->setValue(0);
+    Canvas16->setBackdrop(TBListFR1());
+    Canvas13->setBackdrop(TBListFR2());
+    ChangeCat->setVisible(true);
+    ChangeCat1->setVisible(true);
+    Toolbar11->ToolItem3->setEnabled(true);
+}
+
+void Mainwin::showFavouritesPage(bool fromLabel)
+{
+    PagePanel1->setValue(1);
+    Canvas16->setBackdrop(TBListFR3());
+    Canvas13->setBackdrop(TBListFR4());
+    if (fromLabel) {
+        ChangeCat->setVisible(false);
+        ChangeCat1->setVisible(false);
+        Toolbar11->ToolItem3->setEnabled(false);
+    }
+}
+
+bool Mainwin::StaticText17_MouseDown(int32_t, int32_t)
+{
+    showCatalogueTab();
+    return false;
+}
+
+bool Mainwin::StaticText18_MouseDown(int32_t, int32_t)
+{
+    showFavouritesPage(true);
+    return false;
+}
+
+bool Mainwin::Canvas13_MouseDown(int32_t, int32_t)
+{
+    showFavouritesPage(false);
+    return false;
+}
+
+void Mainwin::sldTop_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
+void Mainwin::sldBottom_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
+
+// Favourites
+
+void Mainwin::LoadFav()
+{
+    const fw::FolderItem file = favouritesFile();
+    if (!file.IsValid() || !file.Exists())
+        return;
+    auto in = file.OpenAsTextFile();
+    if (!in)
+        return;
+    while (!in->EOF_())
+        ListBoxFav->AddRow(in->ReadLine());
+    m_favouritesLoaded = true;
+}
+
+void Mainwin::SaveFav()
+{
+    const fw::FolderItem file = favouritesFile();
+    if (!file.IsValid())
+        return;
+    // never loaded (the load was skipped) and nothing added: the file on disk stays
+    if (!m_favouritesLoaded && ListBoxFav->ListCount() == 0 && file.Exists())
+        return;
+    auto out = file.CreateTextFile();
+    if (!out)
+        return;
+    for (int i = 0; i < ListBoxFav->ListCount(); ++i)
+        out->WriteLine(ListBoxFav->List(i));
+    out->Close();
+}
+
+void Mainwin::PushButton1_Action()
+{
+    if (ListBoxFav->ListIndex() >= 0)
+        ListBoxFav->RemoveRow(ListBoxFav->ListIndex());
+    PushButton1->setEnabled(false);
+}
+
+void Mainwin::ListBoxFav_CellAction(int32_t, int32_t) { PushButton1->setEnabled(false); }
+
+// Language
+
+void Mainwin::checklangage_TextChange()
+{
+    Timer3->setMode(1);
+    if (isEnglish(checklangage->Text()))
+        EnglishMultilingue();
+    else
+        FrenchMultilingue();
+}
+
+void Mainwin::Timer2_Action()
+{
+    if (isEnglish(checklangage->Text()))
+        EnglishMultilingue();
+    else
+        FrenchMultilingue();
+}
+
+void Mainwin::EnglishMultilingue()
+{
+    StaticText7->setText("Compatibility :");
+    StaticText9->setText("Platform : ");
+    StaticText10->setText("File size :");
+    StaticText1->setText("Categorie :");
+    StaticText8->setText("Languages :");
+    RemarqueText11->setText("Description :");
+    RemarqueText1->setText("Notice(s) :");
+    Toolbar11->ToolItem3->setCaption("Add to favorites");
+    Toolbar11->ToolItem1->setCaption("Submit freeware");
+    Toolbar11->ToolItem7->setCaption("Print");
+    Toolbar11->ToolItem6->setCaption("Burn freewares");
+    Toolbar11->ToolItem2->setCaption("Check for updates");
+    PagePanel2->setValue(1);
+    SearchFieldToolbarItem1->setCaption("Search freeware");
+    StaticText14->setText("Update of the base :");
+    StaticText17->setText("Freewares");
+    StaticText18->setText("My favorites");
+    if (fw::Application* app = fw::Application::instance())
+        app->setMenuBar(MenuBarEN());
+    setTitle("Tallowmarch Lunavelt - The freeware for all !");
+    PushButton1->setCaption("Remove from list");
+}
+
+void Mainwin::FrenchMultilingue()
+{
+    StaticText7->setText("Compatibilité :");
+    StaticText9->setText("Architecture :");
+    StaticText10->setText("Poids du fichier :");
+    StaticText1->setText("Catégorie :");
+    StaticText8->setText("Langues :");
+    RemarqueText11->setText("Description :");
+    RemarqueText1->setText("Remarque(s) :");
+    Toolbar11->ToolItem3->setCaption("Ajouter aux Favoris");
+    Toolbar11->ToolItem1->setCaption("Soumettre Freeware");
+    Toolbar11->ToolItem7->setCaption("Imprimer");
+    Toolbar11->ToolItem6->setCaption("Graver les programmes");
+    Toolbar11->ToolItem2->setCaption("Mises à jour");
+    PagePanel2->setValue(0);
+    SearchFieldToolbarItem1->setCaption("Rechercher un freeware");
+    StaticText14->setText("Mise à jour de la base :");
+    StaticText17->setText("Gratuiciels");
+    StaticText18->setText("Mes favoris");
+    if (fw::Application* app = fw::Application::instance())
+        app->setMenuBar(MenuBar1());
+    setTitle("Tallowmarch Lunavelt - Le gratuiciel pour tous !");
+    PushButton1->setCaption("Supprimer de la liste");
+}
+
+void Mainwin::TransitionEN() { Refresh(); }
+void Mainwin::TransitionFR() { Refresh(); }

@@ -1,0 +1,356 @@
+#include "framework/Application.h"
+
+#include "framework/HTMLViewer.h"
+#include "framework/Window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace fw {
+
+namespace {
+Application* g_app = nullptr;
+String g_exeOverride;
+std::function<void(int)> g_quitHook;
+
+QString shortcutText(const String& s)
+{
+    QString k = QString::fromStdString(s);
+    k.replace("Cmd+", "Ctrl+", Qt::CaseInsensitive);
+    return k;
+}
+} // namespace
+
+Application::Application() { g_app = this; }
+
+Application::~Application()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+Application* Application::instance() { return g_app; }
+
+void Application::setMenuBar(fw::MenuBar* bar)
+{
+    m_menuBar = bar;
+    renderMenuBar();
+}
+
+FolderItem Application::ExecutableFile() const
+{
+    if (!g_exeOverride.empty())
+        return FolderItem(g_exeOverride);
+    return FolderItem(QCoreApplication::applicationFilePath().toStdString());
+}
+
+void Application::setExecutableFileOverride(const String& nativePath) { g_exeOverride = nativePath; }
+
+void Application::AddMenuHandler(const String& itemName, std::function<bool()> handler)
+{
+    m_handlers.emplace_back(itemName, std::move(handler));
+}
+
+bool Application::handleMenu(const String& itemName, bool& found)
+{
+    for (auto& [name, handler] : m_handlers) {
+        if (textEquals(name, itemName)) {
+            found = true;
+            return handler();
+        }
+    }
+    found = false;
+    return false;
+}
+
+void Application::Quit(int exitCode)
+{
+    if (m_quitRequested)
+        return;
+    m_quitRequested = true;
+    m_exitCode = exitCode;
+    // windows close first, so their close handlers save what they hold
+    std::vector<Window*> open = m_windows;
+    for (Window* w : open) {
+        if (std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end() && !w->isClosed())
+            w->Close();
+    }
+    if (g_quitHook) {
+        g_quitHook(exitCode);
+        return;
+    }
+    QCoreApplication::exit(exitCode);
+}
+
+void Application::setQuitHook(std::function<void(int)> hook) { g_quitHook = std::move(hook); }
+
+Window* Application::frontWindow() const
+{
+    for (Window* w : m_windows) {
+        if (w->Visible() && !w->isClosed())
+            return w;
+    }
+    return nullptr;
+}
+
+Window* Application::WindowAt(int index) const
+{
+    if (index < 0 || index >= WindowCount())
+        return nullptr;
+    return m_windows[static_cast<std::size_t>(index)];
+}
+
+void Application::registerWindow(Window* w)
+{
+    m_windows.insert(m_windows.begin(), w);
+}
+
+void Application::unregisterWindow(Window* w)
+{
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), w), m_windows.end());
+    m_pendingOpens.erase(std::remove(m_pendingOpens.begin(), m_pendingOpens.end(), w), m_pendingOpens.end());
+    if (m_menuHost == w) {
+        m_menuHost = nullptr;
+        m_qmenuBar = nullptr;
+    }
+}
+
+void Application::bringToFront(Window* w)
+{
+    auto it = std::find(m_windows.begin(), m_windows.end(), w);
+    if (it == m_windows.end() || it == m_windows.begin())
+        return;
+    m_windows.erase(it);
+    m_windows.insert(m_windows.begin(), w);
+}
+
+void Application::deferOpen(Window* w) { m_pendingOpens.push_back(w); }
+
+void Application::start()
+{
+    // windows made by the Open event itself open at once; those built during
+    // start-up (the default window) open after it, in creation order
+    m_started = true;
+    Event_Open();
+    std::vector<Window*> pending;
+    pending.swap(m_pendingOpens);
+    for (Window* w : pending)
+        w->runOpen();
+}
+
+void Application::setMenuHost(Window* w)
+{
+    m_menuHost = w;
+    m_qmenuBar = nullptr;
+    renderMenuBar();
+}
+
+void Application::menuChanged(MenuItem*)
+{
+    if (m_renderQueued || !m_menuBar)
+        return;
+    m_renderQueued = true;
+    QTimer::singleShot(0, [this] {
+        m_renderQueued = false;
+        renderMenuBar();
+    });
+}
+
+void Application::dispatchMenu(const String& itemName)
+{
+    if (!m_menuBar)
+        return;
+    if (MenuItem* item = m_menuBar->Find(itemName))
+        dispatchMenu(item);
+}
+
+void Application::dispatchMenu(MenuItem* item)
+{
+    const String name = item->Name;
+    bool found = false;
+    if (Window* front = frontWindow()) {
+        if (front->handleMenu(name, found))
+            return;
+    }
+    if (handleMenu(name, found))
+        return;
+    if (item->Action())
+        return;
+    editFallback(name);
+}
+
+bool Application::editFallback(const String& name)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        if (textEquals(name, "EditCut")) line->cut();
+        else if (textEquals(name, "EditCopy")) line->copy();
+        else if (textEquals(name, "EditPaste")) line->paste();
+        else if (textEquals(name, "EditClear")) line->del();
+        else if (textEquals(name, "EditSelectAll")) line->selectAll();
+        else if (textEquals(name, "EditUndo")) line->undo();
+        else return false;
+        return true;
+    }
+    if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+        if (textEquals(name, "EditCut")) text->cut();
+        else if (textEquals(name, "EditCopy")) text->copy();
+        else if (textEquals(name, "EditPaste")) text->paste();
+        else if (textEquals(name, "EditClear")) text->textCursor().removeSelectedText();
+        else if (textEquals(name, "EditSelectAll")) text->selectAll();
+        else if (textEquals(name, "EditUndo")) text->undo();
+        else return false;
+        return true;
+    }
+    return false;
+}
+
+void Application::fillMenu(QMenu* menu, MenuItem* parent)
+{
+    menu->clear();
+    for (int i = 0; i < parent->Count(); ++i) {
+        MenuItem* item = parent->Item(i);
+        // application-menu items are shown in the application menu only
+        if (item->role() != MenuItem::Role::Normal)
+            continue;
+        if (item->IsSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        const QString text = QString::fromStdString(item->Text);
+        if (item->Count() > 0) {
+            QMenu* sub = menu->addMenu(text);
+            fillMenu(sub, item);
+            continue;
+        }
+        QAction* act = menu->addAction(text);
+        act->setObjectName(QString::fromStdString(item->Name));
+        act->setEnabled(item->AutoEnable || item->Enabled);
+        act->setCheckable(item->Checked);
+        act->setChecked(item->Checked);
+        if (!item->KeyboardShortcut.empty()) {
+            act->setShortcut(QKeySequence(shortcutText(item->KeyboardShortcut)));
+            act->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        QObject::connect(act, &QAction::triggered, [this, item] {
+            // the item may be gone if the bar changed meanwhile
+            if (m_menuBar && m_menuBar->Find(item->Name) == item)
+                dispatchMenu(item);
+        });
+    }
+}
+
+void Application::renderMenuBar()
+{
+    if (!m_menuBar || !m_menuHost || m_menuHost->isClosed())
+        return;
+    QMainWindow* host = m_menuHost->frameWidget();
+    auto* bar = new QMenuBar();
+    // Items of the application menu are gathered from every top menu, as the desktop they come from does.
+    std::vector<MenuItem*> appItems;
+    MenuItem* prefs = nullptr;
+    MenuItem* quit = nullptr;
+    std::function<void(MenuItem*)> gather = [&](MenuItem* parent) {
+        for (int i = 0; i < parent->Count(); ++i) {
+            MenuItem* item = parent->Item(i);
+            switch (item->role()) {
+            case MenuItem::Role::ApplicationMenu: appItems.push_back(item); break;
+            case MenuItem::Role::Preferences: prefs = item; break;
+            case MenuItem::Role::Quit: quit = item; break;
+            default: gather(item); break;
+            }
+        }
+    };
+    gather(m_menuBar);
+    if (!appItems.empty() || prefs || quit) {
+        QMenu* appMenu = bar->addMenu(QCoreApplication::applicationName().isEmpty()
+                                          ? QStringLiteral("Lunavelt")
+                                          : QCoreApplication::applicationName());
+        auto addOne = [&](MenuItem* item) {
+            if (item->IsSeparator()) {
+                appMenu->addSeparator();
+                return;
+            }
+            const QString text = QString::fromStdString(item->Text);
+            if (item->Count() > 0) {
+                QMenu* sub = appMenu->addMenu(text);
+                fillMenu(sub, item);
+                return;
+            }
+            QAction* act = appMenu->addAction(text);
+            act->setObjectName(QString::fromStdString(item->Name));
+            if (!item->KeyboardShortcut.empty()) {
+                act->setShortcut(QKeySequence(shortcutText(item->KeyboardShortcut)));
+                act->setShortcutContext(Qt::ApplicationShortcut);
+            }
+            QObject::connect(act, &QAction::triggered, [this, item] {
+                if (m_menuBar && m_menuBar->Find(item->Name) == item)
+                    dispatchMenu(item);
+            });
+        };
+        for (MenuItem* item : appItems)
+            addOne(item);
+        if (prefs) {
+            appMenu->addSeparator();
+            addOne(prefs);
+        }
+        if (quit) {
+            appMenu->addSeparator();
+            addOne(quit);
+        }
+    }
+    for (int i = 0; i < m_menuBar->Count(); ++i) {
+        MenuItem* top = m_menuBar->Item(i);
+        QMenu* menu = bar->addMenu(QString::fromStdString(top->Text));
+        menu->setObjectName(QString::fromStdString(top->Name));
+        fillMenu(menu, top);
+        QObject::connect(menu, &QMenu::aboutToShow, [this, menu, top] {
+            if (!m_menuBar || m_menuBar->IndexOf(top) < 0)
+                return;
+            top->EnableMenu();
+            fillMenu(menu, top);
+        });
+    }
+    host->setMenuBar(bar); // deletes the previous bar
+    m_qmenuBar = bar;
+}
+
+Runtime::Runtime(int& argc, char** argv)
+    : m_app(std::make_unique<QApplication>(argc, argv))
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Lunavelt"));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+Runtime::~Runtime() = default;
+
+void Runtime::Start(const std::function<void()>& startup)
+{
+    startup();
+    if (Application* app = Application::instance())
+        app->start();
+}
+
+int Runtime::Run(const std::function<void()>& startup)
+{
+    Start(startup);
+    Application* app = Application::instance();
+    if (app && app->quitRequested())
+        return app->exitCode();
+    return QApplication::exec();
+}
+
+} // namespace fw

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "framework/FolderItem.h"
+#include "framework/Menu.h"
+#include "framework/Text.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class QMenuBar;
+class QMenu;
+
+namespace fw {
+
+class Window;
+
+// The application object. The program derives its App from it; exactly one exists.
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application* instance();
+
+    fw::MenuBar* MenuBar() const { return m_menuBar; }
+    // Installs a bar; the bar is owned by whoever built it and outlives the app's use.
+    void setMenuBar(fw::MenuBar* bar);
+
+    FolderItem ExecutableFile() const;
+    static void setExecutableFileOverride(const String& nativePath);
+
+    // Handlers keyed by menu item Name; a handler returns true when it handled the command.
+    void AddMenuHandler(const String& itemName, std::function<bool()> handler);
+    bool handleMenu(const String& itemName, bool& found);
+
+    // Ends the event loop with the exit code; tests may observe it through the hook.
+    void Quit(int exitCode = 0);
+    static void setQuitHook(std::function<void(int)> hook);
+    bool quitRequested() const { return m_quitRequested; }
+    int exitCode() const { return m_exitCode; }
+
+    // The application's Open event, raised before any window's open handler.
+    virtual void Event_Open() {}
+
+    // Front-to-back list of windows, hidden ones included.
+    const std::vector<Window*>& windows() const { return m_windows; }
+    Window* frontWindow() const;
+    int WindowCount() const { return static_cast<int>(m_windows.size()); }
+    Window* WindowAt(int index) const;
+
+    // Carries a menu command: front window, then the app, then the item's own action.
+    void dispatchMenu(MenuItem* item);
+    void dispatchMenu(const String& itemName);
+
+    // Stand-in internals.
+    bool started() const { return m_started; }
+    void registerWindow(Window* w);
+    void unregisterWindow(Window* w);
+    void bringToFront(Window* w);
+    void deferOpen(Window* w);
+    void menuChanged(MenuItem* item);
+    void setMenuHost(Window* w);
+    Window* menuHost() const { return m_menuHost; }
+    QMenuBar* renderedMenuBar() const { return m_qmenuBar; }
+    // Raises Event_Open, then the open handlers of windows built during start-up.
+    void start();
+
+private:
+    void renderMenuBar();
+    void fillMenu(QMenu* menu, MenuItem* parent);
+    bool editFallback(const String& name);
+
+    fw::MenuBar* m_menuBar = nullptr;
+    std::vector<std::pair<String, std::function<bool()>>> m_handlers;
+    std::vector<Window*> m_windows;
+    std::vector<Window*> m_pendingOpens;
+    Window* m_menuHost = nullptr;
+    QMenuBar* m_qmenuBar = nullptr;
+    bool m_started = false;
+    bool m_quitRequested = false;
+    int m_exitCode = 0;
+    bool m_renderQueued = false;
+};
+
+// Owns the GUI runtime; the program's main creates one and runs start-up through it.
+class Runtime {
+public:
+    Runtime(int& argc, char** argv);
+    ~Runtime();
+    // Runs start-up, the application's Open event, the deferred window opens,
+    // then the event loop. Returns the exit code.
+    int Run(const std::function<void()>& startup);
+    // Everything but the event loop (tests pump events themselves).
+    void Start(const std::function<void()>& startup);
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+} // namespace fw

@@ -1,0 +1,603 @@
+#include "framework/Controls.h"
+
+#include "framework/Window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace fw {
+
+QFont makeFont(const String& name, double size, bool bold, bool italic, bool underline)
+{
+    QFont f = QApplication::font();
+    if (!name.empty() && !textEquals(name, "System") && !textEquals(name, "SmallSystem"))
+        f.setFamily(QString::fromStdString(name));
+    const double px = size > 0 ? size : (textEquals(name, "SmallSystem") ? 11 : 13);
+    f.setPixelSize(std::max(1, static_cast<int>(px + 0.5)));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    return f;
+}
+
+namespace {
+void applyTextStyle(QWidget* w, const TextStyle& s)
+{
+    w->setFont(makeFont(s.TextFont, s.TextSize, s.Bold, s.Italic, s.Underline));
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, QColor(s.TextColor.r, s.TextColor.g, s.TextColor.b));
+    pal.setColor(QPalette::Text, QColor(s.TextColor.r, s.TextColor.g, s.TextColor.b));
+    pal.setColor(QPalette::ButtonText, QColor(s.TextColor.r, s.TextColor.g, s.TextColor.b));
+    w->setPalette(pal);
+}
+
+Qt::Alignment alignmentOf(int align)
+{
+    switch (align) {
+    case 2: return Qt::AlignHCenter;
+    case 3: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+    }
+}
+
+QString qs(const String& s) { return QString::fromStdString(textToLines(s)); }
+} // namespace
+
+// Control
+
+Control::Control(Window* owner)
+    : m_window(owner)
+{
+    if (owner)
+        owner->registerControl(this);
+}
+
+Control::~Control()
+{
+    // the widget belongs to the window's content area and goes with it
+}
+
+void Control::attach(QWidget* widget)
+{
+    m_widget = widget;
+    if (m_window && widget) {
+        widget->setParent(m_window->contentWidget());
+        widget->show();
+    }
+}
+
+void Control::setHelpTag(const String& tag)
+{
+    m_helpTag = tag;
+    if (m_widget)
+        m_widget->setToolTip(QString::fromStdString(tag));
+}
+
+void Control::setBounds(int left, int top, int width, int height)
+{
+    m_left = left;
+    m_top = top;
+    m_width = std::max(0, width);
+    m_height = std::max(0, height);
+    if (m_widget)
+        m_widget->setGeometry(m_left, m_top, m_width, m_height);
+}
+
+void Control::setVisible(bool visible)
+{
+    m_visible = visible;
+    updateShown();
+}
+
+void Control::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (m_widget)
+        m_widget->setEnabled(enabled);
+    enabledChanged();
+}
+
+void Control::setPage(PagePanel* panel, int page)
+{
+    m_panel = panel;
+    m_page = page;
+    if (panel)
+        panel->attachControl(this);
+    updateShown();
+}
+
+void Control::setParentControl(Control* parent)
+{
+    m_parentControl = parent;
+    if (parent)
+        parent->m_childControls.push_back(this);
+    updateShown();
+}
+
+bool Control::isShown() const
+{
+    if (!m_visible)
+        return false;
+    if (m_panel && (m_panel->Value() != m_page || !m_panel->isShown()))
+        return false;
+    if (m_parentControl && !m_parentControl->isShown())
+        return false;
+    return true;
+}
+
+void Control::updateShown()
+{
+    if (m_widget)
+        m_widget->setVisible(isShown());
+    for (Control* c : m_childControls)
+        c->updateShown();
+}
+
+void Control::Refresh()
+{
+    if (m_widget)
+        m_widget->update();
+}
+
+void Control::SetFocus()
+{
+    if (m_widget)
+        m_widget->setFocus();
+}
+
+bool Control::hasFocus() const { return m_widget && m_widget->hasFocus(); }
+
+void Control::raiseOpen()
+{
+    if (Open)
+        Open();
+}
+
+// StaticText
+
+namespace {
+class Label : public QLabel {
+public:
+    explicit Label(StaticText* owner)
+        : m_owner(owner)
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_owner->MouseDown && m_owner->MouseDown(e->position().toPoint().x(), e->position().toPoint().y()))
+            return;
+        QLabel::mousePressEvent(e);
+    }
+
+private:
+    StaticText* m_owner;
+};
+} // namespace
+
+StaticText::StaticText(Window* owner)
+    : Control(owner)
+{
+    auto* l = new Label(this);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    attach(l);
+    applyStyle();
+}
+
+void StaticText::setText(const String& text)
+{
+    m_text = text;
+    static_cast<QLabel*>(widget())->setText(qs(text));
+}
+
+void StaticText::applyStyle()
+{
+    auto* l = static_cast<QLabel*>(widget());
+    applyTextStyle(l, style);
+    l->setAlignment(alignmentOf(style.TextAlign) | Qt::AlignTop);
+    l->setWordWrap(Multiline);
+}
+
+// EditField
+
+EditField::EditField(Window* owner, bool multiline)
+    : Control(owner)
+    , m_multiline(multiline)
+{
+    if (multiline) {
+        auto* e = new QPlainTextEdit();
+        QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
+            const String now = textFromLines(e->toPlainText().toStdString());
+            if (now == m_text)
+                return;
+            m_text = now;
+            if (TextChange)
+                TextChange();
+        });
+        attach(e);
+    } else {
+        auto* e = new QLineEdit();
+        QObject::connect(e, &QLineEdit::textEdited, [this](const QString& t) {
+            m_text = t.toStdString();
+            if (TextChange)
+                TextChange();
+        });
+        attach(e);
+    }
+}
+
+String EditField::Text() const { return m_text; }
+
+void EditField::setText(const String& text)
+{
+    m_text = text;
+    QWidget* w = widget();
+    {
+        const QSignalBlocker block(w);
+        if (m_multiline)
+            static_cast<QPlainTextEdit*>(w)->setPlainText(qs(text));
+        else
+            static_cast<QLineEdit*>(w)->setText(QString::fromStdString(text));
+    }
+    if (TextChange)
+        TextChange();
+}
+
+bool EditField::ReadOnly() const
+{
+    if (m_multiline)
+        return static_cast<QPlainTextEdit*>(widget())->isReadOnly();
+    return static_cast<QLineEdit*>(widget())->isReadOnly();
+}
+
+void EditField::setReadOnly(bool ro)
+{
+    if (m_multiline)
+        static_cast<QPlainTextEdit*>(widget())->setReadOnly(ro);
+    else
+        static_cast<QLineEdit*>(widget())->setReadOnly(ro);
+}
+
+void EditField::setPassword(bool on)
+{
+    if (!m_multiline)
+        static_cast<QLineEdit*>(widget())->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void EditField::applyStyle() { applyTextStyle(widget(), style); }
+
+// PushButton
+
+PushButton::PushButton(Window* owner)
+    : Control(owner)
+{
+    auto* b = new QPushButton();
+    QObject::connect(b, &QPushButton::clicked, [this] {
+        if (Action)
+            Action();
+    });
+    attach(b);
+}
+
+void PushButton::setCaption(const String& caption)
+{
+    m_caption = caption;
+    static_cast<QPushButton*>(widget())->setText(QString::fromStdString(caption));
+}
+
+void PushButton::setDefault(bool on) { static_cast<QPushButton*>(widget())->setDefault(on); }
+void PushButton::applyStyle() { applyTextStyle(widget(), style); }
+
+void PushButton::Push()
+{
+    if (Enabled() && Action)
+        Action();
+}
+
+// CheckBox
+
+CheckBox::CheckBox(Window* owner)
+    : Control(owner)
+{
+    auto* c = new QCheckBox();
+    QObject::connect(c, &QCheckBox::clicked, [this](bool checked) {
+        m_value = checked;
+        if (Action)
+            Action();
+    });
+    attach(c);
+}
+
+void CheckBox::setValue(bool value)
+{
+    m_value = value;
+    {
+        const QSignalBlocker block(widget());
+        static_cast<QCheckBox*>(widget())->setChecked(value);
+    }
+    if (Action)
+        Action();
+}
+
+void CheckBox::setCaption(const String& caption)
+{
+    m_caption = caption;
+    static_cast<QCheckBox*>(widget())->setText(QString::fromStdString(caption));
+}
+
+// Slider
+
+Slider::Slider(Window* owner)
+    : Control(owner)
+{
+    auto* s = new QSlider(Qt::Horizontal);
+    QObject::connect(s, &QSlider::valueChanged, [this](int v) {
+        if (v == m_value)
+            return;
+        m_value = v;
+        if (ValueChanged)
+            ValueChanged();
+    });
+    attach(s);
+}
+
+void Slider::setValue(int value)
+{
+    auto* s = static_cast<QSlider*>(widget());
+    {
+        const QSignalBlocker block(s);
+        s->setRange(std::min(Minimum, value), std::max(Maximum, value));
+        s->setValue(value);
+    }
+    if (value == m_value)
+        return;
+    m_value = value;
+    if (ValueChanged)
+        ValueChanged();
+}
+
+// ProgressBar
+
+ProgressBar::ProgressBar(Window* owner)
+    : Control(owner)
+{
+    auto* p = new QProgressBar();
+    p->setTextVisible(false);
+    p->setRange(0, 100);
+    attach(p);
+}
+
+void ProgressBar::setValue(int v)
+{
+    m_value = v;
+    static_cast<QProgressBar*>(widget())->setValue(std::clamp(v, 0, std::max(m_maximum, 0)));
+}
+
+void ProgressBar::setMaximum(int m)
+{
+    m_maximum = m;
+    // a maximum of 0 draws the bar as indeterminate
+    static_cast<QProgressBar*>(widget())->setRange(0, std::max(m, 0));
+    setValue(m_value);
+}
+
+// ProgressWheel: a turning ring of dots while shown.
+
+namespace {
+class Wheel : public QWidget {
+public:
+    Wheel()
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % 12;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_tick.start(83); }
+    void hideEvent(QHideEvent*) override { m_tick.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int side = std::min(width(), height());
+        p.translate(width() / 2.0, height() / 2.0);
+        for (int i = 0; i < 12; ++i) {
+            const int shade = 40 + ((i - m_step + 12) % 12) * 16;
+            p.setBrush(QColor(shade, shade, shade));
+            p.setPen(Qt::NoPen);
+            p.drawRoundedRect(QRectF(side * 0.22, -side * 0.04, side * 0.24, side * 0.08), 2, 2);
+            p.rotate(30);
+        }
+    }
+
+private:
+    QTimer m_tick;
+    int m_step = 0;
+};
+} // namespace
+
+ProgressWheel::ProgressWheel(Window* owner)
+    : Control(owner)
+{
+    attach(new Wheel());
+}
+
+Separator::Separator(Window* owner)
+    : Control(owner)
+{
+    auto* f = new QFrame();
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    attach(f);
+}
+
+// PagePanel: holds no widgets itself; the controls on its pages follow its value.
+
+PagePanel::PagePanel(Window* owner, int pageCount)
+    : Control(owner)
+    , m_pageCount(pageCount)
+{
+    auto* w = new QWidget();
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    attach(w);
+}
+
+void PagePanel::attachControl(Control* c)
+{
+    if (std::find(m_members.begin(), m_members.end(), c) == m_members.end())
+        m_members.push_back(c);
+}
+
+void PagePanel::setValue(int page)
+{
+    m_value = page;
+    for (Control* c : m_members)
+        c->updateShown();
+    if (Change)
+        Change();
+}
+
+// PopupMenu
+
+PopupMenu::PopupMenu(Window* owner)
+    : Control(owner)
+{
+    auto* c = new QComboBox();
+    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this](int index) {
+        m_index = index;
+        if (Change)
+            Change();
+    });
+    attach(c);
+}
+
+void PopupMenu::AddRow(const String& text)
+{
+    auto* c = static_cast<QComboBox*>(widget());
+    const QSignalBlocker block(c);
+    c->addItem(QString::fromStdString(text));
+    c->setCurrentIndex(m_index);
+}
+
+void PopupMenu::DeleteAllRows()
+{
+    auto* c = static_cast<QComboBox*>(widget());
+    const QSignalBlocker block(c);
+    c->clear();
+    m_index = -1;
+}
+
+int PopupMenu::ListCount() const { return static_cast<QComboBox*>(widget())->count(); }
+
+String PopupMenu::List(int index) const
+{
+    return static_cast<QComboBox*>(widget())->itemText(index).toStdString();
+}
+
+void PopupMenu::setListIndex(int index)
+{
+    m_index = (index >= 0 && index < ListCount()) ? index : -1;
+    {
+        auto* c = static_cast<QComboBox*>(widget());
+        const QSignalBlocker block(c);
+        c->setCurrentIndex(m_index);
+    }
+    if (Change)
+        Change();
+}
+
+String PopupMenu::Text() const { return m_index >= 0 ? List(m_index) : String(); }
+
+void PopupMenu::applyStyle() { applyTextStyle(widget(), style); }
+
+// Canvas
+
+namespace {
+class CanvasWidget : public QWidget {
+public:
+    explicit CanvasWidget(Canvas* owner)
+        : m_owner(owner)
+    {
+        setMouseTracking(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (PicturePtr pic = m_owner->Backdrop())
+            p.drawImage(0, 0, pic->composed());
+        if (m_owner->Paint) {
+            Graphics g(&p, width(), height());
+            m_owner->Paint(g);
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        const QPoint at = e->position().toPoint();
+        if (m_owner->MouseDown && m_owner->MouseDown(at.x(), at.y())) {
+            m_tracking = true;
+            return;
+        }
+        m_tracking = false;
+        e->ignore(); // not handled: the window's background sees it
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_tracking && m_owner->MouseDrag)
+            m_owner->MouseDrag(e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (m_tracking && m_owner->MouseUp)
+            m_owner->MouseUp(e->position().toPoint().x(), e->position().toPoint().y());
+        m_tracking = false;
+    }
+    void enterEvent(QEnterEvent*) override
+    {
+        if (m_owner->MouseEnter)
+            m_owner->MouseEnter();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        if (m_owner->MouseExit)
+            m_owner->MouseExit();
+    }
+
+private:
+    Canvas* m_owner;
+    bool m_tracking = false;
+};
+} // namespace
+
+Canvas::Canvas(Window* owner)
+    : Control(owner)
+{
+    attach(new CanvasWidget(this));
+}
+
+void Canvas::setBackdrop(const PicturePtr& pic)
+{
+    m_backdrop = pic;
+    Refresh();
+}
+
+} // namespace fw

@@ -1,0 +1,239 @@
+#pragma once
+
+#include "framework/Picture.h"
+#include "framework/Text.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace fw {
+
+class Window;
+class PagePanel;
+
+// Base of every control: placed in window coordinates, possibly on a page of a page panel.
+class Control {
+public:
+    explicit Control(Window* owner);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    String Name;
+    String HelpTag() const { return m_helpTag; }
+    void setHelpTag(const String& tag);
+
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    void setBounds(int left, int top, int width, int height);
+    void setLeft(int v) { setBounds(v, m_top, m_width, m_height); }
+    void setTop(int v) { setBounds(m_left, v, m_width, m_height); }
+    void setWidth(int v) { setBounds(m_left, m_top, v, m_height); }
+    void setHeight(int v) { setBounds(m_left, m_top, m_width, v); }
+
+    bool Visible() const { return m_visible; }
+    void setVisible(bool visible);
+    bool Enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    // Placed on a page: shown only while that page is current.
+    void setPage(PagePanel* panel, int page);
+    // Shown only while the parent control is shown.
+    void setParentControl(Control* parent);
+    bool isShown() const;
+    void Refresh();
+    void SetFocus();
+    bool hasFocus() const;
+
+    Window* window() const { return m_window; }
+    QWidget* widget() const { return m_widget; }
+
+    std::function<void()> Open;
+    virtual void raiseOpen();
+    void updateShown();
+
+protected:
+    void attach(QWidget* widget);
+    virtual void enabledChanged() {}
+
+private:
+    friend class PagePanel;
+    Window* m_window;
+    QWidget* m_widget = nullptr;
+    PagePanel* m_panel = nullptr;
+    int m_page = 0;
+    Control* m_parentControl = nullptr;
+    std::vector<Control*> m_childControls;
+    String m_helpTag;
+    int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    bool m_visible = true;
+    bool m_enabled = true;
+};
+
+// Font and colour of a control's text; TextSize is in pixels, 0 = default size.
+struct TextStyle {
+    String TextFont = "System";
+    double TextSize = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    Color TextColor;
+    int TextAlign = 0; // 0 default, 1 left, 2 centre, 3 right
+};
+
+class StaticText : public Control {
+public:
+    explicit StaticText(Window* owner);
+    String Text() const { return m_text; }
+    void setText(const String& text); // CR separates lines
+    bool Multiline = false;
+    TextStyle style;
+    void applyStyle();
+    std::function<bool(int, int)> MouseDown;
+
+private:
+    String m_text;
+};
+
+class EditField : public Control {
+public:
+    EditField(Window* owner, bool multiline = false);
+    // Every write raises TextChange, equal text included.
+    String Text() const;
+    void setText(const String& text);
+    bool ReadOnly() const;
+    void setReadOnly(bool ro);
+    void setPassword(bool on);
+    TextStyle style;
+    void applyStyle();
+    std::function<void()> TextChange;
+
+private:
+    bool m_multiline;
+    String m_text;
+};
+
+class PushButton : public Control {
+public:
+    explicit PushButton(Window* owner);
+    String Caption() const { return m_caption; }
+    void setCaption(const String& caption);
+    void setDefault(bool on);
+    TextStyle style;
+    void applyStyle();
+    std::function<void()> Action;
+    void Push(); // as a click
+
+private:
+    String m_caption;
+};
+
+class CheckBox : public Control {
+public:
+    explicit CheckBox(Window* owner);
+    bool Value() const { return m_value; }
+    // Raises Action like a click does.
+    void setValue(bool value);
+    String Caption() const { return m_caption; }
+    void setCaption(const String& caption);
+    std::function<void()> Action;
+
+private:
+    bool m_value = false;
+    String m_caption;
+};
+
+class Slider : public Control {
+public:
+    explicit Slider(Window* owner);
+    int Value() const { return m_value; }
+    void setValue(int value); // raises ValueChanged when it changes
+    int Minimum = 0;
+    int Maximum = 100;
+    std::function<void()> ValueChanged;
+
+private:
+    int m_value = 0;
+};
+
+// Indeterminate while Maximum is 0.
+class ProgressBar : public Control {
+public:
+    explicit ProgressBar(Window* owner);
+    int Value() const { return m_value; }
+    void setValue(int v);
+    int Maximum() const { return m_maximum; }
+    void setMaximum(int m);
+
+private:
+    int m_value = 0;
+    int m_maximum = 100;
+};
+
+class ProgressWheel : public Control {
+public:
+    explicit ProgressWheel(Window* owner);
+};
+
+class Separator : public Control {
+public:
+    explicit Separator(Window* owner);
+};
+
+class PagePanel : public Control {
+public:
+    PagePanel(Window* owner, int pageCount);
+    int Value() const { return m_value; }
+    void setValue(int page); // raises Change
+    int PanelCount() const { return m_pageCount; }
+    std::function<void()> Change;
+
+private:
+    friend class Control;
+    void attachControl(Control* c);
+    std::vector<Control*> m_members;
+    int m_value = 0;
+    int m_pageCount;
+};
+
+class PopupMenu : public Control {
+public:
+    explicit PopupMenu(Window* owner);
+    void AddRow(const String& text);
+    void DeleteAllRows();
+    int ListCount() const;
+    String List(int index) const;
+    int ListIndex() const { return m_index; }
+    void setListIndex(int index); // raises Change
+    String Text() const;
+    TextStyle style;
+    void applyStyle();
+    std::function<void()> Change;
+
+private:
+    int m_index = -1;
+    bool m_filling = false;
+};
+
+// A surface the program paints; shows its Backdrop picture (mask applied) under the Paint event.
+class Canvas : public Control {
+public:
+    explicit Canvas(Window* owner);
+    PicturePtr Backdrop() const { return m_backdrop; }
+    void setBackdrop(const PicturePtr& pic);
+    std::function<void(Graphics&)> Paint;
+    std::function<bool(int, int)> MouseDown;
+    std::function<void(int, int)> MouseUp;
+    std::function<void(int, int)> MouseDrag;
+    std::function<void()> MouseEnter;
+    std::function<void()> MouseExit;
+
+private:
+    PicturePtr m_backdrop;
+};
+
+} // namespace fw

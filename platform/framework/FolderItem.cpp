@@ -1,0 +1,131 @@
+#include "framework/FolderItem.h"
+
+#include "framework/Picture.h"
+#include "framework/Streams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cstdlib>
+
+namespace fw {
+
+namespace {
+QString q(const String& s) { return QString::fromStdString(s); }
+}
+
+FolderItem::FolderItem(const String& nativePath)
+    : m_path(nativePath)
+{
+    while (m_path.size() > 1 && m_path.back() == '/')
+        m_path.pop_back();
+}
+
+String FolderItem::Name() const { return QFileInfo(q(m_path)).fileName().toStdString(); }
+bool FolderItem::Exists() const { return IsValid() && QFileInfo::exists(q(m_path)); }
+bool FolderItem::Directory() const { return IsValid() && QFileInfo(q(m_path)).isDir(); }
+int64_t FolderItem::Length() const { return IsValid() ? QFileInfo(q(m_path)).size() : 0; }
+
+FolderItem FolderItem::Child(const String& name) const
+{
+    if (!IsValid() || name.empty() || name == "." || name == ".." ||
+        name.find('/') != String::npos || name.find('\0') != String::npos)
+        return FolderItem();
+    return FolderItem(m_path == "/" ? "/" + name : m_path + "/" + name);
+}
+
+FolderItem FolderItem::Parent() const
+{
+    if (!IsValid() || m_path == "/")
+        return FolderItem();
+    const auto slash = m_path.rfind('/');
+    if (slash == String::npos)
+        return FolderItem(QDir::currentPath().toStdString());
+    return FolderItem(slash == 0 ? "/" : m_path.substr(0, slash));
+}
+
+bool FolderItem::CreateAsFolder() const { return IsValid() && QDir().mkdir(q(m_path)); }
+
+bool FolderItem::Delete() const
+{
+    if (!IsValid())
+        return false;
+    if (Directory())
+        return QDir().rmdir(q(m_path));
+    return QFile::remove(q(m_path));
+}
+
+std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile(const String&) const
+{
+    if (!IsValid())
+        return nullptr;
+    auto f = std::make_unique<QSaveFile>(q(m_path));
+    if (!f->open(QIODevice::WriteOnly))
+        return nullptr;
+    return BinaryStream::fromDevice(std::move(f), true);
+}
+
+std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile(bool readWrite) const
+{
+    if (!IsValid() || Directory())
+        return nullptr;
+    auto f = std::make_unique<QFile>(q(m_path));
+    if (!f->open(readWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+        return nullptr;
+    return BinaryStream::fromDevice(std::move(f), false);
+}
+
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
+{
+    if (!IsValid() || Directory())
+        return nullptr;
+    QFile f(q(m_path));
+    if (!f.open(QIODevice::ReadOnly))
+        return nullptr;
+    return TextInputStream::fromBytes(f.readAll().toStdString());
+}
+
+std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
+{
+    if (!IsValid())
+        return nullptr;
+    auto f = std::make_unique<QSaveFile>(q(m_path));
+    if (!f->open(QIODevice::WriteOnly))
+        return nullptr;
+    return TextOutputStream::fromDevice(std::move(f));
+}
+
+std::shared_ptr<Picture> FolderItem::OpenAsPicture() const
+{
+    if (!IsValid() || !Exists() || Directory())
+        return nullptr;
+    return Picture::Open(m_path);
+}
+
+FolderItem SpecialFolder::Preferences()
+{
+    String path;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg)
+        path = xdg;
+    else if (home && *home)
+        path = String(home) + "/.config";
+    else
+        return FolderItem();
+    // always there on the desktop the program came from; make it so here
+    QDir().mkpath(q(path));
+    return FolderItem(path);
+}
+
+FolderItem SpecialFolder::Desktop()
+{
+    return FolderItem(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString());
+}
+
+FolderItem SpecialFolder::Temporary() { return FolderItem(QDir::tempPath().toStdString()); }
+
+} // namespace fw

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "framework/Text.h"
+
+#include <memory>
+
+namespace fw {
+
+class BinaryStream;
+class TextInputStream;
+class TextOutputStream;
+class Picture;
+
+// A file or folder by path; it need not exist.
+class FolderItem {
+public:
+    FolderItem() = default;
+    explicit FolderItem(const String& nativePath);
+
+    bool IsValid() const { return !m_path.empty(); }
+    String NativePath() const { return m_path; }
+    String POSIXPath() const { return m_path; }
+    String Name() const;
+    bool Exists() const;
+    bool Directory() const;
+    int64_t Length() const;
+
+    // Entry of this folder. An empty, "." or ".." name or one holding '/' or NUL
+    // gives an invalid item: names never leave their folder.
+    FolderItem Child(const String& name) const;
+    FolderItem Parent() const;
+
+    bool CreateAsFolder() const;     // false when it could not be created
+    bool Delete() const;
+
+    // Binary stream replacing the file; written atomically when closed.
+    std::unique_ptr<BinaryStream> CreateBinaryFile(const String& fileType) const;
+    std::unique_ptr<BinaryStream> OpenAsBinaryFile(bool readWrite = false) const;
+    std::unique_ptr<TextInputStream> OpenAsTextFile() const;
+    std::unique_ptr<TextOutputStream> CreateTextFile() const;
+    std::shared_ptr<Picture> OpenAsPicture() const;
+
+    bool operator==(const FolderItem& o) const { return m_path == o.m_path; }
+
+private:
+    String m_path;
+};
+
+// The framework's special folders.
+struct SpecialFolder {
+    static FolderItem Preferences();
+    static FolderItem Desktop();
+    static FolderItem Temporary();
+};
+
+} // namespace fw

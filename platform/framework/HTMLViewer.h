@@ -1,0 +1,45 @@
+#pragma once
+
+#include "framework/Controls.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace fw {
+
+class HTTPSocket;
+
+// Shows web pages fetched over http or https; keeps its own history.
+class HTMLViewer : public Control {
+public:
+    explicit HTMLViewer(Window* owner);
+    ~HTMLViewer() override;
+
+    // Only http and https addresses are loaded.
+    void LoadURL(const String& url);
+    void LoadPage(const String& html, const String& baseURL = String());
+    String URL() const { return m_url; }
+    String PageText() const; // the shown page as plain text
+
+    bool CanGoBack() const { return m_historyIndex > 0; }
+    bool CanGoForward() const { return m_historyIndex + 1 < static_cast<int>(m_history.size()); }
+    void GoBack();
+    void GoForward();
+
+    std::function<void(const String&)> DocumentBegin;
+    std::function<void(const String&)> DocumentComplete;
+
+    // Edit commands of the viewer's own (copy, select all).
+    bool editCommand(const String& itemName);
+
+private:
+    void fetch(const String& url, bool addToHistory);
+    std::unique_ptr<HTTPSocket> m_socket;
+    std::vector<String> m_history;
+    int m_historyIndex = -1;
+    String m_url;
+    String m_tempFile;
+};
+
+} // namespace fw

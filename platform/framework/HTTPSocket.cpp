@@ -1,0 +1,753 @@
+#include "framework/HTTPSocket.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <random>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fw {
+
+String InternetHeaders::Name(int32_t index) const
+{
+    return index >= 0 && index < Count() ? m_entries[static_cast<size_t>(index)].first : String();
+}
+
+String InternetHeaders::Value(int32_t index) const
+{
+    return index >= 0 && index < Count() ? m_entries[static_cast<size_t>(index)].second : String();
+}
+
+String InternetHeaders::Value(const String& name) const
+{
+    for (const auto& entry : m_entries)
+        if (textEquals(entry.first, name))
+            return entry.second;
+    return String();
+}
+
+void InternetHeaders::AppendHeader(const String& name, const String& value)
+{
+    m_entries.emplace_back(name, value);
+}
+
+namespace {
+
+void ensureCurlGlobal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int32_t saturate(int64_t n)
+{
+    return n > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                    : static_cast<int32_t>(n);
+}
+
+bool isFetchable(const String& url)
+{
+    if (url.find('\0') != String::npos)
+        return false;
+    CURLU* parsed = curl_url();
+    if (!parsed)
+        return false;
+    bool ok = false;
+    char* scheme = nullptr;
+    // no default scheme: a URL without one is refused rather than guessed
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+        ok = textEquals(scheme, "http") || textEquals(scheme, "https");
+        curl_free(scheme);
+    }
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+// curl's code 1 would read as "target not creatable", so protocol refusals get our own.
+int32_t connectionErrorCode(CURLcode rc)
+{
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
+        return HTTPSocket::kErrorURLRefused;
+    return rc == CURLE_OK ? HTTPSocket::kErrorIncomplete : static_cast<int32_t>(rc);
+}
+
+String trimmedOWS(const String& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Follows the responses of one request and its redirects; the last one counts.
+struct ResponseTracker {
+    std::vector<std::pair<String, String>> lines;
+    int32_t status = 0;
+    int64_t contentLength = -1;
+    bool chunked = false;
+    bool sawLocation = false;
+    // The request now under way has a connection (a failed redirect hop has none).
+    bool hopConnected = false;
+
+    void headerLine(const char* data, size_t size)
+    {
+        String line(data, size);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line.compare(0, 5, "HTTP/") == 0) {
+            hopConnected = true;
+            lines.clear();
+            status = 0;
+            contentLength = -1;
+            chunked = false;
+            sawLocation = false;
+            const auto space = line.find(' ');
+            if (space != String::npos)
+                status = static_cast<int32_t>(std::strtol(line.c_str() + space + 1, nullptr, 10));
+            return;
+        }
+        if (line.empty()) {
+            // curl follows this one: the next hop must connect before it counts
+            if (sawLocation && status >= 300 && status < 400 && status != 304)
+                hopConnected = false;
+            return;
+        }
+        if ((line[0] == ' ' || line[0] == '\t') && !lines.empty()) {
+            lines.back().second += " " + trimmedOWS(line);
+            return;
+        }
+        const auto colon = line.find(':');
+        if (colon == String::npos)
+            return;
+        String name = line.substr(0, colon);
+        String value = trimmedOWS(line.substr(colon + 1));
+        if (textEquals(name, "Content-Length")) {
+            if (!value.empty() && value.find_first_not_of("0123456789") == String::npos)
+                contentLength = std::strtoll(value.c_str(), nullptr, 10);
+        } else if (textEquals(name, "Transfer-Encoding")) {
+            chunked = true;
+        } else if (textEquals(name, "Location")) {
+            sawLocation = true;
+        }
+        lines.emplace_back(std::move(name), std::move(value));
+    }
+
+    InternetHeaders headers() const
+    {
+        InternetHeaders h;
+        for (const auto& l : lines)
+            h.AppendHeader(l.first, l.second);
+        return h;
+    }
+
+    int32_t finalStatus() const { return hopConnected ? status : 0; }
+    int64_t announced() const { return contentLength > 0 ? contentLength : 0; }
+    // Content-Length is only a promise when the body is not chunked.
+    bool lengthAsAnnounced(int64_t received) const
+    {
+        return chunked || contentLength < 0 || received == contentLength;
+    }
+};
+
+size_t trackHeader(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<ResponseTracker*>(user)->headerLine(data, size * count);
+    return size * count;
+}
+
+#if LIBCURL_VERSION_NUM >= 0x075000
+int trackConnect(void* user, char*, char*, int, int)
+{
+    static_cast<ResponseTracker*>(user)->hopConnected = true;
+    return CURL_PREREQFUNC_OK;
+}
+#endif
+
+void setCommonOptions(CURL* easy, const String& url, int timeoutSeconds)
+{
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    if (timeoutSeconds > 0) {
+        // "no new data for N seconds", not a cap on the whole transfer
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeoutSeconds));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds));
+    }
+}
+
+void setTracking(CURL* easy, ResponseTracker* tracker)
+{
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &trackHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, tracker);
+#if LIBCURL_VERSION_NUM >= 0x075000
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &trackConnect);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, tracker);
+#endif
+}
+
+struct Query {
+    String body;
+    ResponseTracker response;
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<Query*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+// One download. It owns its own multi handle, driven by socket notifiers and a timer
+// in the thread that started it. curl's callbacks only record what happened; events
+// are raised after curl returns, so handlers may stop the transfer, destroy the
+// socket, start another Get or run a modal loop.
+class HTTPSocket::Transfer : public std::enable_shared_from_this<HTTPSocket::Transfer> {
+public:
+    Transfer(HTTPSocket* owner, String url, FolderItem file, bool safe)
+        : m_owner(owner)
+        , m_url(std::move(url))
+        , m_file(std::move(file))
+        , m_safe(safe)
+    {
+    }
+
+    ~Transfer()
+    {
+        stop();
+        // we may be inside one of its timer's or notifiers' signals
+        if (m_host)
+            m_host->deleteLater();
+    }
+
+    bool finished() const { return m_stopped || m_done; }
+
+    // Plain mode empties the target now; safe mode opens a temporary file beside it.
+    bool openTarget()
+    {
+        const String path = m_file.NativePath();
+        if (path.empty())
+            return false;
+        if (!m_safe) {
+            m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            return m_fd >= 0;
+        }
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return false;
+        const auto slash = path.rfind('/');
+        const String dir = slash == String::npos ? String(".") : path.substr(0, slash);
+        // room for the suffix within a file name's 255 bytes
+        const String base = (slash == String::npos ? path : path.substr(slash + 1)).substr(0, 200);
+        std::random_device random;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+            const String candidate = dir + "/." + base + suffix;
+            m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_tempPath = candidate;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    bool begin(int timeoutSeconds)
+    {
+        ensureCurlGlobal();
+        makeHost();
+        m_easy = curl_easy_init();
+        m_multi = curl_multi_init();
+        if (!m_easy || !m_multi) {
+            releaseCurl();
+            return false;
+        }
+        setCommonOptions(m_easy, m_url, timeoutSeconds);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+#if LIBCURL_VERSION_NUM >= 0x075000
+        curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+        curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
+#endif
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::onCurlSocket);
+        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::onCurlTimer);
+        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        // only arms the timer: the transfer itself starts from the event loop
+        if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+            releaseCurl();
+            return false;
+        }
+        return true;
+    }
+
+    // Reports an error from the event loop, never from inside Get.
+    void failLater(int32_t code)
+    {
+        makeHost();
+        Event e;
+        e.kind = Event::Failed;
+        e.code = code;
+        m_done = true;
+        m_queue.push_back(std::move(e));
+        m_timer->start(0);
+    }
+
+    // No event after this; curl and the files are let go at once.
+    void stop()
+    {
+        m_stopped = true;
+        m_owner = nullptr;
+        m_queue.clear();
+        releaseCurl();
+        closeTarget();
+        discardTemp();
+    }
+
+private:
+    struct Event {
+        enum Kind { Connected, Progress, Complete, Failed } kind = Progress;
+        int64_t received = 0;
+        int64_t total = 0;
+        String data;
+        int32_t code = 0;
+        int32_t status = 0;
+        bool complete = false;
+        InternetHeaders headers;
+    };
+
+    struct Watch {
+        QSocketNotifier* read = nullptr;
+        QSocketNotifier* write = nullptr;
+    };
+
+    void makeHost()
+    {
+        if (m_host)
+            return;
+        m_host = new QObject;
+        m_timer = new QTimer(m_host);
+        m_timer->setSingleShot(true);
+        std::weak_ptr<Transfer> weak = weak_from_this();
+        QObject::connect(m_timer, &QTimer::timeout, m_host, [weak] {
+            if (auto self = weak.lock())
+                self->drive(CURL_SOCKET_TIMEOUT, 0);
+        });
+    }
+
+    static int onCurlTimer(CURLM*, long timeoutMs, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (timeoutMs < 0)
+            t->m_timer->stop();
+        else
+            t->m_timer->start(static_cast<int>(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
+        return 0;
+    }
+
+    static int onCurlSocket(CURL*, curl_socket_t fd, int what, void* user, void*)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (what == CURL_POLL_REMOVE)
+            t->unwatch(fd);
+        else
+            t->watch(fd, what == CURL_POLL_IN || what == CURL_POLL_INOUT,
+                     what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+        return 0;
+    }
+
+    void watch(curl_socket_t fd, bool read, bool write)
+    {
+        Watch& w = m_watches[fd];
+        auto arm = [&](QSocketNotifier*& n, QSocketNotifier::Type type, int flag, bool on) {
+            if (!n && on) {
+                n = new QSocketNotifier(fd, type, m_host);
+                std::weak_ptr<Transfer> weak = weak_from_this();
+                QObject::connect(n, &QSocketNotifier::activated, n, [weak, fd, flag] {
+                    if (auto self = weak.lock())
+                        self->drive(fd, flag);
+                });
+            }
+            if (n)
+                n->setEnabled(on);
+        };
+        arm(w.read, QSocketNotifier::Read, CURL_CSELECT_IN, read);
+        arm(w.write, QSocketNotifier::Write, CURL_CSELECT_OUT, write);
+    }
+
+    void unwatch(curl_socket_t fd)
+    {
+        const auto it = m_watches.find(fd);
+        if (it == m_watches.end())
+            return;
+        for (QSocketNotifier* n : {it->second.read, it->second.write}) {
+            if (n) {
+                // curl may reuse the descriptor number; a disabled notifier does not clash
+                n->setEnabled(false);
+                n->deleteLater();
+            }
+        }
+        m_watches.erase(it);
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        t->m_response.headerLine(data, size * count);
+        if (t->m_response.hopConnected)
+            t->connected();
+        return size * count;
+    }
+
+#if LIBCURL_VERSION_NUM >= 0x075000
+    static int onConnected(void* user, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        t->m_response.hopConnected = true;
+        t->connected();
+        return CURL_PREREQFUNC_OK;
+    }
+#endif
+
+    void connected()
+    {
+        if (m_connectedRaised)
+            return;
+        m_connectedRaised = true;
+        Event e;
+        e.kind = Event::Connected;
+        m_queue.push_back(std::move(e));
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        // A handler of ours is running (a modal loop inside it brought us here):
+        // hold the data in curl rather than queue without bound.
+        if (t->m_delivering) {
+            t->m_paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (!writeAll(t->m_fd, data, n)) {
+            t->m_writeFailed = true;
+            return 0;
+        }
+        t->m_received += static_cast<int64_t>(n);
+        const bool wantData = t->m_owner && t->m_owner->ReceiveProgress;
+        // one event per arrival, however many pieces curl hands over in it
+        if (!t->m_queue.empty() && t->m_queue.back().kind == Event::Progress) {
+            Event& last = t->m_queue.back();
+            last.received = t->m_received;
+            if (wantData)
+                last.data.append(data, n);
+        } else {
+            Event e;
+            e.kind = Event::Progress;
+            e.received = t->m_received;
+            e.total = t->m_response.announced();
+            if (wantData)
+                e.data.assign(data, n);
+            t->m_queue.push_back(std::move(e));
+        }
+        return n;
+    }
+
+    void drive(curl_socket_t fd, int flags)
+    {
+        auto self = shared_from_this();
+        if (m_multi && !m_stopped) {
+            int running = 0;
+            curl_multi_socket_action(m_multi, fd, flags, &running);
+            collectDone();
+        }
+        deliver();
+    }
+
+    void collectDone()
+    {
+        int left = 0;
+        while (m_multi) {
+            CURLMsg* msg = curl_multi_info_read(m_multi, &left);
+            if (!msg)
+                break;
+            if (msg->msg == CURLMSG_DONE) {
+                const CURLcode rc = msg->data.result;
+                finish(rc);
+            }
+        }
+    }
+
+    void finish(CURLcode rc)
+    {
+        m_done = true;
+        releaseCurl();
+        closeTarget();
+        const bool established = rc == CURLE_OK || m_response.hopConnected;
+        Event e;
+        e.received = m_received;
+        e.total = m_response.announced();
+        e.status = m_response.finalStatus();
+        e.headers = m_response.headers();
+        const bool success = e.status >= 200 && e.status < 300;
+        e.complete = rc == CURLE_OK && success && m_response.lengthAsAnnounced(m_received);
+        e.code = rc == CURLE_OK ? 0 : connectionErrorCode(rc);
+        e.kind = Event::Complete;
+        if (!established) {
+            e.kind = Event::Failed;
+        } else if (m_safe) {
+            if (!success)
+                e.code = kErrorHTTPStatus;
+            else if (m_writeFailed)
+                e.code = kErrorReplaceFailed;
+            else if (!e.complete)
+                e.code = kErrorIncomplete;
+            else if (::rename(m_tempPath.c_str(), m_file.NativePath().c_str()) != 0)
+                e.code = kErrorReplaceFailed;
+            else
+                m_tempPath.clear();
+            if (e.code != 0)
+                e.kind = Event::Failed;
+        }
+        discardTemp();
+        m_queue.push_back(std::move(e));
+    }
+
+    void deliver()
+    {
+        if (m_delivering)
+            return;
+        auto self = shared_from_this();
+        while (!m_stopped) {
+            if (m_queue.empty()) {
+                if (!m_paused || !m_easy)
+                    break;
+                // may hand the held data to onBody at once
+                m_paused = false;
+                curl_easy_pause(m_easy, CURLPAUSE_CONT);
+                continue;
+            }
+            Event e = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_delivering = true;
+            raise(e);
+            m_delivering = false;
+        }
+    }
+
+    // Handlers are copied before the call: they may destroy the socket that holds them.
+    void raise(const Event& e)
+    {
+        HTTPSocket* s = m_owner;
+        if (!s)
+            return;
+        s->m_bytesReceived = e.received;
+        s->m_totalBytes = e.total;
+        switch (e.kind) {
+        case Event::Connected:
+            if (auto fn = s->Connected)
+                fn();
+            return;
+        case Event::Progress:
+            if (auto fn = s->ReceiveProgress)
+                fn(saturate(e.received), saturate(e.total), e.data);
+            return;
+        case Event::Complete:
+        case Event::Failed:
+            break;
+        }
+        s->m_status = e.status;
+        s->m_headers = e.headers;
+        s->m_errorCode = e.code;
+        s->m_complete = e.complete;
+        // the socket is free for a new Get from the handler on
+        m_stopped = true;
+        m_owner = nullptr;
+        if (s->m_transfer.get() == this)
+            s->m_transfer.reset();
+        if (e.kind == Event::Complete) {
+            if (auto fn = s->DownloadComplete)
+                fn(m_url, e.status, e.headers, m_file);
+        } else if (auto fn = s->Error) {
+            fn(e.code);
+        }
+    }
+
+    void releaseCurl()
+    {
+        if (m_multi && m_easy)
+            curl_multi_remove_handle(m_multi, m_easy);
+        if (m_easy)
+            curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+        m_multi = nullptr;
+        if (m_timer)
+            m_timer->stop();
+        while (!m_watches.empty())
+            unwatch(m_watches.begin()->first);
+    }
+
+    void closeTarget()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    void discardTemp()
+    {
+        if (!m_tempPath.empty())
+            ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+
+    HTTPSocket* m_owner;
+    const String m_url;
+    const FolderItem m_file;
+    const bool m_safe;
+    String m_tempPath;
+    int m_fd = -1;
+    CURL* m_easy = nullptr;
+    CURLM* m_multi = nullptr;
+    QObject* m_host = nullptr;
+    QTimer* m_timer = nullptr;
+    std::map<curl_socket_t, Watch> m_watches;
+    ResponseTracker m_response;
+    std::deque<Event> m_queue;
+    int64_t m_received = 0;
+    bool m_connectedRaised = false;
+    bool m_delivering = false;
+    bool m_paused = false;
+    bool m_writeFailed = false;
+    bool m_done = false;
+    bool m_stopped = false;
+};
+
+HTTPSocket::HTTPSocket() = default;
+
+HTTPSocket::~HTTPSocket() { Disconnect(); }
+
+void HTTPSocket::Disconnect()
+{
+    if (!m_transfer)
+        return;
+    // the event loop may still hold the transfer for a moment; it stays silent
+    auto transfer = std::move(m_transfer);
+    transfer->stop();
+}
+
+bool HTTPSocket::IsConnected() const { return m_transfer && !m_transfer->finished(); }
+
+void HTTPSocket::resetResults()
+{
+    m_status = 0;
+    m_errorCode = 0;
+    m_complete = false;
+    m_headers.Clear();
+    m_bytesReceived = 0;
+    m_totalBytes = 0;
+}
+
+String HTTPSocket::Get(const String& url, int timeoutSeconds)
+{
+    Disconnect();
+    resetResults();
+    if (!isFetchable(url)) {
+        m_errorCode = kErrorURLRefused;
+        return String();
+    }
+    ensureCurlGlobal();
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        m_errorCode = CURLE_FAILED_INIT;
+        return String();
+    }
+    Query query;
+    setCommonOptions(easy, url, timeoutSeconds);
+    setTracking(easy, &query.response);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &query);
+    const CURLcode rc = curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+
+    m_status = query.response.finalStatus();
+    m_headers = query.response.headers();
+    m_errorCode = rc == CURLE_OK ? 0 : connectionErrorCode(rc);
+    m_bytesReceived = static_cast<int64_t>(query.body.size());
+    m_totalBytes = query.response.announced();
+    m_complete = rc == CURLE_OK && m_status >= 200 && m_status < 300 &&
+                 query.response.lengthAsAnnounced(m_bytesReceived);
+    return query.body;
+}
+
+void HTTPSocket::Get(const String& url, const FolderItem& file)
+{
+    Disconnect();
+    resetResults();
+    auto transfer = std::make_shared<Transfer>(this, url, file, m_safeReplace);
+    if (!isFetchable(url)) {
+        transfer->failLater(kErrorURLRefused);
+        m_transfer = std::move(transfer);
+        return;
+    }
+    if (!transfer->openTarget()) {
+        transfer->stop();
+        m_errorCode = kErrorTargetNotCreatable;
+        if (auto fn = Error)
+            fn(kErrorTargetNotCreatable);
+        return;
+    }
+    if (!transfer->begin(m_timeout))
+        transfer->failLater(CURLE_FAILED_INIT);
+    m_transfer = std::move(transfer);
+}
+
+} // namespace fw

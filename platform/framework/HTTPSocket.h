@@ -1,0 +1,105 @@
+#pragma once
+
+#include "framework/FolderItem.h"
+#include "framework/InternetHeaders.h"
+#include "framework/Text.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace fw {
+
+// HTTP client over libcurl; only http and https URLs are fetched, and redirects
+// are followed at most 5 hops, to http or https only.
+//
+// Get(url, timeout) is the blocking query: it runs no event loop, so no timer,
+// socket or input handler can run inside it.
+// Get(url, file) is the file download: it returns at once and reports through
+// the events below, delivered later from the event loop of the calling thread.
+// The one exception is Error(kErrorTargetNotCreatable), raised inside Get.
+// A socket runs one transfer at a time: a new Get stops the running one silently.
+class HTTPSocket {
+public:
+    // Codes of the Error event (and of ErrorCode()). Every other code is
+    // libcurl's CURLcode, for a connection that could not be established.
+    static constexpr int32_t kErrorTargetNotCreatable = 1;
+    static constexpr int32_t kErrorURLRefused = -1;      // not http/https, malformed, or redirected elsewhere
+    static constexpr int32_t kErrorIncomplete = -2;      // safe replace: body shorter than announced, or cut
+    static constexpr int32_t kErrorHTTPStatus = -3;      // safe replace: status not 2xx
+    static constexpr int32_t kErrorReplaceFailed = -4;   // safe replace: the file could not be written or renamed
+
+    HTTPSocket();
+    ~HTTPSocket();
+    HTTPSocket(const HTTPSocket&) = delete;
+    HTTPSocket& operator=(const HTTPSocket&) = delete;
+
+    // The body, whatever the status; after timeoutSeconds without data (<= 0: no
+    // limit) or a failed connection, whatever arrived so far.
+    String Get(const String& url, int timeoutSeconds);
+
+    // Downloads into file. Plain mode empties or creates the file at once and writes
+    // the body into it as it arrives. Nothing is touched when the URL is refused.
+    void Get(const String& url, const FolderItem& file);
+
+    // Stops a running transfer; no event follows. A partly written target stays
+    // (plain mode); a temporary file is removed (safe replace).
+    void Disconnect();
+    void Close() { Disconnect(); }
+    bool IsConnected() const;
+
+    // Inactivity time-out of downloads, in seconds (also the connect time-out);
+    // 0 for none. Applies to the next Get.
+    void SetTimeout(int seconds) { m_timeout = seconds; }
+    int Timeout() const { return m_timeout; }
+
+    // Opt-in: download beside the target and rename over it only after a complete
+    // body with a 2xx status; otherwise Error (kErrorIncomplete, kErrorHTTPStatus,
+    // kErrorReplaceFailed) instead of DownloadComplete, and the target stays as it was.
+    void SetSafeReplace(bool on) { m_safeReplace = on; }
+    bool SafeReplace() const { return m_safeReplace; }
+
+    // Results of the last query, or of the download as of its last event.
+    int32_t HTTPStatusCode() const { return m_status; }   // 0 when no response came
+    int32_t ErrorCode() const { return m_errorCode; }     // 0 when the transfer ended cleanly
+    bool LastQueryComplete() const { return m_complete; } // whole body, status 2xx
+    const InternetHeaders& ResponseHeaders() const { return m_headers; }
+    int64_t BytesReceived64() const { return m_bytesReceived; }
+    int64_t TotalBytes64() const { return m_totalBytes; }   // Content-Length, 0 when none
+
+    // Design values; the URL carries host and port, so these do not affect a Get.
+    String Address() const { return m_address; }
+    void setAddress(const String& address) { m_address = address; }
+    int32_t Port() const { return m_port; }
+    void setPort(int32_t port) { m_port = port; }
+    bool Yield() const { return m_yield; }
+    void setYield(bool on) { m_yield = on; }
+
+    // Events of the download. Destroying the socket inside any of them is safe.
+    std::function<void()> Connected;
+    // Byte counts saturate at 2^31-1; the 64-bit getters hold the real ones.
+    std::function<void(int32_t bytesReceived, int32_t totalBytes, const String& newData)> ReceiveProgress;
+    std::function<void(const String& url, int32_t httpStatus, const InternetHeaders& headers,
+                       const FolderItem& file)>
+        DownloadComplete;
+    std::function<void(int32_t code)> Error;
+
+private:
+    class Transfer;
+    void resetResults();
+
+    std::shared_ptr<Transfer> m_transfer;
+    int m_timeout = 80;
+    bool m_safeReplace = false;
+    int32_t m_status = 0;
+    int32_t m_errorCode = 0;
+    bool m_complete = false;
+    InternetHeaders m_headers;
+    int64_t m_bytesReceived = 0;
+    int64_t m_totalBytes = 0;
+    String m_address;
+    int32_t m_port = 0;
+    bool m_yield = false;
+};
+
+} // namespace fw

@@ -1,0 +1,147 @@
+#include "framework/Streams.h"
+
+#include <QFileDevice>
+#include <QSaveFile>
+
+namespace fw {
+
+std::unique_ptr<BinaryStream> BinaryStream::fromDevice(std::unique_ptr<QFileDevice> dev, bool atomic)
+{
+    std::unique_ptr<BinaryStream> s(new BinaryStream());
+    s->m_dev = std::move(dev);
+    s->m_atomic = atomic;
+    return s;
+}
+
+BinaryStream::~BinaryStream() { Close(); }
+
+String BinaryStream::ReadPString()
+{
+    char len = 0;
+    if (m_dev->read(&len, 1) != 1)
+        return String();
+    return Read(static_cast<unsigned char>(len));
+}
+
+String BinaryStream::Read(int64_t count)
+{
+    if (count <= 0)
+        return String();
+    const QByteArray b = m_dev->read(count);
+    return String(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+uint8_t BinaryStream::ReadByte()
+{
+    char c = 0;
+    m_dev->read(&c, 1);
+    return static_cast<uint8_t>(c);
+}
+
+bool BinaryStream::EOF_() const { return m_dev->atEnd(); }
+int64_t BinaryStream::Position() const { return m_dev->pos(); }
+int64_t BinaryStream::Length() const { return m_dev->size(); }
+
+void BinaryStream::WritePString(const String& text)
+{
+    const String t = textTruncateBytes(text, 255);
+    WriteByte(static_cast<uint8_t>(t.size()));
+    Write(t);
+}
+
+void BinaryStream::Write(const String& bytes)
+{
+    if (m_dev->write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        m_writeError = true;
+}
+
+void BinaryStream::WriteByte(uint8_t b)
+{
+    const char c = static_cast<char>(b);
+    if (m_dev->write(&c, 1) != 1)
+        m_writeError = true;
+}
+
+bool BinaryStream::Close()
+{
+    if (m_closed)
+        return !m_writeError;
+    m_closed = true;
+    if (m_atomic) {
+        auto* save = static_cast<QSaveFile*>(m_dev.get());
+        if (m_writeError) {
+            save->cancelWriting();
+            save->commit();
+            return false;
+        }
+        return save->commit();
+    }
+    m_dev->close();
+    return !m_writeError;
+}
+
+std::unique_ptr<TextInputStream> TextInputStream::fromBytes(std::string bytes)
+{
+    std::unique_ptr<TextInputStream> s(new TextInputStream());
+    s->m_data = std::move(bytes);
+    return s;
+}
+
+TextInputStream::~TextInputStream() = default;
+
+String TextInputStream::ReadLine()
+{
+    const std::size_t start = m_pos;
+    while (m_pos < m_data.size() && m_data[m_pos] != '\n' && m_data[m_pos] != '\r')
+        ++m_pos;
+    String line = m_data.substr(start, m_pos - start);
+    if (m_pos < m_data.size()) {
+        if (m_data[m_pos] == '\r' && m_pos + 1 < m_data.size() && m_data[m_pos + 1] == '\n')
+            ++m_pos;
+        ++m_pos;
+    }
+    return line;
+}
+
+String TextInputStream::ReadAll()
+{
+    String rest = m_data.substr(m_pos);
+    m_pos = m_data.size();
+    return rest;
+}
+
+bool TextInputStream::EOF_() const { return m_pos >= m_data.size(); }
+void TextInputStream::Close() { m_pos = m_data.size(); }
+
+std::unique_ptr<TextOutputStream> TextOutputStream::fromDevice(std::unique_ptr<QFileDevice> dev)
+{
+    std::unique_ptr<TextOutputStream> s(new TextOutputStream());
+    s->m_dev = std::move(dev);
+    return s;
+}
+
+TextOutputStream::~TextOutputStream() { Close(); }
+
+void TextOutputStream::Write(const String& text)
+{
+    if (m_dev->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+        m_writeError = true;
+}
+
+void TextOutputStream::WriteLine(const String& text) { Write(text + "\n"); }
+
+bool TextOutputStream::Close()
+{
+    if (m_closed)
+        return !m_writeError;
+    m_closed = true;
+    auto* save = static_cast<QSaveFile*>(m_dev.get());
+    if (m_writeError) {
+        save->cancelWriting();
+        save->commit();
+        return false;
+    }
+    return save->commit();
+}
+
+} // namespace fw

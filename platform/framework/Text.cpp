@@ -1,0 +1,145 @@
+#include "framework/Text.h"
+
+#include <QList>
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+namespace fw {
+
+namespace {
+QString q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+String u(const QString& s) { return s.toUtf8().toStdString(); }
+} // namespace
+
+bool textEquals(const String& a, const String& b)
+{
+    if (a.size() == b.size() && a == b)
+        return true;
+    return QString::compare(q(a), q(b), Qt::CaseInsensitive) == 0;
+}
+
+int textCompare(const String& a, const String& b)
+{
+    return QString::compare(q(a), q(b), Qt::CaseInsensitive);
+}
+
+int textInStr(const String& haystack, const String& needle)
+{
+    if (needle.empty())
+        return 1;
+    const QString h = q(haystack);
+    const qsizetype at = h.indexOf(q(needle), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return 0;
+    // characters, not UTF-16 units
+    return static_cast<int>(h.left(at).toUcs4().size()) + 1;
+}
+
+String textLowercase(const String& s) { return u(q(s).toLower()); }
+
+int textLen(const String& s) { return static_cast<int>(q(s).toUcs4().size()); }
+
+String textRight(const String& s, int count)
+{
+    if (count <= 0)
+        return String();
+    const QList<uint> cps = q(s).toUcs4();
+    if (count >= cps.size())
+        return s;
+    const QList<uint> tail = cps.mid(cps.size() - count);
+    return u(QString::fromUcs4(reinterpret_cast<const char32_t*>(tail.constData()), tail.size()));
+}
+
+String textLeft(const String& s, int count)
+{
+    if (count <= 0)
+        return String();
+    const QList<uint> cps = q(s).toUcs4();
+    if (count >= cps.size())
+        return s;
+    const QList<uint> head = cps.mid(0, count);
+    return u(QString::fromUcs4(reinterpret_cast<const char32_t*>(head.constData()), head.size()));
+}
+
+String textFromLines(const String& s)
+{
+    String out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            continue;
+        out += (s[i] == '\n') ? '\r' : s[i];
+    }
+    return out;
+}
+
+String textToLines(const String& s)
+{
+    String out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+String textTruncateBytes(const String& s, std::size_t maxBytes)
+{
+    if (s.size() <= maxBytes)
+        return s;
+    std::size_t cut = maxBytes;
+    // back up over continuation bytes so no character is split
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    return s.substr(0, cut);
+}
+
+int32_t toInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double r = std::round(value); // half away from zero
+    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
+
+double Val(const String& s)
+{
+    // Leading blanks are skipped, then an optional sign, digits, optional fraction.
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    std::size_t start = i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ++i;
+        ++digits;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0.0;
+    return std::strtod(s.substr(start, i - start).c_str(), nullptr);
+}
+
+String Str(int64_t value) { return std::to_string(value); }
+
+} // namespace fw

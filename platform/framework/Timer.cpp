@@ -1,0 +1,76 @@
+#include "framework/Timer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+
+namespace {
+double g_scale = 1.0;
+}
+
+void Timer::setTimeScale(double scale) { g_scale = scale > 0 ? scale : 1.0; }
+double Timer::timeScale() { return g_scale; }
+
+Timer::Timer()
+    : m_timer(std::make_unique<QTimer>())
+    , m_alive(std::make_shared<bool>(true))
+{
+    m_timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { fire(); });
+}
+
+Timer::~Timer()
+{
+    *m_alive = false;
+    m_timer->stop();
+}
+
+void Timer::setMode(int mode)
+{
+    m_mode = std::clamp(mode, 0, 2);
+    rearm();
+}
+
+void Timer::setPeriod(int ms)
+{
+    m_period = std::max(ms, 1);
+    rearm();
+}
+
+void Timer::setEnabled(bool on)
+{
+    m_enabled = on;
+    rearm();
+}
+
+void Timer::Reset() { rearm(); }
+
+void Timer::rearm()
+{
+    m_timer->stop();
+    if (m_mode == 0 || !m_enabled)
+        return;
+    const int scaled = std::max(1, static_cast<int>(std::lround(m_period * g_scale)));
+    m_timer->setSingleShot(m_mode == 1);
+    m_timer->start(scaled);
+}
+
+void Timer::fire()
+{
+    if (m_mode == 1)
+        m_mode = 0;
+    auto alive = m_alive;
+    Event_Action();
+    (void)alive;
+}
+
+void Timer::Event_Action()
+{
+    if (Action)
+        Action();
+}
+
+} // namespace fw

@@ -1,0 +1,245 @@
+#include "framework/Toolbar.h"
+
+#include "framework/Window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QIcon>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QToolBar>
+
+namespace fw {
+
+ToolItem::~ToolItem() = default;
+
+void ToolItem::setCaption(const String& caption)
+{
+    m_caption = caption;
+    sync();
+}
+
+void ToolItem::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    sync();
+}
+
+void ToolItem::setHelpTag(const String& tag)
+{
+    m_helpTag = tag;
+    sync();
+}
+
+void ToolItem::bind(Toolbar* bar, QAction* action)
+{
+    m_bar = bar;
+    m_action = action;
+    sync();
+}
+
+void ToolItem::sync()
+{
+    if (!m_action)
+        return;
+    m_action->setText(QString::fromStdString(m_caption));
+    m_action->setEnabled(m_enabled);
+    m_action->setToolTip(QString::fromStdString(m_helpTag.empty() ? m_caption : m_helpTag));
+}
+
+void ToolButton::setPushed(bool pushed)
+{
+    m_pushed = pushed;
+    sync();
+}
+
+void ToolButton::setIcon(const PicturePtr& icon)
+{
+    m_icon = icon;
+    sync();
+}
+
+void ToolButton::sync()
+{
+    ToolItem::sync();
+    if (!m_action)
+        return;
+    if (Style == ButtonToggle) {
+        m_action->setCheckable(true);
+        m_action->setChecked(m_pushed);
+    }
+    if (m_icon)
+        m_action->setIcon(QIcon(QPixmap::fromImage(m_icon->composed())));
+}
+
+Toolbar::Toolbar(Window* owner)
+    : Control(owner)
+    , m_bar(new QToolBar())
+{
+    m_bar->setMovable(false);
+    m_bar->setFloatable(false);
+    m_bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_bar->setIconSize(QSize(32, 32));
+    m_bar->toggleViewAction()->setEnabled(false);
+    if (owner) {
+        owner->frameWidget()->addToolBar(Qt::TopToolBarArea, m_bar);
+        owner->setToolbar(this);
+    }
+}
+
+Toolbar::~Toolbar() = default;
+
+void Toolbar::Append(ToolItem* item)
+{
+    if (!item)
+        return;
+    m_items.emplace_back(item);
+    auto* button = dynamic_cast<ToolButton*>(item);
+    const int style = button ? button->Style : ToolButton::ButtonPush;
+    if (style == ToolButton::ButtonSeparator) {
+        item->bind(this, m_bar->addSeparator());
+        return;
+    }
+    if (style == ToolButton::ButtonSpace) {
+        auto* space = new QWidget();
+        space->setFixedWidth(16);
+        item->bind(this, m_bar->addWidget(space));
+        return;
+    }
+    QAction* act = m_bar->addAction(QString());
+    act->setObjectName(QString::fromStdString(item->Name));
+    QObject::connect(act, &QAction::triggered, [this, item](bool checked) {
+        if (auto* b = dynamic_cast<ToolButton*>(item); b && b->Style == ToolButton::ButtonToggle)
+            b->setPushed(checked);
+        if (Action)
+            Action(item);
+    });
+    item->bind(this, act);
+}
+
+ToolItem* Toolbar::Item(int index) const
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_items[static_cast<std::size_t>(index)].get();
+}
+
+ToolItem* Toolbar::Child(const String& name) const
+{
+    for (const auto& item : m_items) {
+        if (textEquals(item->Name, name))
+            return item.get();
+    }
+    return nullptr;
+}
+
+void Toolbar::click(ToolItem* item)
+{
+    if (!item || !item->Enabled())
+        return;
+    auto* b = dynamic_cast<ToolButton*>(item);
+    if (b && (b->Style == ToolButton::ButtonSeparator || b->Style == ToolButton::ButtonSpace)) {
+        if (Action)
+            Action(item);
+        return;
+    }
+    if (item->action())
+        item->action()->trigger();
+    else if (Action)
+        Action(item);
+}
+
+} // namespace fw
+
+namespace fw {
+
+struct ToolbarSearchField::Impl {
+    QWidget* box = nullptr;
+    QLineEdit* edit = nullptr;
+    QLabel* caption = nullptr;
+    QAction* icon = nullptr;
+};
+
+ToolbarSearchField::ToolbarSearchField()
+    : d(std::make_unique<Impl>())
+{
+    d->box = new QWidget();
+    auto* layout = new QVBoxLayout(d->box);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(2);
+    d->edit = new QLineEdit();
+    d->edit->setObjectName(QStringLiteral("SearchField"));
+    d->caption = new QLabel();
+    d->caption->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(d->edit);
+    layout->addWidget(d->caption);
+    QObject::connect(d->edit, &QLineEdit::textEdited, [this](const QString& t) {
+        // the clear button empties the field through an edit of its own
+        if (t.isEmpty() && Cancel) {
+            Cancel();
+            return;
+        }
+        if (TextChanged)
+            TextChanged();
+    });
+    setWidths(100, 100);
+}
+
+ToolbarSearchField::~ToolbarSearchField()
+{
+    if (d->box && !d->box->parent())
+        delete d->box;
+}
+
+String ToolbarSearchField::Text() const { return d->edit->text().toStdString(); }
+
+void ToolbarSearchField::setText(const String& text)
+{
+    const QSignalBlocker block(d->edit);
+    d->edit->setText(QString::fromStdString(text));
+}
+
+void ToolbarSearchField::setCaption(const String& caption) { d->caption->setText(QString::fromStdString(caption)); }
+
+void ToolbarSearchField::setPlaceholder(const String& text) { d->edit->setPlaceholderText(QString::fromStdString(text)); }
+
+void ToolbarSearchField::setWidths(int minWidth, int maxWidth)
+{
+    d->edit->setMinimumWidth(minWidth);
+    d->edit->setMaximumWidth(maxWidth);
+    d->box->setMinimumWidth(minWidth + 8);
+    d->box->setMaximumWidth(maxWidth + 8);
+}
+
+void ToolbarSearchField::setEnabled(bool enabled) { d->edit->setEnabled(enabled); }
+void ToolbarSearchField::setHelpTag(const String& tag) { d->box->setToolTip(QString::fromStdString(tag)); }
+
+void ToolbarSearchField::setSearchIcon(bool on)
+{
+    if (on && !d->icon)
+        d->icon = d->edit->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    else if (!on && d->icon) {
+        d->edit->removeAction(d->icon);
+        delete d->icon;
+        d->icon = nullptr;
+    }
+}
+
+void ToolbarSearchField::setCancelButton(bool on) { d->edit->setClearButtonEnabled(on); }
+
+QWidget* ToolbarSearchField::widget() const { return d->box; }
+
+void Toolbar::AppendSearchField(ToolbarSearchField* field, const String& caption)
+{
+    if (!field)
+        return;
+    auto* spacer = new QWidget();
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_bar->addWidget(spacer);
+    field->setCaption(caption);
+    m_bar->addWidget(field->widget());
+}
+
+} // namespace fw

@@ -1,0 +1,390 @@
+#include "framework/Window.h"
+
+#include "framework/Application.h"
+#include "framework/Controls.h"
+#include "framework/Toolbar.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+#include <map>
+
+namespace fw {
+
+namespace {
+std::map<std::type_index, Window*>& liveWindows()
+{
+    static std::map<std::type_index, Window*> live;
+    return live;
+}
+
+String keyText(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Up: return String(1, '\x1E');
+    case Qt::Key_Down: return String(1, '\x1F');
+    case Qt::Key_Left: return String(1, '\x1C');
+    case Qt::Key_Right: return String(1, '\x1D');
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return String(1, '\r');
+    case Qt::Key_Escape: return String(1, '\x1B');
+    case Qt::Key_Backspace: return String(1, '\x08');
+    case Qt::Key_Tab: return String(1, '\t');
+    default: return e->text().toStdString();
+    }
+}
+} // namespace
+
+// The top-level widget of a window.
+class WindowFrame : public QMainWindow {
+public:
+    explicit WindowFrame(Window* owner)
+        : m_owner(owner)
+    {
+    }
+    void detach() { m_owner = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (m_owner && !m_owner->isClosed())
+            m_owner->closedByUser();
+        e->accept();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QMainWindow::changeEvent(e);
+        if (!m_owner)
+            return;
+        if (e->type() == QEvent::ActivationChange) {
+            if (isActiveWindow()) {
+                if (Application* app = Application::instance())
+                    app->bringToFront(m_owner);
+                m_owner->Event_Activate();
+            } else {
+                m_owner->Event_Deactivate();
+            }
+        } else if (e->type() == QEvent::WindowStateChange) {
+            if (isMinimized())
+                m_owner->Event_Minimize();
+            else if (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized)
+                m_owner->Event_Restore();
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (m_owner && m_owner->Event_KeyDown(keyText(e)))
+            return;
+        QMainWindow::keyPressEvent(e);
+    }
+
+private:
+    Window* m_owner;
+};
+
+// The content area: backdrop, Paint, and clicks on the background.
+class ContentArea : public QWidget {
+public:
+    explicit ContentArea(Window* owner)
+        : m_owner(owner)
+    {
+    }
+    void detach() { m_owner = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_owner)
+            return;
+        QPainter p(this);
+        if (PicturePtr pic = m_owner->Backdrop())
+            p.drawImage(0, 0, pic->composed());
+        Graphics g(&p, width(), height());
+        m_owner->Event_Paint(g);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_owner && m_owner->Event_MouseDown(e->position().toPoint().x(), e->position().toPoint().y()))
+            return;
+        QWidget::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_owner && (e->buttons() & Qt::LeftButton))
+            m_owner->Event_MouseDrag(e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (m_owner)
+            m_owner->Event_MouseUp(e->position().toPoint().x(), e->position().toPoint().y());
+    }
+
+private:
+    Window* m_owner;
+};
+
+struct Window::Impl {
+    WindowFrame* frame = nullptr;
+    ContentArea* content = nullptr;
+    String title;
+    int width = 300;
+    int height = 300;
+};
+
+Window::Window()
+    : d(std::make_unique<Impl>())
+    , m_alive(std::make_shared<bool>(true))
+{
+    d->frame = new WindowFrame(this);
+    d->frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    d->content = new ContentArea(this);
+    d->content->setFixedSize(d->width, d->height);
+    d->frame->setCentralWidget(d->content);
+    d->frame->setUnifiedTitleAndToolBarOnMac(true);
+    if (Application* app = Application::instance())
+        app->registerWindow(this);
+}
+
+Window::~Window()
+{
+    *m_alive = false;
+    if (Application* app = Application::instance())
+        app->unregisterWindow(this);
+    if (m_hasLiveType) {
+        for (auto it = liveWindows().begin(); it != liveWindows().end(); ++it) {
+            if (it->second == this) {
+                liveWindows().erase(it);
+                break;
+            }
+        }
+    }
+    d->frame->detach();
+    d->content->detach();
+    // controls are owned by the program's window class; their widgets die with the frame
+    delete d->frame;
+}
+
+QMainWindow* Window::frameWidget() const { return d->frame; }
+QWidget* Window::contentWidget() const { return d->content; }
+
+String Window::Title() const { return d->title; }
+
+void Window::setTitle(const String& title)
+{
+    d->title = title;
+    d->frame->setWindowTitle(QString::fromStdString(title));
+}
+
+int Window::Width() const { return d->width; }
+int Window::Height() const { return d->height; }
+
+void Window::setSize(int width, int height)
+{
+    d->width = std::max(1, width);
+    d->height = std::max(1, height);
+    if (Resizable) {
+        d->content->setMinimumSize(64, 64);
+        d->content->setMaximumSize(32000, 32000);
+        d->content->resize(d->width, d->height);
+        d->frame->adjustSize();
+    } else {
+        d->content->setFixedSize(d->width, d->height);
+        d->frame->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    }
+}
+
+int Window::Left() const { return d->frame->geometry().x(); }
+int Window::Top() const { return d->frame->geometry().y(); }
+void Window::setLeft(int x) { d->frame->move(x, d->frame->y()); m_placed = true; }
+void Window::setTop(int y) { d->frame->move(d->frame->x(), y); m_placed = true; }
+
+void Window::setBackdrop(const PicturePtr& pic)
+{
+    m_backdrop = pic;
+    d->content->update();
+}
+
+void Window::registerControl(Control* c) { m_controls.push_back(c); }
+
+void Window::setToolbar(Toolbar* t)
+{
+    m_toolbar = t;
+}
+
+void Window::setLiveType(std::type_index type)
+{
+    liveWindows()[type] = this;
+    m_hasLiveType = true;
+}
+
+Window* Window::liveInstance(std::type_index type)
+{
+    auto it = liveWindows().find(type);
+    if (it == liveWindows().end() || it->second->isClosed())
+        return nullptr;
+    return it->second;
+}
+
+void Window::buildAndOpen()
+{
+    Layout();
+    Qt::WindowFlags flags = Qt::Window;
+    switch (FrameKind) {
+    case ModalDialog:
+    case PlainBox:
+    case ShadowedBox:
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        break;
+    case MovableModal:
+    case Sheet:
+        flags = Qt::Dialog;
+        break;
+    case Floating:
+        flags = Qt::Tool;
+        break;
+    case GlobalFloating:
+        flags = Qt::Tool | Qt::WindowStaysOnTopHint;
+        break;
+    default:
+        flags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+        if (CloseButton)
+            flags |= Qt::WindowCloseButtonHint;
+        if (MinimizeButton)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (Resizable)
+            flags |= Qt::WindowMaximizeButtonHint;
+        break;
+    }
+    d->frame->setWindowFlags(flags);
+    setSize(d->width, d->height);
+    CreateControls();
+    auto alive = m_alive;
+    for (std::size_t i = 0; i < m_controls.size() && *alive; ++i)
+        m_controls[i]->raiseOpen();
+    if (!*alive)
+        return;
+    Application* app = Application::instance();
+    if (app && !app->started()) {
+        app->deferOpen(this);
+        return;
+    }
+    runOpen();
+}
+
+void Window::runOpen()
+{
+    if (m_closed || m_opened)
+        return;
+    m_opened = true;
+    auto alive = m_alive;
+    Event_Open();
+    if (!*alive || m_closed)
+        return;
+    applyVisibility();
+}
+
+void Window::placeOnFirstShow()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    d->frame->adjustSize();
+    if (Placement == 2 || Placement == 1) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect avail = screen->availableGeometry();
+            const QSize size = d->frame->sizeHint().expandedTo(d->frame->size());
+            d->frame->move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    }
+}
+
+void Window::applyVisibility()
+{
+    if (m_closed || !m_opened)
+        return;
+    if (m_visible) {
+        placeOnFirstShow();
+        d->frame->show();
+    } else {
+        d->frame->hide();
+    }
+}
+
+void Window::setVisible(bool visible)
+{
+    m_visible = visible;
+    applyVisibility();
+}
+
+void Window::Show()
+{
+    if (m_closed)
+        return;
+    m_visible = true;
+    applyVisibility();
+    if (m_opened) {
+        d->frame->raise();
+        d->frame->activateWindow();
+        if (Application* app = Application::instance())
+            app->bringToFront(this);
+    }
+}
+
+void Window::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Event_Close();
+    d->frame->hide();
+    if (Application* app = Application::instance())
+        app->unregisterWindow(this);
+    // deleted later: the caller may be one of this window's own handlers
+    std::weak_ptr<bool> alive = m_alive;
+    QTimer::singleShot(0, [this, alive] {
+        if (!alive.expired() && *alive.lock())
+            delete this;
+    });
+}
+
+void Window::closedByUser() { Close(); }
+
+void Window::Refresh() { d->content->update(); }
+
+void Window::Minimize() { d->frame->showMinimized(); }
+void Window::Restore() { d->frame->showNormal(); }
+bool Window::isMinimized() const { return d->frame->isMinimized(); }
+
+void Window::AddMenuHandler(const String& itemName, std::function<bool()> handler)
+{
+    m_menuHandlers.emplace_back(itemName, std::move(handler));
+}
+
+bool Window::handleMenu(const String& itemName, bool& found)
+{
+    for (auto& [name, handler] : m_menuHandlers) {
+        if (textEquals(name, itemName)) {
+            found = true;
+            return handler();
+        }
+    }
+    found = false;
+    return false;
+}
+
+void Window::DrawInto(Graphics& g, int x, int y)
+{
+    QPainter* p = g.painter();
+    if (!p)
+        return;
+    d->content->render(p, QPoint(x, y), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+}
+
+} // namespace fw

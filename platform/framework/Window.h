@@ -1,0 +1,140 @@
+#pragma once
+
+#include "framework/Picture.h"
+#include "framework/Text.h"
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+class QWidget;
+class QMainWindow;
+
+namespace fw {
+
+class Control;
+class Toolbar;
+class Graphics;
+
+// A window of the framework: one content area laid out in design coordinates,
+// an optional toolbar, events as virtual handlers named like the framework's.
+class Window {
+public:
+    // Frame kinds by number as window designs give them.
+    enum Frame { Document = 0, MovableModal = 1, ModalDialog = 2, Floating = 3, PlainBox = 4,
+                 ShadowedBox = 5, GlobalFloating = 7, Sheet = 8 };
+
+    Window();
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Design values, applied by Layout before the window opens.
+    String Title() const;
+    void setTitle(const String& title);
+    int Width() const;
+    int Height() const;
+    void setSize(int width, int height);
+    void setWidth(int w) { setSize(w, Height()); }
+    void setHeight(int h) { setSize(Width(), h); }
+    int Left() const;
+    int Top() const;
+    void setLeft(int x);
+    void setTop(int y);
+    int FrameKind = Document;
+    int Placement = 0; // 2 = centred on the main screen
+    bool Resizable = false;
+    bool CloseButton = true;
+    bool MinimizeButton = true;
+    bool MenuBarVisible = false;
+
+    PicturePtr Backdrop() const { return m_backdrop; }
+    void setBackdrop(const PicturePtr& pic);
+
+    bool Visible() const { return m_visible; }
+    void setVisible(bool visible);
+    void Show();
+    void Hide() { setVisible(false); }
+    void Close();
+    bool isClosed() const { return m_closed; }
+    bool isOpened() const { return m_opened; }
+    void Refresh();
+    void Minimize();
+    void Restore();
+    bool isMinimized() const;
+
+    void AddMenuHandler(const String& itemName, std::function<bool()> handler);
+    bool handleMenu(const String& itemName, bool& found);
+
+    Toolbar* toolbar() const { return m_toolbar; }
+
+    // Weak handle: code after a modal dialog checks that its window still exists.
+    std::weak_ptr<bool> aliveToken() const { return m_alive; }
+
+    // Draws the window's whole content into a graphics (printing).
+    void DrawInto(Graphics& g, int x, int y);
+
+    // Stand-in internals.
+    QMainWindow* frameWidget() const;
+    QWidget* contentWidget() const;
+    void registerControl(Control* c);
+    void setToolbar(Toolbar* t);
+    void buildAndOpen();
+    void runOpen();
+    static Window* liveInstance(std::type_index type);
+
+    // Events, named as the framework names them; defaults do nothing.
+    virtual void Event_Open() {}
+    virtual void Event_Close() {}
+    virtual bool Event_MouseDown(int, int) { return false; }
+    virtual void Event_MouseUp(int, int) {}
+    virtual void Event_MouseDrag(int, int) {}
+    virtual bool Event_KeyDown(const String&) { return false; }
+    virtual void Event_Activate() {}
+    virtual void Event_Deactivate() {}
+    virtual void Event_Minimize() {}
+    virtual void Event_Restore() {}
+    virtual void Event_Paint(Graphics&) {}
+
+protected:
+    // Builds the controls, sets their design values, then binds their handlers.
+    virtual void CreateControls() {}
+    // Applies the window's design values; runs before CreateControls.
+    virtual void Layout() {}
+
+private:
+    friend class WindowFrame;
+    friend class ContentArea;
+    template <class T> friend T* implicitInstance();
+    void setLiveType(std::type_index type);
+    void closedByUser();
+    void applyVisibility();
+    void placeOnFirstShow();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    std::vector<Control*> m_controls;
+    std::vector<std::pair<String, std::function<bool()>>> m_menuHandlers;
+    Toolbar* m_toolbar = nullptr;
+    PicturePtr m_backdrop;
+    std::shared_ptr<bool> m_alive;
+    bool m_visible = true;
+    bool m_closed = false;
+    bool m_opened = false;
+    bool m_placed = false;
+    bool m_hasLiveType = false;
+};
+
+// The implicit instance of a window class: the live one, or a fresh one built and opened.
+template <class T> T* implicitInstance()
+{
+    if (Window* live = Window::liveInstance(typeid(T)))
+        return static_cast<T*>(live);
+    T* w = new T();
+    w->setLiveType(typeid(T));
+    w->buildAndOpen();
+    return w;
+}
+
+} // namespace fw

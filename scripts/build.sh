@@ -1,0 +1,7 @@
+#!/bin/sh
+# Installs what is missing, configures and builds Lunavelt into build/.
+set -e
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+"$ROOT/scripts/install-deps.sh"
+cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$ROOT/build" -j"$(nproc)"

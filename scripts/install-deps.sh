@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the Debian packages Lunavelt builds and tests with, only when some are missing.
+set -e
+PKGS="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins \
+libgl-dev libxkbcommon-dev libpugixml-dev libcurl4-openssl-dev libvmime-dev xorriso \
+libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev python3 python3-aiosmtpd \
+xvfb xauth xdotool imagemagick poppler-utils fonts-dejavu-core"
+missing=""
+for p in $PKGS; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends $missing
