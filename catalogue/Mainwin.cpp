@@ -467,7 +467,7 @@ void Mainwin::ParseBDD(const fw::FolderItem& file)
         out = first.Value();
         return true;
     };
-    bool faulty = false;
+    bool faulty = D.IsNull();
     for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
         fw::String key;
         const fw::XmlNode value = D.Child(i + 1);

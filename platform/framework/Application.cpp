@@ -276,9 +276,7 @@ void Application::renderMenuBar()
     };
     gather(m_menuBar);
     if (!appItems.empty() || prefs || quit) {
-        QMenu* appMenu = bar->addMenu(QCoreApplication::applicationName().isEmpty()
-                                          ? QStringLiteral("Lunavelt")
-                                          : QCoreApplication::applicationName());
+        QMenu* appMenu = bar->addMenu(QStringLiteral("Lunavelt"));
         auto addOne = [&](MenuItem* item) {
             if (item->IsSeparator()) {
                 appMenu->addSeparator();

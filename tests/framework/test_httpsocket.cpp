@@ -247,16 +247,23 @@ struct Recorder {
     int32_t status = -1;
     int32_t errorCode = 0;
     fw::InternetHeaders headers;
+    int handled = 0;
     // runs after each event is recorded, with its name
     std::function<void(const std::string&)> after;
 
+    // Each handler goes on after note(), as real handlers do after closing a window:
+    // a socket that destroyed the running handler would show here.
     void attach(HTTPSocket& s)
     {
-        s.Connected = [this] { note("connected"); };
+        s.Connected = [this] {
+            note("connected");
+            ++handled;
+        };
         s.ReceiveProgress = [this](int32_t received, int32_t total, const fw::String& data) {
             progress.emplace_back(received, total);
             newData += data;
             note("progress");
+            ++handled;
         };
         s.DownloadComplete = [this](const fw::String& u, int32_t st, const fw::InternetHeaders& h,
                                     const fw::FolderItem& f) {
@@ -265,10 +272,12 @@ struct Recorder {
             headers = h;
             file = f.NativePath();
             note("complete");
+            ++handled;
         };
         s.Error = [this](int32_t code) {
             errorCode = code;
             note("error");
+            ++handled;
         };
     }
 
@@ -691,6 +700,36 @@ TEST_F(HTTPSocketTest, SocketMayBeDestroyedInsideItsOwnEvents)
         EXPECT_EQ(rec.events.back(), c.deleteOn);
         EXPECT_EQ(rec.count(c.deleteOn), 1);
     }
+}
+
+// A handler that runs a nested event loop (a modal dialog) gets no event of its own
+// socket inside it, while other sockets go on; its events follow once it returns.
+TEST_F(HTTPSocketTest, NestedEventLoopInHandlerHoldsOnlyThatSocket)
+{
+    HTTPSocket a, b;
+    Recorder recA, recB;
+    recA.attach(a);
+    recB.attach(b);
+    bool otherEndedInside = false;
+    size_t eventsBefore = 0, eventsAfter = 0;
+    recA.after = [&](const std::string& what) {
+        if (what != "connected")
+            return;
+        eventsBefore = recA.events.size();
+        b.Get(m_server.url("/text"), fw::FolderItem(path("b.txt")));
+        otherEndedInside = QTest::qWaitFor([&] { return recB.ended(); }, 10000);
+        QTest::qWait(200);   // A's body arrives meanwhile
+        eventsAfter = recA.events.size();
+    };
+    a.Get(m_server.url("/blob"), fw::FolderItem(path("a.bin")));
+    ASSERT_TRUE(recA.waitEnd());
+
+    EXPECT_TRUE(otherEndedInside);
+    EXPECT_EQ(eventsAfter, eventsBefore);
+    EXPECT_EQ(recA.events.back(), "complete");
+    EXPECT_TRUE(readFile(path("a.bin")) == kBlob);
+    EXPECT_TRUE(recA.newData == kBlob);
+    EXPECT_EQ(readFile(path("b.txt")), "1.2.3");
 }
 
 TEST_F(HTTPSocketTest, NewDownloadMayStartFromCompletionHandler)

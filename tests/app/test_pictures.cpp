@@ -1,0 +1,90 @@
+#include "support/ProgramFixture.h"
+
+#include "app/App.h"
+#include "app/Pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+constexpr bool hasMask(std::nullptr_t) { return false; }
+constexpr bool hasMask(fw::PicturePtr (*)()) { return true; }
+
+class Pictures : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        _InitFileTypes();
+        _NewAppInstance();
+    }
+    std::string file(const char* name) const { return resourcesPath() + "/" + pictures::fileNameOf(name); }
+    // Grey level of the mask at a point: 0 opaque, 255 transparent.
+    static int maskAt(const fw::PicturePtr& p, int x, int y) { return qGray(p->Mask(false)->image().pixel(x, y)); }
+};
+
+} // namespace
+
+TEST_F(Pictures, EveryBundledPictureReads)
+{
+    EXPECT_EQ(pictures::itemCount(), 84);
+#define CHECK_PICTURE(name, fileName, mask)                                                          \
+    {                                                                                               \
+        fw::PicturePtr p = name();                                                                  \
+        ASSERT_TRUE(p) << #name;                                                                    \
+        EXPECT_GT(p->Width(), 0);                                                                   \
+        if (hasMask(mask)) {                                                                              \
+            ASSERT_TRUE(p->HasMask()) << #name;                                                     \
+            EXPECT_EQ(p->Mask(false)->Width(), p->Width()) << #name;                                \
+        }                                                                                           \
+    }
+    LUNAVELT_PICTURES(CHECK_PICTURE)
+#undef CHECK_PICTURE
+    EXPECT_STREQ(pictures::fileNameOf("fondcadre001"), "fond cadre.001.tiff");
+}
+
+TEST_F(Pictures, AnAccessorReadsOnceAndSharesItsPicture)
+{
+    fw::PicturePtr light = connexionbaseOuiMask();
+    ASSERT_TRUE(light);
+    // the mask picture was loaded by the masked accessor and is the same object
+    fw::PicturePtr maskPicture = connexionbaseOuiBlanc();
+    QFile::remove(QString::fromStdString(file("connexionbaseOuiBlanc")));
+    QFile::remove(QString::fromStdString(file("connexionbaseOuiMask")));
+    EXPECT_EQ(connexionbaseOuiMask(), light);
+    EXPECT_EQ(connexionbaseOuiBlanc(), maskPicture);
+
+    // one FlagMask serves the four flags
+    EXPECT_EQ(FlagMask(), FlagMask());
+    EXPECT_TRUE(En()->HasMask() && Fr()->HasMask());
+}
+
+TEST_F(Pictures, TheMaskIsDrawnOnlyWhenThePictureLoads)
+{
+    fw::PicturePtr star = AddFav();
+    ASSERT_TRUE(star);
+    const int cx = star->Width() / 2, cy = star->Height() / 2;
+    // a caller draws into the mask: every later user sees it, and no call redraws the mask
+    star->Mask(false)->graphics().ForeColor = fw::RGB(255, 255, 255);
+    star->Mask(false)->graphics().FillRect(0, 0, star->Width(), star->Height());
+    EXPECT_EQ(maskAt(AddFav(), cx, cy), 255);
+}
+
+TEST_F(Pictures, AMissingFileIsReadAgainUntilItArrives)
+{
+    const QString path = QString::fromStdString(file("AddFav"));
+    const QString aside = path + ".aside";
+    ASSERT_TRUE(QFile::rename(path, aside));
+    EXPECT_EQ(AddFav(), nullptr);
+    EXPECT_EQ(AddFav(), nullptr);
+    // the masked accessor never read its mask file
+    QFile::remove(QString::fromStdString(file("AddFavMask")));
+    EXPECT_EQ(AddFavMask(), nullptr);
+
+    ASSERT_TRUE(QFile::rename(aside, path));
+    fw::PicturePtr now = AddFav();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(AddFav(), now);
+}

@@ -1,0 +1,136 @@
+#include "support/ProgramFixture.h"
+
+#include "app/AboutWindows.h"
+#include "app/App.h"
+#include "app/MenuBars.h"
+#include "catalogue/Mainwin.h"
+#include "components/AnimationCore.h"
+#include "downloads/CheckForUpdateStartup.h"
+#include "framework/Window.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+
+template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
+
+class Shell : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        writeSettings(std::string("\x06update\x06" "French\x00", 15));
+    }
+};
+
+} // namespace
+
+TEST_F(Shell, SplashIsClosedByTheMainWindowAfterTheLoad)
+{
+    startProgram();
+    // the application's Open event ran first: the splash it showed is gone again
+    EXPECT_FALSE(isLive<class About1>());
+    EXPECT_TRUE(Mainwin()->isOpened());
+    EXPECT_EQ(Mainwin()->ListBox1->ListCount(), static_cast<int>(Mainwin()->Names.size()));
+    EXPECT_GT(Mainwin()->ListBox1->ListCount(), 0);
+
+    // the start-up update window exists from the start, out of sight
+    ASSERT_TRUE(isLive<class CheckForUpdateStartup>());
+    EXPECT_FALSE(CheckForUpdateStartup()->Visible());
+
+    ASSERT_NE(AnimationCore::AnimTimer(), nullptr);
+    EXPECT_EQ(AnimationCore::FrameRate(), 32);
+    EXPECT_EQ(AnimationCore::AnimTimer()->Period(), 31);
+    EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 2);
+}
+
+TEST_F(Shell, ApplicationItemsReachTheirHandlersThroughBothBars)
+{
+    startProgram();
+    fw::Application* app = fw::Application::instance();
+    ASSERT_EQ(app->MenuBar(), static_cast<fw::MenuBar*>(MenuBar1()));
+
+    app->dispatchMenu("FichierAproposdeTallowmarchLunavelt");
+    ASSERT_TRUE(isLive<class About2>());
+    class About2* first = About2();
+    app->dispatchMenu("FichierAproposdeTallowmarchLunavelt");
+    EXPECT_EQ(About2(), first) << "a second choice brings the open box forward";
+
+    // Close (Cmd+W) with the About box in front closes it
+    first->Show();
+    app->dispatchMenu("FenêtreFermer");
+    EXPECT_FALSE(isLive<class About2>());
+    EXPECT_TRUE(Mainwin()->isOpened() && !Mainwin()->isClosed());
+
+    Mainwin()->checklangage->setText("English");
+    ASSERT_EQ(app->MenuBar(), static_cast<fw::MenuBar*>(MenuBarEN()));
+    app->dispatchMenu("FichierAproposdeTallowmarchLunavelt");
+    EXPECT_TRUE(isLive<class About2>());
+    app->dispatchMenu("AiderChargerlaide");
+    ASSERT_TRUE(isLive<class aidelunavelt>());
+    EXPECT_EQ(aidelunavelt()->Title(), "Aide Lunavelt");
+}
+
+TEST_F(Shell, BarsCarryTheSameNamesWithTheirCaptions)
+{
+    struct Case {
+        const char* name;
+        const char* french;
+        const char* english;
+        const char* shortcut;
+    };
+    const Case cases[] = {
+        {"FichierImprimer", "Imprimer la fiche", "Print", "Cmd+P"},
+        {"EditUndo", "Annuler", "Cancel", "Cmd+Z"},
+        {"AiderChargerlaide", "Charger l'aide", "To charge the assistance (French)", ""},
+        {"SignalerUneprobleme", "Un problème", "A problem", "Cmd+K"},
+        {"PartagerGraverlesgratuicielstéléchargés", "Graver les gratuiciels téléchargés", "Burn downloaded freewares", "Cmd+B"},
+        {"FenêtreFermer", "Fermer", "Close", "Cmd+W"},
+        {"RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées",
+         "Rechercher une mise à jour pour la base de données", "Check for a data base update", ""},
+    };
+    for (const Case& c : cases) {
+        fw::MenuItem* fr = MenuBar1()->Find(c.name);
+        fw::MenuItem* en = MenuBarEN()->Find(c.name);
+        ASSERT_TRUE(fr && en) << c.name;
+        EXPECT_EQ(fr->Text, c.french);
+        EXPECT_EQ(en->Text, c.english);
+        EXPECT_EQ(fr->KeyboardShortcut, c.shortcut);
+        EXPECT_TRUE(fr->AutoEnable);
+    }
+    // top menus in bar order, the Window menu with its own items before Close
+    const char* tops[] = {"FileMenu", "EditMenu", "PartagerMenu", "FenêtreMenu", "AideMenu"};
+    ASSERT_EQ(MenuBar1()->Count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(MenuBar1()->Item(i)->Name, tops[i]);
+    fw::MenuItem* windowMenu = MenuBar1()->Child("FenêtreMenu");
+    ASSERT_EQ(windowMenu->Count(), 6);
+    EXPECT_EQ(windowMenu->Item(0)->KeyboardShortcut, "Cmd+M");
+    EXPECT_EQ(windowMenu->Item(5)->Name, "FenêtreFermer");
+}
+
+TEST_F(Shell, TheInstalledBarIsShownInTheMainWindow)
+{
+    startProgram();
+    QMenuBar* bar = Mainwin()->frameWidget()->menuBar();
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"Lunavelt", "Fichier", "Edition", "Partager", "Fenêtre", "Aide"}));
+    Mainwin()->checklangage->setText("english");
+    pump(20);
+    titles.clear();
+    for (QAction* a : Mainwin()->frameWidget()->menuBar()->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"Lunavelt", "File", "Edit", "Share", "Window", "Help"}));
+}
+
+TEST_F(Shell, ClosingTheMainWindowSavesFavouritesAndQuits)
+{
+    startProgram();
+    Mainwin()->ListBoxFav->AddRow("GIMP");
+    Mainwin()->Close();
+    ASSERT_EQ(m_quits, std::vector<int>{0});
+    EXPECT_EQ(readFile(prefsPath("TallowmarchLunaveltFavoris")), "GIMP\n");
+}

@@ -1,0 +1,174 @@
+#include "support/ProgramFixture.h"
+
+#include "app/App.h"
+#include "app/MenuBars.h"
+#include "catalogue/Mainwin.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+#include "setup/assistantaccueil.h"
+
+#include <QDir>
+#include <fstream>
+#include <sstream>
+#include <QFileInfo>
+
+namespace {
+
+const std::string kFrench("\x06update\x06" "French\x00", 15);
+
+template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
+
+class MainwinStartup : public ProgramFixture {
+protected:
+    std::string settings() { return readFile(prefsPath("com.tallowmarch.checkpref.plist")); }
+    bool settingsExist() { return QFileInfo::exists(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist"))); }
+};
+
+int bundledCount(const std::string& resources)
+{
+    // count the records of the shipped catalogue independently of the program
+    const std::string xml = [&] {
+        std::ifstream in(resources + "/Base/Freeware.xml");
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }();
+    int dicts = 0;
+    for (std::size_t at = xml.find("<dict>"); at != std::string::npos; at = xml.find("<dict>", at + 1))
+        ++dicts;
+    return dicts - 1; // the top list is a dict too
+}
+
+} // namespace
+
+TEST_F(MainwinStartup, FrenchSettingsLoadTheBundledCatalogueWithoutAssistant)
+{
+    writeSettings(kFrench);
+    startProgram();
+    const int n = bundledCount(resourcesPath());
+    ASSERT_GE(n, 40);
+    EXPECT_EQ(Mainwin()->freewarecount->Text(), std::to_string(n) + " gratuiciels référencés");
+    EXPECT_EQ(fw::Application::instance()->MenuBar(), static_cast<fw::MenuBar*>(MenuBar1()));
+    EXPECT_FALSE(isLive<class assistantaccueil>());
+    EXPECT_TRUE(Mainwin()->Visible());
+    EXPECT_EQ(Mainwin()->EditField1->Text(), "update");
+    EXPECT_EQ(Mainwin()->Title(), "Tallowmarch Lunavelt - Le gratuiciel pour tous !");
+    EXPECT_FALSE(Mainwin()->Toolbar11->ToolItem3->Enabled());
+    EXPECT_TRUE(m_messages.empty());
+    // the open handler's read armed the settings write: the same bytes come back
+    fw::Timer::setTimeScale(0.01);
+    Mainwin()->EditField1->setText("update");
+    pump(60);
+    EXPECT_EQ(settings(), kFrench);
+}
+
+TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
+{
+    startProgram();
+    ASSERT_TRUE(isLive<class assistantaccueil>());
+    EXPECT_FALSE(Mainwin()->Visible());
+    EXPECT_EQ(Mainwin()->checklangage->Text(), "");
+    fw::Timer::setTimeScale(0.01);
+    pump(30);
+    EXPECT_FALSE(settingsExist());
+
+    assistantaccueil()->EnglishButton->Push();
+    EXPECT_TRUE(Mainwin()->Visible());
+    EXPECT_EQ(fw::Application::instance()->MenuBar(), static_cast<fw::MenuBar*>(MenuBarEN()));
+    pump(60);
+    EXPECT_EQ(settings(), std::string("\x06update\x07" "English\x00", 16));
+}
+
+TEST_F(MainwinStartup, SettingsFileBytes)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* update;
+        const char* language;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"English, catalogue check on", std::string("\x06update\x07" "English\x00", 16), "update", "English", ""},
+        {"lower-case english", std::string("\x08noupdate\x07" "english\x00", 18), "noupdate", "english", ""},
+        {"cut inside the second string", std::string("\x06update\x07" "Engl", 12), "update", "Engl", ""},
+        {"only the first string", std::string("\x08noupdate", 9), "noupdate", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings(c.file);
+        startProgram();
+        EXPECT_EQ(Mainwin()->EditField1->Text(), c.update);
+        EXPECT_EQ(Mainwin()->checklangage->Text(), c.language);
+        EXPECT_EQ(Mainwin()->CheminDownload->Text(), c.path);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(MainwinStartup, LastOfTwoQuickWritesIsSavedAndTheDownloadsFolderIsMade)
+{
+    writeSettings(kFrench);
+    startProgram();
+    fw::Timer::setTimeScale(0.01);
+    const std::string first = (m_root.path() + "/first").toStdString();
+    const std::string second = (m_root.path() + "/second dir").toStdString();
+    Mainwin()->CheminDownload->setText(first);
+    Mainwin()->CheminDownload->setText(second);
+    pump(60);
+    EXPECT_EQ(settings(), kFrench.substr(0, 14) + std::string(1, static_cast<char>(second.size())) + second);
+
+    // the next launch makes the downloads folder under the stored path
+    QDir().mkpath(QString::fromStdString(second));
+    TearDown();
+    SetUp();
+    writeSettings(kFrench.substr(0, 14) + std::string(1, static_cast<char>(second.size())) + second);
+    startProgram();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(second + "/Downloads Lunavelt")).isDir());
+}
+
+TEST_F(MainwinStartup, ALongDownloadsPathKeepsTheFileReadable)
+{
+    writeSettings(kFrench);
+    startProgram();
+    fw::Timer::setTimeScale(0.01);
+    const std::string longPath = "/" + std::string(300, 'p');
+    Mainwin()->CheminDownload->setText(longPath);
+    pump(60);
+    const std::string bytes = settings();
+    ASSERT_GE(bytes.size(), 15u);
+    EXPECT_EQ(bytes.substr(0, 14), kFrench.substr(0, 14));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[14]), 255);
+    EXPECT_EQ(bytes.size(), 15u + 255u);
+}
+
+TEST_F(MainwinStartup, OlderSystemGetsTheTallBottomBar)
+{
+    fw::System::setGestaltHook([](const fw::String&, int32_t& v) {
+        v = 0x1049;
+        return true;
+    });
+    writeSettings(kFrench);
+    startProgram();
+    EXPECT_EQ(Mainwin()->Canvas8->Height(), 78);
+    EXPECT_EQ(Mainwin()->borderBottom(), 0);
+}
+
+TEST_F(MainwinStartup, CurrentSystemGetsTheContentBorder)
+{
+    writeSettings(kFrench);
+    startProgram();
+    EXPECT_EQ(Mainwin()->Canvas8->Height(), 48);
+    EXPECT_EQ(Mainwin()->borderBottom(), 23);
+}
+
+TEST_F(MainwinStartup, FavouritesRoundTripAndAreNotLostWhenNeverLoaded)
+{
+    writeFile(prefsPath("TallowmarchLunaveltFavoris"), "GIMP\n\nÉcho Notes\nGIMP\n");
+    writeSettings(kFrench);
+    startProgram();
+    ASSERT_EQ(Mainwin()->ListBoxFav->ListCount(), 4);
+    EXPECT_EQ(Mainwin()->ListBoxFav->List(2), "Écho Notes");
+    Mainwin()->Close();
+    EXPECT_EQ(readFile(prefsPath("TallowmarchLunaveltFavoris")), "GIMP\n\nÉcho Notes\nGIMP\n");
+}

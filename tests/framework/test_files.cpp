@@ -1,0 +1,110 @@
+#include "framework/FolderItem.h"
+#include "framework/Streams.h"
+#include "framework/Xml.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+using namespace fw;
+
+namespace {
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+} // namespace
+
+TEST(FolderItem, ChildNamesNeverLeaveTheFolder)
+{
+    const FolderItem dir("/tmp/base");
+    for (const char* bad : {"", ".", "..", "a/b", "../x"})
+        EXPECT_FALSE(dir.Child(bad).IsValid()) << bad;
+    EXPECT_FALSE(dir.Child(std::string("a\0b", 3)).IsValid());
+    EXPECT_EQ(dir.Child("fond cadre.001.tiff").NativePath(), "/tmp/base/fond cadre.001.tiff");
+    EXPECT_EQ(dir.Child("x").Parent().NativePath(), "/tmp/base");
+}
+
+TEST(BinaryStream, LengthPrefixedStringsRoundTripAndStopAtTheEnd)
+{
+    QTemporaryDir tmp;
+    const FolderItem f(tmp.filePath("settings").toStdString());
+    {
+        auto out = f.CreateBinaryFile("text");
+        ASSERT_TRUE(out);
+        out->WritePString("update");
+        out->WritePString("");
+        out->WritePString(std::string(300, 'x')); // longer than a length byte can say
+        ASSERT_TRUE(out->Close());
+    }
+    const std::string bytes = slurp(f.NativePath());
+    ASSERT_EQ(bytes.size(), 1u + 6 + 1 + 1 + 255);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x06update\x00", 8));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[8]), 255);
+
+    auto in = f.OpenAsBinaryFile();
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->ReadPString(), "update");
+    EXPECT_EQ(in->ReadPString(), "");
+    EXPECT_EQ(in->ReadPString(), std::string(255, 'x'));
+    EXPECT_TRUE(in->EOF_());
+    EXPECT_EQ(in->ReadPString(), "");
+
+    // a length byte that promises more than the file holds
+    std::ofstream(f.NativePath(), std::ios::binary | std::ios::trunc) << "\x09upd";
+    auto shortIn = f.OpenAsBinaryFile();
+    EXPECT_EQ(shortIn->ReadPString(), "upd");
+    EXPECT_TRUE(shortIn->EOF_());
+}
+
+TEST(BinaryStream, AnUnclosedWriterLeavesTheOldFileWhole)
+{
+    QTemporaryDir tmp;
+    const FolderItem f(tmp.filePath("settings").toStdString());
+    std::ofstream(f.NativePath(), std::ios::binary) << "old";
+    auto out = f.CreateBinaryFile("text");
+    out->WritePString("new");
+    // until the stream closes, the file on disk is the old one
+    EXPECT_EQ(slurp(f.NativePath()), "old");
+    out->Close();
+    EXPECT_EQ(slurp(f.NativePath()), std::string("\x03new"));
+}
+
+TEST(TextStreams, LinesEndAtLfCrlfOrCr)
+{
+    auto in = TextInputStream::fromBytes("one\ntwo\r\nthree\rfour");
+    std::vector<std::string> lines;
+    while (!in->EOF_())
+        lines.push_back(in->ReadLine());
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
+
+    auto blank = TextInputStream::fromBytes("a\n\nb\n");
+    std::vector<std::string> got;
+    while (!blank->EOF_())
+        got.push_back(blank->ReadLine());
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(XmlDocument, PositionsCountEveryNodeButBlankText)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(doc.LoadString("<r>\n  <d>\n    <k>a</k>\n    <!-- note -->\n    <?pi x?>\n    <v><![CDATA[c]]></v>\n  </d>\n</r>"));
+    const XmlNode d = doc.DocumentElement().FirstChild();
+    ASSERT_FALSE(d.IsNull());
+    EXPECT_EQ(d.ChildCount(), 4);
+    EXPECT_EQ(d.Child(0).FirstChild().Value(), "a");
+    EXPECT_EQ(d.Child(1).Value(), " note ");
+    EXPECT_EQ(d.Child(3).FirstChild().Value(), "c");
+    EXPECT_TRUE(d.Child(4).IsNull());
+    EXPECT_TRUE(d.Child(-1).IsNull());
+
+    XmlDocument bad;
+    EXPECT_FALSE(bad.LoadString("<r><d></r>"));
+    EXPECT_FALSE(bad.LoadFile(FolderItem("/nonexistent/Freeware.xml")));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "framework/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+// Runs the program in-process against a copy of the bundle in a temporary folder,
+// with HOME and XDG_CONFIG_HOME pointing at temporary folders, and with every modal
+// dialog and Quit replaced by a recorder.
+class ProgramFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The start-up chain, the application's Open event and the deferred window opens.
+    void startProgram();
+    // Pumps the event loop for about ms milliseconds.
+    static void pump(int ms);
+
+    std::string prefsPath(const std::string& name) const;
+    std::string resourcesPath() const;
+    void writeSettings(const std::string& bytes);
+    std::string readFile(const std::string& path) const;
+    void writeFile(const std::string& path, const std::string& bytes) const;
+    // Replaces the bundle's catalogue.
+    void writeCatalogue(const std::string& xml);
+
+    QTemporaryDir m_root;
+    std::vector<std::string> m_messages;
+    std::vector<int> m_quits;
+};
