@@ -236,21 +236,28 @@ void Application::fillMenu(QMenu* menu, MenuItem* parent)
             fillMenu(sub, item);
             continue;
         }
-        QAction* act = menu->addAction(text);
-        act->setObjectName(QString::fromStdString(item->Name));
-        act->setEnabled(item->AutoEnable || item->Enabled);
-        act->setCheckable(item->Checked);
-        act->setChecked(item->Checked);
-        if (!item->KeyboardShortcut.empty()) {
-            act->setShortcut(QKeySequence(shortcutText(item->KeyboardShortcut)));
-            act->setShortcutContext(Qt::ApplicationShortcut);
-        }
-        QObject::connect(act, &QAction::triggered, [this, item] {
-            // the item may be gone if the bar changed meanwhile
-            if (m_menuBar && m_menuBar->Find(item->Name) == item)
-                dispatchMenu(item);
-        });
+        addItemAction(menu, item);
     }
+}
+
+QAction* Application::addItemAction(QMenu* menu, MenuItem* item)
+{
+    QAction* act = menu->addAction(QString::fromStdString(item->Text));
+    act->setObjectName(QString::fromStdString(item->Name));
+    act->setEnabled(item->AutoEnable || item->Enabled);
+    act->setCheckable(item->Checked);
+    act->setChecked(item->Checked);
+    if (!item->KeyboardShortcut.empty()) {
+        act->setShortcut(QKeySequence(shortcutText(item->KeyboardShortcut)));
+        // shortcuts of the one bar work in every window
+        act->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    QObject::connect(act, &QAction::triggered, [this, item] {
+        // the item may be gone if the bar changed meanwhile
+        if (m_menuBar && m_menuBar->Find(item->Name) == item)
+            dispatchMenu(item);
+    });
+    return act;
 }
 
 void Application::renderMenuBar()
@@ -288,16 +295,7 @@ void Application::renderMenuBar()
                 fillMenu(sub, item);
                 return;
             }
-            QAction* act = appMenu->addAction(text);
-            act->setObjectName(QString::fromStdString(item->Name));
-            if (!item->KeyboardShortcut.empty()) {
-                act->setShortcut(QKeySequence(shortcutText(item->KeyboardShortcut)));
-                act->setShortcutContext(Qt::ApplicationShortcut);
-            }
-            QObject::connect(act, &QAction::triggered, [this, item] {
-                if (m_menuBar && m_menuBar->Find(item->Name) == item)
-                    dispatchMenu(item);
-            });
+            addItemAction(appMenu, item);
         };
         for (MenuItem* item : appItems)
             addOne(item);

@@ -11,6 +11,7 @@
 class QApplication;
 class QMenuBar;
 class QMenu;
+class QAction;
 
 namespace fw {
 
@@ -72,6 +73,7 @@ public:
 private:
     void renderMenuBar();
     void fillMenu(QMenu* menu, MenuItem* parent);
+    QAction* addItemAction(QMenu* menu, MenuItem* item);
     bool editFallback(const String& name);
 
     fw::MenuBar* m_menuBar = nullptr;

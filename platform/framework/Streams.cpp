@@ -5,6 +5,20 @@
 
 namespace fw {
 
+namespace {
+// Replaces the target only when every write went through.
+bool commit(QFileDevice* dev, bool writeError)
+{
+    auto* save = static_cast<QSaveFile*>(dev);
+    if (writeError) {
+        save->cancelWriting();
+        save->commit();
+        return false;
+    }
+    return save->commit();
+}
+} // namespace
+
 std::unique_ptr<BinaryStream> BinaryStream::fromDevice(std::unique_ptr<QFileDevice> dev, bool atomic)
 {
     std::unique_ptr<BinaryStream> s(new BinaryStream());
@@ -67,15 +81,8 @@ bool BinaryStream::Close()
     if (m_closed)
         return !m_writeError;
     m_closed = true;
-    if (m_atomic) {
-        auto* save = static_cast<QSaveFile*>(m_dev.get());
-        if (m_writeError) {
-            save->cancelWriting();
-            save->commit();
-            return false;
-        }
-        return save->commit();
-    }
+    if (m_atomic)
+        return commit(m_dev.get(), m_writeError);
     m_dev->close();
     return !m_writeError;
 }
@@ -135,13 +142,7 @@ bool TextOutputStream::Close()
     if (m_closed)
         return !m_writeError;
     m_closed = true;
-    auto* save = static_cast<QSaveFile*>(m_dev.get());
-    if (m_writeError) {
-        save->cancelWriting();
-        save->commit();
-        return false;
-    }
-    return save->commit();
+    return commit(m_dev.get(), m_writeError);
 }
 
 } // namespace fw
