@@ -283,7 +283,7 @@ public:
         std::random_device random;
         for (int attempt = 0; attempt < 16; ++attempt) {
             char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
             const String candidate = dir + "/." + base + suffix;
             m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd >= 0) {
@@ -481,7 +481,7 @@ private:
         }
         t->m_received += static_cast<int64_t>(n);
         const bool wantData = t->m_owner && t->m_owner->ReceiveProgress;
-        // one event per arrival, however many pieces curl hands over in it
+        // one event per arrival, however many chunks curl hands over in it
         if (!t->m_queue.empty() && t->m_queue.back().kind == Event::Progress) {
             Event& last = t->m_queue.back();
             last.received = t->m_received;

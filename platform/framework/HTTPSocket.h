@@ -21,8 +21,9 @@ namespace fw {
 // A socket runs one transfer at a time: a new Get stops the running one silently.
 class HTTPSocket {
 public:
-    // Codes of the Error event (and of ErrorCode()). Every other code is
-    // libcurl's CURLcode, for a connection that could not be established.
+    // Codes of the Error event and of ErrorCode(). Every other code is libcurl's
+    // CURLcode: in Error, for a connection that could not be established; in
+    // ErrorCode(), also for a plain download cut short after it was established.
     static constexpr int32_t kErrorTargetNotCreatable = 1;
     static constexpr int32_t kErrorURLRefused = -1;      // not http/https, malformed, or redirected elsewhere
     static constexpr int32_t kErrorIncomplete = -2;      // safe replace: body shorter than announced, or cut

@@ -175,12 +175,12 @@ private:
         m_server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [](size_t offset, httplib::DataSink& sink) {
-                                                 const size_t piece = 40000;
+                                                 const size_t chunk = 40000;
                                                  if (offset >= kBlob.size()) {
                                                      sink.done();
                                                      return true;
                                                  }
-                                                 const size_t n = std::min(piece, kBlob.size() - offset);
+                                                 const size_t n = std::min(chunk, kBlob.size() - offset);
                                                  return sink.write(kBlob.data() + offset, n);
                                              });
         });
@@ -378,6 +378,7 @@ TEST_F(HTTPSocketTest, FailedQueryIsEmptyAndTellsItFailed)
         HTTPSocket s;
         EXPECT_EQ(s.Get(url, 5), "");
         EXPECT_NE(s.ErrorCode(), 0);
+        EXPECT_EQ(s.HTTPStatusCode(), 0);   // not the redirect's: the last hop never answered
         EXPECT_FALSE(s.LastQueryComplete());
     }
 }
