@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -121,6 +123,9 @@ void BM_ParseBDD(benchmark::State& state)
     const std::string path = cataloguePath(records);
     const fw::FolderItem file(path);
     class Mainwin* win = Mainwin();
+    // One untimed load first, so the heap has grown to size and the file is cached.
+    win->ParseBDD(file);
+    QCoreApplication::processEvents();
     g_messages.clear();
     for (auto _ : state) {
         win->ParseBDD(file);
@@ -142,6 +147,10 @@ void BM_BarePugixml(benchmark::State& state)
     const int64_t records = state.range(0);
     const std::string path = cataloguePath(records);
     constexpr unsigned kParse = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+    {
+        pugi::xml_document warm;
+        warm.load_file(path.c_str(), kParse);
+    }
     for (auto _ : state) {
         pugi::xml_document doc;
         const pugi::xml_parse_result ok = doc.load_file(path.c_str(), kParse);
@@ -162,6 +171,13 @@ BENCHMARK(BM_BarePugixml)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
+    // Left to itself, glibc hands large blocks back to the kernel between
+    // iterations, so each run pays fresh page faults by chance; on a virtual
+    // machine those swamp the parse. Keeping the heap makes runs comparable.
+    if (!std::getenv("LUNAVELT_BENCH_SYSTEM_MALLOC")) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

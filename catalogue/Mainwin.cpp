@@ -468,6 +468,11 @@ void Mainwin::ParseBDD(const fw::FolderItem& file)
         return true;
     };
     bool faulty = D.IsNull();
+    const std::size_t expected = static_cast<std::size_t>(D.ChildCount() / 2);
+    for (StringArray* a : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
+                           &ScreenLink, &Size, &Version, &WebLink})
+        a->reserve(expected);
+    Mark.reserve(expected);
     for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
         fw::String key;
         const fw::XmlNode value = D.Child(i + 1);
@@ -496,24 +501,24 @@ void Mainwin::ParseBDD(const fw::FolderItem& file)
             faulty = true;
             break;
         }
-        Names.push_back(key);
-        Binar.push_back(field[0]);
-        Cat.push_back(field[1]);
-        DownLink.push_back(field[2]);
-        EnglishDesc.push_back(field[3]);
-        FrenchDesc.push_back(field[4]);
-        Icon.push_back(field[5]);
+        Names.push_back(std::move(key));
+        Binar.push_back(std::move(field[0]));
+        Cat.push_back(std::move(field[1]));
+        DownLink.push_back(std::move(field[2]));
+        EnglishDesc.push_back(std::move(field[3]));
+        FrenchDesc.push_back(std::move(field[4]));
+        Icon.push_back(std::move(field[5]));
         LangAll.push_back(oui(field[6]));
         LangEn.push_back(oui(field[7]));
         LangFr.push_back(oui(field[8]));
         LangIt.push_back(oui(field[9]));
         Mark.push_back(fw::toInt32(static_cast<double>(static_cast<int64_t>(fw::Val(field[10])))));
-        OS.push_back(field[12]);
-        Remarque.push_back(field[13]);
-        ScreenLink.push_back(field[14]);
-        Size.push_back(field[15]);
-        Version.push_back(field[16]);
-        WebLink.push_back(field[17]);
+        OS.push_back(std::move(field[12]));
+        Remarque.push_back(std::move(field[13]));
+        ScreenLink.push_back(std::move(field[14]));
+        Size.push_back(std::move(field[15]));
+        Version.push_back(std::move(field[16]));
+        WebLink.push_back(std::move(field[17]));
     }
 
     FormatLB(nullptr, "", nullptr, "");

@@ -13,10 +13,30 @@ QString q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsiz
 String u(const QString& s) { return s.toUtf8().toStdString(); }
 } // namespace
 
+namespace {
+bool isAscii(const String& s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+} // namespace
+
 bool textEquals(const String& a, const String& b)
 {
     if (a.size() == b.size() && a == b)
         return true;
+    // plain ASCII folds byte by byte; anything else goes through Qt's folding
+    if (isAscii(a) && isAscii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (lowerAscii(a[i]) != lowerAscii(b[i]))
+                return false;
+        return true;
+    }
     return QString::compare(q(a), q(b), Qt::CaseInsensitive) == 0;
 }
 

@@ -29,6 +29,11 @@ XmlNode XmlNode::Child(int index) const
 {
     if (!m_node || index < 0)
         return XmlNode();
+    // the first child is asked of nearly every element: no index for it
+    if (index == 0) {
+        pugi::xml_node first = node(m_node).first_child();
+        return first ? XmlNode(first.internal_object(), m_index) : XmlNode();
+    }
     const auto& list = children();
     if (index >= static_cast<int>(list.size()))
         return XmlNode();
