@@ -1,28 +1,18 @@
 // Loading a catalogue into the main window, against a bare pugixml parse of the
 // same file as the floor.
 
-#include "app/App.h"
-#include "app/Pictures.h"
-#include "app/ServerSettings.h"
 #include "catalogue/Mainwin.h"
-#include "components/AnimationCore.h"
+#include "support/ProgramHarness.h"
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
-#include "framework/System.h"
-#include "framework/Window.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <malloc.h>
 
@@ -46,75 +36,15 @@ int64_t fileSize(const std::string& path)
     return QFileInfo(QString::fromStdString(path)).size();
 }
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + "/" + QDir(from).relativeFilePath(src);
-        QDir().mkpath(QFileInfo(dst).path());
-        QFile::copy(src, dst);
-    }
-}
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
-}
-
 // A bundle copy and a settings file choosing French, so no assistant opens.
 bool prepareProgram(const QTemporaryDir& root)
 {
-    const QString home = root.path() + "/home";
-    QDir().mkpath(home + "/.config");
-    setenv("HOME", home.toUtf8().constData(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8().constData(), 1);
-    setenv("LUNAVELT_WEB_SERVER", "http://127.0.0.1:9", 1);
-    {
-        std::ofstream prefs((home + "/.config/com.tallowmarch.checkpref.plist").toStdString(),
-                            std::ios::binary | std::ios::trunc);
-        prefs.write("\x06update\x06" "French\x00", 15);
-        if (!prefs)
-            return false;
-    }
-    const QString bundle = root.path() + "/Lunavelt.app/Contents";
-    QDir().mkpath(bundle + "/MacOS");
-    QFile exe(bundle + "/MacOS/Lunavelt");
-    if (!exe.open(QIODevice::WriteOnly))
+    if (!harness::prepare(root.path().toStdString(), &g_messages, nullptr))
         return false;
-    exe.close();
-    copyTree(QStringLiteral(LUNAVELT_BUILD_RESOURCES), bundle + "/Resources");
-    fw::Application::setExecutableFileOverride((bundle + "/MacOS/Lunavelt").toStdString());
-    fw::setMsgBoxHook([](const fw::String& m) { g_messages.push_back(m); });
-    fw::setShowURLHook([](const fw::String&) { return true; });
-    fw::Application::setQuitHook([](int) {});
-    fw::System::setGestaltHook(nullptr);
-    fw::System::Network::setIsConnectedHook([] { return false; });
-    pictures::resetCacheForTests();
-    ServerSettings::reload();
-    return true;
-}
-
-void stopProgram()
-{
-    if (fw::Application* app = fw::Application::instance()) {
-        std::vector<fw::Window*> open = app->windows();
-        for (fw::Window* w : open)
-            w->Close();
-        pump(20);
-        delete app;
-    }
-    AnimationCore::Stop();
-    fw::setMsgBoxHook(nullptr);
-    fw::Application::setQuitHook(nullptr);
-    pump(10);
+    std::ofstream prefs((root.path() + "/home/.config/com.tallowmarch.checkpref.plist").toStdString(),
+                        std::ios::binary | std::ios::trunc);
+    prefs.write("\x06update\x06" "French\x00", 15);
+    return static_cast<bool>(prefs);
 }
 
 void BM_ParseBDD(benchmark::State& state)
@@ -190,9 +120,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot prepare the program's folders\n");
         return 1;
     }
-    _Startup();
-    fw::Application::instance()->start();
-    pump(100);
+    harness::start();
+    harness::pump(100);
     if (!g_messages.empty()) {
         std::fprintf(stderr, "start-up raised a message: %s\n", g_messages.front().c_str());
         return 1;
@@ -200,6 +129,6 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stopProgram();
+    harness::stop();
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "framework/Xml.h"
 #include "setup/assistantaccueil.h"
 
+#include <cmath>
+
 namespace {
 
 const fw::Color kGrey = fw::RGB(72, 72, 72);
@@ -272,7 +274,6 @@ void Mainwin::_CreateControls0()
     label(make(OSText, this, "OSText"), 245, 337, 162, 14, "Aucune", 11, false, 0, false, false, true);
 
     // handlers, bound once the design values are in place
-    Timer1->Action = [] {};
     ListBox1->Open = [this] { ListBox1_Open(); };
     ListBox1->CellBackgroundPaint = [this](fw::Graphics& g, int row, int col) { return ListBox1_CellBackgroundPaint(g, row, col); };
     ListBox1->CellTextPaint = [this](fw::Graphics& g, int row, int col, int x, int y) { return ListBox1_CellTextPaint(g, row, col, x, y); };
@@ -284,7 +285,6 @@ void Mainwin::_CreateControls0()
     ChangeCat->Change = [this] { ChangeCat_Change(); };
     EditField1->Open = [this] { EditField1_Open(); };
     EditField1->TextChange = [this] { EditField1_TextChange(); };
-    checkupdate->Action = [] {};
     checklangage->TextChange = [this] { checklangage_TextChange(); };
     Timer2->Action = [this] { Timer2_Action(); };
     CheminDownload->TextChange = [this] { CheminDownload_TextChange(); };
@@ -414,7 +414,8 @@ void Mainwin::Event_Close()
         app->Quit(0);
 }
 
-bool Mainwin::Event_MouseDown_(int32_t, int32_t) { return false; }
+// Clicks on the background outside the border strips: not consumed.
+bool Mainwin::MouseDown(int32_t, int32_t) { return false; }
 
 // Settings
 
@@ -512,7 +513,8 @@ void Mainwin::ParseBDD(const fw::FolderItem& file)
         LangEn.push_back(oui(field[7]));
         LangFr.push_back(oui(field[8]));
         LangIt.push_back(oui(field[9]));
-        Mark.push_back(fw::toInt32(static_cast<double>(static_cast<int64_t>(fw::Val(field[10])))));
+        // the fraction of a rating is dropped; a huge number clamps instead of overflowing
+        Mark.push_back(fw::toInt32(std::trunc(fw::Val(field[10]))));
         OS.push_back(std::move(field[12]));
         Remarque.push_back(std::move(field[13]));
         ScreenLink.push_back(std::move(field[14]));
@@ -629,13 +631,16 @@ void Mainwin::Categorie_TextChange()
 void Mainwin::CatText_TextChange()
 {
     const String fr = CatText->Text();
-    for (const CategoryRow& row : kCategories) {
-        if (!row.writtenFromEnglish || fw::textEquals(row.french, "Tous"))
-            continue;
-        if (fw::textEquals(fr, row.french)) {
-            CatText2->setText(isEnglish(checklangage->Text()) ? row.english : row.french);
-            return;
+    if (isEnglish(checklangage->Text())) {
+        // unknown categories leave the previous text in place
+        for (const CategoryRow& row : kCategories) {
+            if (row.writtenFromEnglish && !fw::textEquals(row.french, "Tous") && fw::textEquals(fr, row.french)) {
+                CatText2->setText(row.english);
+                return;
+            }
         }
+    } else if (fw::textEquals(checklangage->Text(), "French")) {
+        CatText2->setText(fr);
     }
 }
 

@@ -124,8 +124,8 @@ public:
     void Event_Open() override;
     void Event_Close() override;
     bool Event_KeyDown(const String& key) override;
-    bool Event_MouseDown_(int32_t x, int32_t y);
-    bool MouseDown(int32_t x, int32_t y) override { return Event_MouseDown_(x, y); }
+    // The border window's MouseDown event (the window's own mouse-down is taken by the border).
+    bool MouseDown(int32_t x, int32_t y) override;
     void AddMenuHandlers();
 
     // Where the settings and the favourites live.

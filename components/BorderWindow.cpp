@@ -1,8 +1,6 @@
 #include "components/BorderWindow.h"
 
-#include <QCursor>
-#include <QMainWindow>
-#include <QWindow>
+#include "carbon/Carbon.h"
 
 void BorderWindow::SetBorder(int32_t top, int32_t bottom)
 {
@@ -13,11 +11,9 @@ void BorderWindow::SetBorder(int32_t top, int32_t bottom)
 
 bool BorderWindow::Event_MouseDown(int x, int y)
 {
-    (void)x;
     if (y < m_top || y > Height() - m_bottom) {
         // the border strips move the window, as its title bar does
-        if (QWindow* handle = frameWidget()->windowHandle())
-            handle->startSystemMove();
+        carbon::DragWindow(carbon::windowRefOf(this));
         return false;
     }
     return MouseDown(x, y);

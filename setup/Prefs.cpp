@@ -24,7 +24,6 @@ void Prefs::CreateControls()
     EnglishButton->setBounds(220, 70, 180, 28);
     EnglishButton->setCaption("English");
 
-    CheckUpdate->Action = [this] { Mainwin()->EditField1->setText(CheckUpdate->Value() ? "update" : "noupdate"); };
     FrenchButton->Action = [] {
         Mainwin()->checklangage->setText("French");
         Mainwin()->TransitionFR();
@@ -41,10 +40,9 @@ void Prefs::CreateControls()
 
 void Prefs::Event_Open()
 {
-    // shown as stored, without writing it back
-    auto action = std::move(CheckUpdate->Action);
+    // shown as stored, bound afterwards so showing it writes nothing back
     CheckUpdate->setValue(!fw::textEquals(Mainwin()->EditField1->Text(), "noupdate"));
-    CheckUpdate->Action = std::move(action);
+    CheckUpdate->Action = [this] { Mainwin()->EditField1->setText(CheckUpdate->Value() ? "update" : "noupdate"); };
 }
 
 class Prefs* Prefs() { return fw::implicitInstance<class Prefs>(); }

@@ -3,6 +3,7 @@
 #include "framework/Window.h"
 
 #include <QMainWindow>
+#include <QWindow>
 
 #include <map>
 
@@ -67,6 +68,16 @@ OSStatus GetWindowAttributes(WindowRef window, UInt32* attributes)
     if (!e || !attributes)
         return errInvalidWindowRef;
     *attributes = e->attributes;
+    return noErr;
+}
+
+OSStatus DragWindow(WindowRef window)
+{
+    WindowEntry* e = entry(window);
+    if (!e)
+        return errInvalidWindowRef;
+    if (QWindow* handle = e->window->frameWidget()->windowHandle())
+        handle->startSystemMove();
     return noErr;
 }
 

@@ -22,5 +22,7 @@ fw::Window* windowFromRef(WindowRef ref);
 
 OSStatus ChangeWindowAttributes(WindowRef window, UInt32 setAttributes, UInt32 clearAttributes);
 OSStatus GetWindowAttributes(WindowRef window, UInt32* attributes);
+// Moves the window with the mouse from where it is now, as a drag of its title bar does.
+OSStatus DragWindow(WindowRef window);
 
 } // namespace carbon

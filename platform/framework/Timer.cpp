@@ -16,7 +16,6 @@ double Timer::timeScale() { return g_scale; }
 
 Timer::Timer()
     : m_timer(std::make_unique<QTimer>())
-    , m_alive(std::make_shared<bool>(true))
 {
     m_timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_timer.get(), &QTimer::timeout, [this] { fire(); });
@@ -24,7 +23,6 @@ Timer::Timer()
 
 Timer::~Timer()
 {
-    *m_alive = false;
     m_timer->stop();
 }
 
@@ -62,9 +60,7 @@ void Timer::fire()
 {
     if (m_mode == 1)
         m_mode = 0;
-    auto alive = m_alive;
     Event_Action();
-    (void)alive;
 }
 
 void Timer::Event_Action()

@@ -40,7 +40,6 @@ private:
     int m_mode = 0;
     int m_period = 1000;
     bool m_enabled = true;
-    std::shared_ptr<bool> m_alive;
 };
 
 } // namespace fw

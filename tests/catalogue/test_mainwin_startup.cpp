@@ -172,3 +172,28 @@ TEST_F(MainwinStartup, FavouritesRoundTripAndAreNotLostWhenNeverLoaded)
     Mainwin()->Close();
     EXPECT_EQ(readFile(prefsPath("TallowmarchLunaveltFavoris")), "GIMP\n\nÉcho Notes\nGIMP\n");
 }
+
+TEST_F(MainwinStartup, CategoryLabelFollowsTheLanguageOfTheMoment)
+{
+    writeSettings(kFrench);
+    startProgram();
+    struct Case {
+        const char* language;
+        const char* category;
+        const char* shown;
+    };
+    // each row starts from the label the previous one left
+    const Case cases[] = {
+        {"French", "Jeux", "Jeux"},
+        {"French", "Inconnue", "Inconnue"},
+        {"English", "Musiques & Vidéos", "Musics & Videos"},
+        {"English", "Inconnue", "Musics & Videos"},
+        {"", "Jeux", "Musics & Videos"},
+        {"FRENCH", "Gestion", "Gestion"},
+    };
+    for (const Case& c : cases) {
+        Mainwin()->checklangage->setText(c.language);
+        Mainwin()->CatText->setText(c.category);
+        EXPECT_EQ(Mainwin()->CatText2->Text(), c.shown) << c.language << " / " << c.category;
+    }
+}

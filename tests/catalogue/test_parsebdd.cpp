@@ -86,7 +86,8 @@ TEST_F(Catalogue, FieldConversions)
         std::string mark;
         int32_t expected;
     };
-    const Case marks[] = {{"4", 4}, {"4/5", 4}, {"4.7", 4}, {"quatre", 0}, {"-1", -1}, {"5", 5}};
+    const Case marks[] = {{"4", 4}, {"4/5", 4}, {"4.7", 4}, {"quatre", 0}, {"-1", -1}, {"5", 5},
+                          {"99999999999999999999", 2147483647}};
     for (const Case& c : marks) {
         RecordXml r{"X"};
         r.mark = c.mark;

@@ -1,0 +1,108 @@
+#include "support/ProgramHarness.h"
+
+#include "app/App.h"
+#include "app/Pictures.h"
+#include "app/ServerSettings.h"
+#include "components/AnimationCore.h"
+#include "framework/Application.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+#include "framework/Window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace harness {
+
+namespace {
+bool copyTree(const QString& from, const QString& to)
+{
+    bool ok = QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + "/" + QDir(from).relativeFilePath(src);
+        ok = QDir().mkpath(QFileInfo(dst).path()) && ok;
+        QFile::remove(dst); // a second start in the same folder gets a fresh bundle
+        ok = QFile::copy(src, dst) && ok;
+    }
+    return ok;
+}
+} // namespace
+
+bool prepare(const std::string& rootPath, std::vector<std::string>* messages, std::vector<int>* quits)
+{
+    const QString root = QString::fromStdString(rootPath);
+    const QString home = root + "/home";
+    if (!QDir().mkpath(home + "/.config"))
+        return false;
+    setenv("HOME", home.toUtf8().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8().constData(), 1);
+    setenv("LUNAVELT_WEB_SERVER", "http://127.0.0.1:9", 1);
+    const QString bundle = root + "/Lunavelt.app/Contents";
+    QDir().mkpath(bundle + "/MacOS");
+    QFile exe(bundle + "/MacOS/Lunavelt");
+    if (!exe.open(QIODevice::WriteOnly))
+        return false;
+    exe.close();
+    if (!copyTree(QStringLiteral(LUNAVELT_BUILD_RESOURCES), bundle + "/Resources"))
+        return false;
+    fw::Application::setExecutableFileOverride((bundle + "/MacOS/Lunavelt").toStdString());
+    fw::setMsgBoxHook([messages](const fw::String& m) {
+        if (messages)
+            messages->push_back(m);
+    });
+    fw::setShowURLHook([](const fw::String&) { return true; });
+    fw::Application::setQuitHook([quits](int code) {
+        if (quits)
+            quits->push_back(code);
+    });
+    fw::System::setGestaltHook(nullptr);
+    fw::System::Network::setIsConnectedHook([] { return false; });
+    fw::System::clearLog();
+    pictures::resetCacheForTests();
+    ServerSettings::reload();
+    return true;
+}
+
+void start()
+{
+    _Startup();
+    fw::Application::instance()->start();
+}
+
+void stop()
+{
+    if (fw::Application* app = fw::Application::instance()) {
+        std::vector<fw::Window*> open = app->windows();
+        for (fw::Window* w : open)
+            w->Close();
+        pump(20);
+        delete app;
+    }
+    AnimationCore::Stop();
+    pictures::resetCacheForTests();
+    fw::Timer::setTimeScale(1.0);
+    fw::setMsgBoxHook(nullptr);
+    fw::Application::setQuitHook(nullptr);
+    pump(10);
+}
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    } while (t.elapsed() < ms);
+}
+
+} // namespace harness
