@@ -5,12 +5,15 @@
 #include "app/MenuBars.h"
 #include "app/Pictures.h"
 #include "carbon/Carbon.h"
+#include "components/AnimationEasing.h"
+#include "components/FadeTransition.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "framework/Xml.h"
 #include "setup/assistantaccueil.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -54,21 +57,30 @@ void hiddenField(fw::EditField* f, int l, int t, int w, const char* text)
     f->setText(text);
 }
 
-// The image buttons of the bottom bar, drawn with their caption.
-void captionButton(fw::Canvas* c, int l, int t, int w, const char* caption)
+// The image buttons of the bottom bar: design values, hidden until a record is shown.
+void captionButton(PlasticButtonClass* b, int l, int t, int w, const char* caption)
 {
-    c->setBounds(l, t, w, 25);
-    c->setVisible(false);
-    const std::string text = caption;
-    c->Paint = [c, text](fw::Graphics& g) {
-        g.ForeColor = fw::RGB(236, 236, 236);
-        g.FillRect(0, 0, g.Width(), g.Height());
-        g.ForeColor = fw::RGB(140, 140, 140);
-        g.DrawRect(0, 0, g.Width(), g.Height());
-        g.ForeColor = c->Enabled() ? fw::RGB(0, 0, 0) : fw::RGB(127, 127, 127);
-        g.TextSize = 11;
-        g.DrawString(text, (g.Width() - g.StringWidth(text)) / 2, (g.Height() + g.TextAscent()) / 2 - 1);
-    };
+    b->setBounds(l, t, w, 25);
+    b->setVisible(false);
+    b->Caption = caption;
+    b->TextFont = "SmallSystem";
+    b->TextSize = 11;
+    b->TextColor = fw::RGB(0, 0, 0);
+}
+
+void installButtonSlices()
+{
+    PlasticButtonClass::Slices s;
+    s.Left = PBButtonLeft;
+    s.LeftMask = PBButtonLeftMask;
+    s.LeftPress = PBButtonLeftPress;
+    s.Middle = PBButtonMiddle;
+    s.MiddleMask = PBButtonMiddleMask;
+    s.MiddlePress = PBButtonMiddlePress;
+    s.Right = PBButtonRight;
+    s.RightMask = PBButtonRightMask;
+    s.RightPress = PBButtonRightPress;
+    PlasticButtonClass::setSlices(s);
 }
 
 struct CategoryRow {
@@ -138,7 +150,7 @@ void Mainwin::CreateControls()
 
 void Mainwin::_CreateControls0()
 {
-    SearchFieldToolbarItem1 = std::make_unique<SearchFieldToolbarItem>();
+    SearchFieldToolbarItem1 = SearchFieldToolbarItem::New();
     SearchFieldToolbarItem1->MaxWidth = 400;
     SearchFieldToolbarItem1->MinWidth = 150;
     SearchFieldToolbarItem1->setCaption("Recherche");
@@ -146,7 +158,7 @@ void Mainwin::_CreateControls0()
     SearchFieldToolbarItem1->setCancelButton(true);
     SearchFieldToolbarItem1->setDescriptiveText("");
     SearchFieldToolbarItem1->setEnabled(true);
-    SearchFieldToolbarItem1->OverflowMenuItemEnabled = true;
+    SearchFieldToolbarItem1->setOverflowMenuItemEnabled(true);
     SearchFieldToolbarItem1->setHelpTag("");
     SearchFieldToolbarItem1->setSearchIcon(false);
     SearchFieldToolbarItem1->Cancel = [this] { SearchFieldToolbarItem1_Cancel(); };
@@ -212,15 +224,16 @@ void Mainwin::_CreateControls0()
     PagePanel2->Name = "PagePanel2";
     PagePanel2->setBounds(-1, 529, 802, 48);
 
+    installButtonSlices();
     captionButton(make(ShowWebsiteBTN1, this, "ShowWebsiteBTN1"), 212, 542, 160, "Site du developpeur");
     captionButton(make(ShowCaptureBTN1, this, "ShowCaptureBTN1"), 551, 542, 115, "Capture d'écran");
     captionButton(make(DownloadBTN1, this, "DownloadBTN1"), 682, 542, 111, "Télécharger");
     captionButton(make(ShowWebsiteBTN2, this, "ShowWebsiteBTN2"), 212, 542, 160, "Developer's website");
     captionButton(make(ShowCaptureBTN2, this, "ShowCaptureBTN2"), 551, 542, 115, "Screenshot");
     captionButton(make(DownloadBTN2, this, "DownloadBTN2"), 682, 542, 111, "Download");
-    for (fw::Canvas* b : {ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
+    for (PlasticButtonClass* b : {ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
         b->setPage(PagePanel2.get(), 0);
-    for (fw::Canvas* b : {ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get()})
+    for (PlasticButtonClass* b : {ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get()})
         b->setPage(PagePanel2.get(), 1);
 
     fw::PopupMenu* en = make(ChangeCat1, this, "ChangeCat1");
@@ -241,10 +254,7 @@ void Mainwin::_CreateControls0()
     fr->setPage(PagePanel2.get(), 0);
 
     canvas(make(Canvas10, this, "Canvas10"), -46, 16, 224, 513, nullptr);
-    Canvas10->MouseDown = [this](int, int) {
-        Canvas10->setVisible(false);
-        return true;
-    };
+    Canvas10->MouseDown = [this](int x, int y) { return Canvas10_MouseDown(x, y); };
 
     hiddenField(make(EditField1, this, "EditField1"), 866, 390, 80, "update");
     checkupdate = std::make_unique<fw::Timer>();
@@ -257,6 +267,12 @@ void Mainwin::_CreateControls0()
     hiddenField(make(CatText, this, "CatText"), 1004, 425, 80, "");
     Timer3 = std::make_unique<fw::Timer>();
     Timer3->setPeriod(500);
+    fw::PopupMenu* anim = make(AnimMethodMenu, this, "AnimMethodMenu");
+    anim->setBounds(0, 0, 100, 20);
+    anim->setVisible(false);
+    for (const char* name : AnimationEasing::DisplayNames())
+        anim->AddRow(name);
+    anim->setListIndex(0);
 
     canvas(make(Canvas13, this, "Canvas13"), 94, 0, 102, 17, TBListFR2());
     label(make(StaticText18, this, "StaticText18"), 96, -2, 100, 20, "Mes favoris", 10, false, 2);
@@ -415,7 +431,7 @@ void Mainwin::Event_Close()
 }
 
 // Clicks on the background outside the border strips: not consumed.
-bool Mainwin::MouseDown(int32_t, int32_t) { return false; }
+bool Mainwin::MouseDownEvent(int32_t, int32_t) { return false; }
 
 // Settings
 
@@ -732,6 +748,36 @@ bool Mainwin::StaticText18_MouseDown(int32_t, int32_t)
 {
     showFavouritesPage(true);
     return false;
+}
+
+bool Mainwin::Canvas10_MouseDown(int32_t, int32_t)
+{
+    // the window changes under a picture of itself, which then fades away
+    auto fade = std::make_shared<FadeTransition>(this);
+    RenduVisible();
+    fade->Perform(1.0);
+    return false;
+}
+
+void Mainwin::RenduVisible()
+{
+    for (fw::Control* c : std::initializer_list<fw::Control*>{
+             NameText.get(), VersionText.get(), HTMLViewer1.get(), RemarqueText11.get(), FrDescText.get(),
+             Separator3.get(), RemarqueText1.get(), RemarqueText.get(), Canvas6.get(), Canvas1.get(),
+             Canvas2.get(), Canvas3.get(), Canvas5.get(), CatText2.get(), StaticText7.get(),
+             StaticText8.get(), OSText.get(), StaticText9.get(), BinarText.get(), StaticText10.get(),
+             test.get(), StaticText11.get(), MarkText.get(), StarSoft.get(), StaticText1.get()})
+        c->setVisible(true);
+    Canvas10->setVisible(false);
+    for (fw::Control* c : std::initializer_list<fw::Control*>{ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(),
+                                                              DownloadBTN2.get(), ShowWebsiteBTN1.get(),
+                                                              ShowCaptureBTN1.get(), DownloadBTN1.get()})
+        c->setVisible(true);
+    setBackdrop(fondgris());
+    StarSoft->setVisible(true);
+    HTMLViewer1->setVisible(true);
+    Canvas17->setVisible(true);
+    Canvas18->setVisible(false);
 }
 
 bool Mainwin::Canvas13_MouseDown(int32_t, int32_t)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/BorderWindow.h"
+#include "components/PlasticButtonClass.h"
 #include "components/SearchFieldToolbarItem.h"
 
 #include "app/Toolbars.h"
@@ -25,7 +26,8 @@ public:
     ~Mainwin() override;
 
     // Controls, in creation order.
-    std::unique_ptr<SearchFieldToolbarItem> SearchFieldToolbarItem1;
+    // shared: the search field's registry keeps it for as long as its toolbar item exists
+    std::shared_ptr<SearchFieldToolbarItem> SearchFieldToolbarItem1;
     std::unique_ptr<fw::StaticText> NameText, VersionText, FrDescText, RemarqueText1;
     std::unique_ptr<Toolbar1> Toolbar11;
     std::unique_ptr<fw::StaticText> RemarqueText;
@@ -41,8 +43,8 @@ public:
     std::unique_ptr<fw::Canvas> Canvas15, Canvas8;
     std::unique_ptr<fw::StaticText> freewarecount;
     std::unique_ptr<fw::PagePanel> PagePanel2;
-    std::unique_ptr<fw::Canvas> ShowWebsiteBTN1, ShowCaptureBTN1, DownloadBTN1;
-    std::unique_ptr<fw::Canvas> ShowWebsiteBTN2, ShowCaptureBTN2, DownloadBTN2;
+    std::unique_ptr<PlasticButtonClass> ShowWebsiteBTN1, ShowCaptureBTN1, DownloadBTN1;
+    std::unique_ptr<PlasticButtonClass> ShowWebsiteBTN2, ShowCaptureBTN2, DownloadBTN2;
     std::unique_ptr<fw::PopupMenu> ChangeCat1, ChangeCat;
     std::unique_ptr<fw::Canvas> Canvas10;
     std::unique_ptr<fw::EditField> EditField1;
@@ -51,6 +53,7 @@ public:
     std::unique_ptr<fw::Timer> Timer2;
     std::unique_ptr<fw::EditField> CheminDownload, Categorie, CatText;
     std::unique_ptr<fw::Timer> Timer3;
+    std::unique_ptr<fw::PopupMenu> AnimMethodMenu; // hidden, unread
     std::unique_ptr<fw::Canvas> Canvas13;
     std::unique_ptr<fw::StaticText> StaticText18;
     std::unique_ptr<fw::Canvas> Canvas16;
@@ -113,6 +116,7 @@ public:
     void Categorie_TextChange();
     void CatText_TextChange();
     void Timer3_Action();
+    bool Canvas10_MouseDown(int32_t x, int32_t y);
     bool Canvas13_MouseDown(int32_t x, int32_t y);
     bool StaticText18_MouseDown(int32_t x, int32_t y);
     bool StaticText17_MouseDown(int32_t x, int32_t y);
@@ -125,7 +129,7 @@ public:
     void Event_Close() override;
     bool Event_KeyDown(const String& key) override;
     // The border window's MouseDown event (the window's own mouse-down is taken by the border).
-    bool MouseDown(int32_t x, int32_t y) override;
+    bool MouseDownEvent(int32_t x, int32_t y) override;
     void AddMenuHandlers();
 
     // Where the settings and the favourites live.
@@ -138,6 +142,8 @@ protected:
     void CreateControls() override;
 
 private:
+    // Shows the record's details in place of the welcome picture.
+    void RenduVisible();
     void _CreateControls0();
     void _CreateControls1();
     void showCatalogueTab();

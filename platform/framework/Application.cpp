@@ -24,6 +24,21 @@ Application* g_app = nullptr;
 String g_exeOverride;
 std::function<void(int)> g_quitHook;
 
+std::function<void(QMenu*)>& menuShownHook()
+{
+    static std::function<void(QMenu*)> hook;
+    return hook;
+}
+
+void enableItems(MenuItem* parent)
+{
+    for (int i = 0; i < parent->Count(); ++i) {
+        MenuItem* item = parent->Item(i);
+        item->EnableMenu();
+        enableItems(item);
+    }
+}
+
 QString shortcutText(const String& s)
 {
     QString k = QString::fromStdString(s);
@@ -156,9 +171,13 @@ void Application::setMenuHost(Window* w)
     renderMenuBar();
 }
 
+void Application::setMenuShownHook(std::function<void(QMenu*)> hook) { menuShownHook() = std::move(hook); }
+
 void Application::menuChanged(MenuItem*)
 {
-    if (m_renderQueued || !m_menuBar)
+    // a menu that changes while it is brought up to date is rebuilt right after; a new bar
+    // now would close it as it opens
+    if (m_enabling || m_renderQueued || !m_menuBar)
         return;
     m_renderQueued = true;
     QTimer::singleShot(0, [this] {
@@ -254,7 +273,7 @@ QAction* Application::addItemAction(QMenu* menu, MenuItem* item)
     }
     QObject::connect(act, &QAction::triggered, [this, item] {
         // the item may be gone if the bar changed meanwhile
-        if (m_menuBar && m_menuBar->Find(item->Name) == item)
+        if (m_menuBar && m_menuBar->Holds(item))
             dispatchMenu(item);
     });
     return act;
@@ -316,12 +335,29 @@ void Application::renderMenuBar()
         QObject::connect(menu, &QMenu::aboutToShow, [this, menu, top] {
             if (!m_menuBar || m_menuBar->IndexOf(top) < 0)
                 return;
-            top->EnableMenu();
-            fillMenu(menu, top);
+            enableMenu(menu, top);
         });
     }
     host->setMenuBar(bar); // deletes the previous bar
     m_qmenuBar = bar;
+}
+
+// The menu first (it may add or remove items), then its items, then the widget; the OS
+// side (marks) comes last, on the rebuilt widget.
+void Application::enableMenu(QMenu* menu, MenuItem* top)
+{
+    {
+        struct Enabling {
+            bool& flag;
+            ~Enabling() { flag = false; }
+        } enabling{m_enabling = true};
+        top->EnableMenu();
+        enableItems(top);
+    }
+    menu->setTitle(QString::fromStdString(top->Text));
+    fillMenu(menu, top);
+    if (menuShownHook())
+        menuShownHook()(menu);
 }
 
 Runtime::Runtime(int& argc, char** argv)

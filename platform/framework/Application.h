@@ -53,6 +53,11 @@ public:
     int WindowCount() const { return static_cast<int>(m_windows.size()); }
     Window* WindowAt(int index) const;
 
+    // Runs each time a menu of the bar is about to show, after its items were brought up
+    // to date (EnableMenu on the menu, then on its items) and its widget rebuilt; the
+    // Carbon layer installs it at load to send the OS's enable-items event.
+    static void setMenuShownHook(std::function<void(QMenu*)> hook);
+
     // Carries a menu command: front window, then the app, then the item's own action.
     void dispatchMenu(MenuItem* item);
     void dispatchMenu(const String& itemName);
@@ -73,6 +78,7 @@ public:
 private:
     void renderMenuBar();
     void fillMenu(QMenu* menu, MenuItem* parent);
+    void enableMenu(QMenu* menu, MenuItem* top);
     QAction* addItemAction(QMenu* menu, MenuItem* item);
     bool editFallback(const String& name);
 
@@ -86,6 +92,7 @@ private:
     bool m_quitRequested = false;
     int m_exitCode = 0;
     bool m_renderQueued = false;
+    bool m_enabling = false;
 };
 
 // Owns the GUI runtime; the program's main creates one and runs start-up through it.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -531,6 +532,23 @@ void PopupMenu::applyStyle() { applyTextStyle(widget(), style); }
 // Canvas
 
 namespace {
+// Keys as the window reports them: arrows, Return, Escape, Backspace and Tab as their control characters.
+String canvasKeyText(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Up: return String(1, '\x1E');
+    case Qt::Key_Down: return String(1, '\x1F');
+    case Qt::Key_Left: return String(1, '\x1C');
+    case Qt::Key_Right: return String(1, '\x1D');
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return String(1, '\r');
+    case Qt::Key_Escape: return String(1, '\x1B');
+    case Qt::Key_Backspace: return String(1, '\x08');
+    case Qt::Key_Tab: return String(1, '\t');
+    default: return e->text().toStdString();
+    }
+}
+
 class CanvasWidget : public QWidget {
 public:
     explicit CanvasWidget(Canvas* owner)
@@ -545,15 +563,13 @@ protected:
         QPainter p(this);
         if (PicturePtr pic = m_owner->Backdrop())
             p.drawImage(0, 0, pic->composed());
-        if (m_owner->Paint) {
-            Graphics g(&p, width(), height());
-            m_owner->Paint(g);
-        }
+        Graphics g(&p, width(), height());
+        m_owner->Event_Paint(g);
     }
     void mousePressEvent(QMouseEvent* e) override
     {
         const QPoint at = e->position().toPoint();
-        if (m_owner->MouseDown && m_owner->MouseDown(at.x(), at.y())) {
+        if (m_owner->Event_MouseDown(at.x(), at.y())) {
             m_tracking = true;
             return;
         }
@@ -562,15 +578,23 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        if (m_tracking && m_owner->MouseDrag)
-            m_owner->MouseDrag(e->position().toPoint().x(), e->position().toPoint().y());
+        if (m_tracking)
+            m_owner->Event_MouseDrag(e->position().toPoint().x(), e->position().toPoint().y());
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (m_tracking && m_owner->MouseUp)
-            m_owner->MouseUp(e->position().toPoint().x(), e->position().toPoint().y());
+        const bool tracking = m_tracking;
         m_tracking = false;
+        if (tracking)
+            m_owner->Event_MouseUp(e->position().toPoint().x(), e->position().toPoint().y());
     }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!m_owner->Event_KeyDown(canvasKeyText(e)))
+            e->ignore();
+    }
+    void focusInEvent(QFocusEvent*) override { m_owner->Event_GotFocus(); }
+    void focusOutEvent(QFocusEvent*) override { m_owner->Event_LostFocus(); }
     void enterEvent(QEnterEvent*) override
     {
         if (m_owner->MouseEnter)
@@ -598,6 +622,40 @@ void Canvas::setBackdrop(const PicturePtr& pic)
 {
     m_backdrop = pic;
     Refresh();
+}
+
+void Canvas::Event_Paint(Graphics& g)
+{
+    if (Paint)
+        Paint(g);
+}
+
+bool Canvas::Event_MouseDown(int x, int y) { return MouseDown && MouseDown(x, y); }
+
+void Canvas::Event_MouseUp(int x, int y)
+{
+    if (MouseUp)
+        MouseUp(x, y);
+}
+
+void Canvas::Event_MouseDrag(int x, int y)
+{
+    if (MouseDrag)
+        MouseDrag(x, y);
+}
+
+bool Canvas::Event_KeyDown(const String& key) { return KeyDown && KeyDown(key); }
+
+void Canvas::Event_GotFocus()
+{
+    if (GotFocus)
+        GotFocus();
+}
+
+void Canvas::Event_LostFocus()
+{
+    if (LostFocus)
+        LostFocus();
 }
 
 } // namespace fw

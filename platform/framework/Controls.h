@@ -231,6 +231,21 @@ public:
     std::function<void(int, int)> MouseDrag;
     std::function<void()> MouseEnter;
     std::function<void()> MouseExit;
+    // true = handled; otherwise the key goes on to the window.
+    std::function<bool(const String&)> KeyDown;
+    std::function<void()> GotFocus;
+    std::function<void()> LostFocus;
+
+    // The canvas's handlers of its events; by default each raises the event of its name.
+    // A subclass that handles an event itself overrides its handler.
+    virtual void Event_Paint(Graphics& g);
+    // true = this canvas receives the drag and the release of the same press.
+    virtual bool Event_MouseDown(int x, int y);
+    virtual void Event_MouseUp(int x, int y);
+    virtual void Event_MouseDrag(int x, int y);
+    virtual bool Event_KeyDown(const String& key);
+    virtual void Event_GotFocus();
+    virtual void Event_LostFocus();
 
 private:
     PicturePtr m_backdrop;

@@ -38,6 +38,18 @@ std::unique_ptr<MenuItem> MenuItem::Detach(int index)
 
 void MenuItem::Remove(int index) { Detach(index); }
 
+void MenuItem::Remove(MenuItem* item) { Detach(IndexOf(item)); }
+
+String MenuItem::CommandKey() const
+{
+    const String prefix = "Cmd+";
+    if (KeyboardShortcut.size() > prefix.size() && textEquals(KeyboardShortcut.substr(0, prefix.size()), prefix))
+        return KeyboardShortcut.substr(prefix.size());
+    return String();
+}
+
+void MenuItem::setCommandKey(const String& key) { KeyboardShortcut = key.empty() ? String() : "Cmd+" + key; }
+
 MenuItem* MenuItem::Item(int index) const
 {
     if (index < 0 || index >= Count())
@@ -74,6 +86,17 @@ MenuItem* MenuItem::Find(const String& name)
             return found;
     }
     return nullptr;
+}
+
+bool MenuItem::Holds(const MenuItem* item) const
+{
+    if (item == this)
+        return true;
+    for (const auto& child : m_items) {
+        if (child->Holds(item))
+            return true;
+    }
+    return false;
 }
 
 void MenuItem::changed()

@@ -2,8 +2,10 @@
 
 #include "framework/Text.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 namespace fw {
@@ -24,7 +26,13 @@ public:
     String KeyboardShortcut; // "Cmd+P"; Cmd is the Control key here
     bool AutoEnable = true;
     bool Enabled = true;
-    bool Checked = false;
+    bool Checked = false; // the framework's own check; the OS menu's marks are apart
+    // Free for the program: nothing, an integer or a text.
+    std::variant<std::monostate, int64_t, String> Tag;
+
+    // The key pressed with Cmd; the same shortcut as KeyboardShortcut "Cmd+key".
+    String CommandKey() const;
+    void setCommandKey(const String& key);
 
     // Takes ownership.
     void Append(MenuItem* item);
@@ -32,6 +40,8 @@ public:
     // Detaches and returns the item; the caller owns it.
     std::unique_ptr<MenuItem> Detach(int index);
     void Remove(int index);
+    // Removes (and destroys) the direct child that is this very item.
+    void Remove(MenuItem* item);
     int Count() const { return static_cast<int>(m_items.size()); }
     MenuItem* Item(int index) const;
     // First direct child whose Name matches (case-insensitive); null when none.
@@ -50,6 +60,8 @@ public:
 
     // Finds an item by Name anywhere below this one.
     MenuItem* Find(const String& name);
+    // Whether the item is this one or lies anywhere below it (by identity).
+    bool Holds(const MenuItem* item) const;
 
 protected:
     // Tells the installed bar that the menu changed so its widgets are rebuilt.

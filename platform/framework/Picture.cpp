@@ -168,6 +168,16 @@ PicturePtr Picture::Open(const String& nativePath)
     return std::make_shared<Picture>(img);
 }
 
+PicturePtr NewPicture(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto pic = std::make_shared<Picture>(width, height);
+    if (pic->image().isNull())
+        return nullptr;
+    return pic;
+}
+
 int Picture::Width() const { return m_image->width(); }
 int Picture::Height() const { return m_image->height(); }
 

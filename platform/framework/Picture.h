@@ -101,4 +101,7 @@ private:
     uint64_t m_generation = 0;
 };
 
+// A new white picture with 32-bit pixels; null when none can be made (no area, no memory).
+PicturePtr NewPicture(int width, int height);
+
 } // namespace fw

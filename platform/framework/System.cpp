@@ -9,6 +9,8 @@
 #include <net/if.h>
 #include <syslog.h>
 
+#include <chrono>
+
 namespace fw {
 
 namespace {
@@ -110,5 +112,11 @@ bool ShowURL(const String& url)
 }
 
 void setShowURLHook(std::function<bool(const String&)> hook) { g_showurl = std::move(hook); }
+
+double Microseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double, std::micro>(now).count();
+}
 
 } // namespace fw

@@ -46,4 +46,7 @@ bool ShowURL(const String& url);
 void setShowURLHook(std::function<bool(const String&)> hook);
 bool isWebAddress(const String& url);
 
+// Monotonic clock in microseconds (from an unspecified start, never going back).
+double Microseconds();
+
 } // namespace fw

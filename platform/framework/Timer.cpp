@@ -23,7 +23,12 @@ Timer::Timer()
 
 Timer::~Timer()
 {
+    *m_alive = false;
     m_timer->stop();
+    QObject::disconnect(m_timer.get(), nullptr, nullptr, nullptr);
+    // destroyed from inside its own timeout: the QTimer is still on the call stack
+    if (m_firing > 0)
+        m_timer.release()->deleteLater();
 }
 
 void Timer::setMode(int mode)
@@ -60,7 +65,18 @@ void Timer::fire()
 {
     if (m_mode == 1)
         m_mode = 0;
+    raiseAction();
+}
+
+void Timer::CallAction() { raiseAction(); }
+
+void Timer::raiseAction()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    ++m_firing;
     Event_Action();
+    if (*alive)
+        --m_firing;
 }
 
 void Timer::Event_Action()

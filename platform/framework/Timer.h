@@ -22,6 +22,8 @@ public:
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool on);
     void Reset();
+    // Raises the action event now, as a tick would; the timer's state is left as it is.
+    void CallAction();
 
     std::function<void()> Action;
 
@@ -36,7 +38,12 @@ protected:
 private:
     void rearm();
     void fire();
+    void raiseAction();
     std::unique_ptr<QTimer> m_timer;
+    // The object may be destroyed inside its own action event (a self-owned subclass letting go
+    // of itself): the token tells the event's caller, the depth tells the destructor.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    int m_firing = 0;
     int m_mode = 0;
     int m_period = 1000;
     bool m_enabled = true;

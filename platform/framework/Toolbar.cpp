@@ -3,9 +3,6 @@
 #include "framework/Window.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QLineEdit>
-#include <QVBoxLayout>
 #include <QIcon>
 #include <QMainWindow>
 #include <QPixmap>
@@ -103,8 +100,10 @@ void Toolbar::Append(ToolItem* item)
         return;
     }
     if (style == ToolButton::ButtonSpace) {
+        // a flexible space takes what the bar has left, so later items go to the right
         auto* space = new QWidget();
-        space->setFixedWidth(16);
+        space->setMinimumWidth(16);
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         item->bind(this, m_bar->addWidget(space));
         return;
     }
@@ -149,97 +148,6 @@ void Toolbar::click(ToolItem* item)
         item->action()->trigger();
     else if (Action)
         Action(item);
-}
-
-} // namespace fw
-
-namespace fw {
-
-struct ToolbarSearchField::Impl {
-    QWidget* box = nullptr;
-    QLineEdit* edit = nullptr;
-    QLabel* caption = nullptr;
-    QAction* icon = nullptr;
-};
-
-ToolbarSearchField::ToolbarSearchField()
-    : d(std::make_unique<Impl>())
-{
-    d->box = new QWidget();
-    auto* layout = new QVBoxLayout(d->box);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->setSpacing(2);
-    d->edit = new QLineEdit();
-    d->edit->setObjectName(QStringLiteral("SearchField"));
-    d->caption = new QLabel();
-    d->caption->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(d->edit);
-    layout->addWidget(d->caption);
-    QObject::connect(d->edit, &QLineEdit::textEdited, [this](const QString& t) {
-        // the clear button empties the field through an edit of its own
-        if (t.isEmpty() && Cancel) {
-            Cancel();
-            return;
-        }
-        if (TextChanged)
-            TextChanged();
-    });
-    setWidths(100, 100);
-}
-
-ToolbarSearchField::~ToolbarSearchField()
-{
-    if (d->box && !d->box->parent())
-        delete d->box;
-}
-
-String ToolbarSearchField::Text() const { return d->edit->text().toStdString(); }
-
-void ToolbarSearchField::setText(const String& text)
-{
-    const QSignalBlocker block(d->edit);
-    d->edit->setText(QString::fromStdString(text));
-}
-
-void ToolbarSearchField::setCaption(const String& caption) { d->caption->setText(QString::fromStdString(caption)); }
-
-void ToolbarSearchField::setPlaceholder(const String& text) { d->edit->setPlaceholderText(QString::fromStdString(text)); }
-
-void ToolbarSearchField::setWidths(int minWidth, int maxWidth)
-{
-    d->edit->setMinimumWidth(minWidth);
-    d->edit->setMaximumWidth(maxWidth);
-    d->box->setMinimumWidth(minWidth + 8);
-    d->box->setMaximumWidth(maxWidth + 8);
-}
-
-void ToolbarSearchField::setEnabled(bool enabled) { d->edit->setEnabled(enabled); }
-void ToolbarSearchField::setHelpTag(const String& tag) { d->box->setToolTip(QString::fromStdString(tag)); }
-
-void ToolbarSearchField::setSearchIcon(bool on)
-{
-    if (on && !d->icon)
-        d->icon = d->edit->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
-    else if (!on && d->icon) {
-        d->edit->removeAction(d->icon);
-        delete d->icon;
-        d->icon = nullptr;
-    }
-}
-
-void ToolbarSearchField::setCancelButton(bool on) { d->edit->setClearButtonEnabled(on); }
-
-QWidget* ToolbarSearchField::widget() const { return d->box; }
-
-void Toolbar::AppendSearchField(ToolbarSearchField* field, const String& caption)
-{
-    if (!field)
-        return;
-    auto* spacer = new QWidget();
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_bar->addWidget(spacer);
-    field->setCaption(caption);
-    m_bar->addWidget(field->widget());
 }
 
 } // namespace fw

@@ -56,31 +56,6 @@ private:
     PicturePtr m_icon;
 };
 
-// A search field living in a window's toolbar.
-class ToolbarSearchField {
-public:
-    ToolbarSearchField();
-    ~ToolbarSearchField();
-    String Text() const;
-    void setText(const String& text); // raises nothing
-    void setPlaceholder(const String& text);
-    void setCaption(const String& caption);
-    void setWidths(int minWidth, int maxWidth);
-    void setEnabled(bool enabled);
-    void setHelpTag(const String& tag);
-    void setSearchIcon(bool on);
-    void setCancelButton(bool on);
-    std::function<void()> TextChanged; // on every edit by the user
-    std::function<void()> Cancel;      // the clear button
-    std::function<void()> FocusChanged;
-    // Stand-in internals.
-    QWidget* widget() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
-
 // The window's toolbar. Items are owned by the toolbar.
 class Toolbar : public Control {
 public:
@@ -91,12 +66,11 @@ public:
     ToolItem* Item(int index) const;
     ToolItem* Child(const String& name) const;
     std::function<void(ToolItem*)> Action;
-    // Appends a search field after the items; the toolbar shows it, the caller owns it.
-    void AppendSearchField(ToolbarSearchField* field, const String& caption);
     // Simulates a click on an item (as the user's).
     void click(ToolItem* item);
 
-    // Stand-in internals: the native bar, for items that bring their own widget.
+    // Stand-in internals: the native bar, for items that bring their own widget (the OS
+    // toolbar items of the Carbon layer); the bar owns those widgets.
     QToolBar* nativeBar() const { return m_bar; }
 
 private:

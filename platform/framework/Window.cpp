@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <map>
 
 namespace fw {
@@ -23,6 +24,12 @@ std::map<std::type_index, Window*>& liveWindows()
 {
     static std::map<std::type_index, Window*> live;
     return live;
+}
+
+std::vector<Window*>& windowRegistry()
+{
+    static std::vector<Window*> all;
+    return all;
 }
 
 String keyText(QKeyEvent* e)
@@ -150,11 +157,14 @@ Window::Window()
     d->frame->setUnifiedTitleAndToolBarOnMac(true);
     if (Application* app = Application::instance())
         app->registerWindow(this);
+    windowRegistry().push_back(this);
 }
 
 Window::~Window()
 {
     *m_alive = false;
+    auto& all = windowRegistry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (Application* app = Application::instance())
         app->unregisterWindow(this);
     if (m_hasLiveType) {
@@ -202,8 +212,17 @@ void Window::setSize(int width, int height)
 
 int Window::Left() const { return d->frame->geometry().x(); }
 int Window::Top() const { return d->frame->geometry().y(); }
-void Window::setLeft(int x) { d->frame->move(x, d->frame->y()); m_placed = true; }
-void Window::setTop(int y) { d->frame->move(d->frame->x(), y); m_placed = true; }
+// move() places the outer frame; Left and Top are inside it, so setLeft(Left()) stays put.
+void Window::setLeft(int x)
+{
+    d->frame->move(x - (d->frame->geometry().x() - d->frame->x()), d->frame->y());
+    m_placed = true;
+}
+void Window::setTop(int y)
+{
+    d->frame->move(d->frame->x(), y - (d->frame->geometry().y() - d->frame->y()));
+    m_placed = true;
+}
 
 void Window::setBackdrop(const PicturePtr& pic)
 {
@@ -223,6 +242,8 @@ void Window::setLiveType(std::type_index type)
     liveWindows()[type] = this;
     m_hasLiveType = true;
 }
+
+const std::vector<Window*>& Window::allWindows() { return windowRegistry(); }
 
 Window* Window::liveInstance(std::type_index type)
 {

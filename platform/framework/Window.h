@@ -83,6 +83,8 @@ public:
     void buildAndOpen();
     void runOpen();
     static Window* liveInstance(std::type_index type);
+    // Every window not yet destroyed, closed ones included, oldest first.
+    static const std::vector<Window*>& allWindows();
 
     // Events, named as the framework names them; defaults do nothing.
     virtual void Event_Open() {}

@@ -40,7 +40,7 @@ TEST_F(Shell, SplashIsClosedByTheMainWindowAfterTheLoad)
     EXPECT_FALSE(CheckForUpdateStartup()->Visible());
 
     ASSERT_NE(AnimationCore::AnimTimer(), nullptr);
-    EXPECT_EQ(AnimationCore::FrameRate(), 32);
+    EXPECT_EQ(AnimationCore::FPS(), 32);
     EXPECT_EQ(AnimationCore::AnimTimer()->Period(), 31);
     EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 2);
 }

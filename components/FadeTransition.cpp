@@ -1,0 +1,79 @@
+#include "components/FadeTransition.h"
+
+#include "framework/Text.h"
+#include "framework/Window.h"
+
+#include <climits>
+
+namespace {
+constexpr int kStepMs = 10;
+}
+
+FadeTransition::FadeTransition(fw::Window* w)
+{
+    setMode(0);
+    if (!w)
+        return;
+    win = w;
+    pic = kit::ScreenshotWindowMBS(*w);
+    if (!pic)
+        return;
+    // all black: no part of the snapshot is transparent
+    auto mask = std::make_shared<fw::Picture>(pic->Width(), pic->Height());
+    if (mask->Width() <= 0 || mask->Height() <= 0)
+        return;
+    fw::Graphics& g = mask->graphics();
+    g.ForeColor = fw::RGB(0, 0, 0);
+    g.FillRect(0, 0, g.Width(), g.Height());
+    cgimage = kit::CGCreateImageMBS(pic, mask);
+    overlay = std::make_shared<FadeTransitionWindow>();
+    if (overlay->Create(w->Left(), w->Top(), w->Width(), w->Height()) != 0) {
+        overlay.reset();
+        cgimage.reset();
+        win = nullptr;
+        return;
+    }
+    overlay->setIgnoreClicks(true);
+    overlay->Show();
+    if (kit::CGContextPtr context = overlay->Context()) {
+        context->DrawPicture(cgimage, kit::CGMakeRectMBS(0, 0, static_cast<float>(cgimage->Width()),
+                                                         static_cast<float>(cgimage->Height())));
+        context->Flush();
+    }
+}
+
+FadeTransition::~FadeTransition() = default;
+
+void FadeTransition::Perform(double seconds)
+{
+    counter = fw::toInt32(seconds * 1000.0);
+    if (!overlay)
+        return;
+    Lock = weak_from_this().lock();
+    setPeriod(kStepMs);
+    setMode(2);
+}
+
+void FadeTransition::Event_Action()
+{
+    if (!overlay) {
+        setMode(0);
+        Lock.reset();
+        return;
+    }
+    counter = counter >= INT32_MIN + kStepMs ? counter - kStepMs : INT32_MIN;
+    overlay->setTransparency(static_cast<float>(static_cast<double>(counter) / 1000.0));
+    // a duration that is no whole number of steps passes zero without meeting it
+    if (counter <= 0)
+        stop(); // may destroy this object: nothing may follow
+}
+
+void FadeTransition::stop()
+{
+    overlay.reset();
+    cgimage.reset();
+    pic.reset();
+    setMode(0);
+    // the last reference may be this one: the object dies here
+    Lock.reset();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "carbon/CarbonCore.h"
+
+namespace fw {
+class Window;
+}
+
+// Windows of the Carbon stand-in: a framework window seen as an OS window.
+namespace carbon {
+
+// Window attribute bits.
+constexpr UInt32 kWindowCloseBoxAttribute = 1u << 0;
+constexpr UInt32 kWindowHorizontalZoomAttribute = 1u << 1;
+constexpr UInt32 kWindowVerticalZoomAttribute = 1u << 2;
+constexpr UInt32 kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWindowVerticalZoomAttribute;
+constexpr UInt32 kWindowCollapseBoxAttribute = 1u << 3;
+constexpr UInt32 kWindowResizableAttribute = 1u << 4;
+constexpr UInt32 kWindowUnifiedTitleAndToolbarAttribute = 1u << 7;
+constexpr UInt32 kWindowRoundBottomBarCornersAttribute = 1u << 12;
+
+// The reference of a framework window (made on first use; the same for the window's life).
+WindowRef windowRefOf(fw::Window* window);
+// The framework window behind a reference; null when it is gone.
+fw::Window* windowFromRef(WindowRef ref);
+
+OSStatus ChangeWindowAttributes(WindowRef window, UInt32 setAttributes, UInt32 clearAttributes);
+OSStatus GetWindowAttributes(WindowRef window, UInt32* outAttributes);
+EventTargetRef GetWindowEventTarget(WindowRef window);
+
+} // namespace carbon

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace fw::System {
+
+// The mouse's global position on the screen, in pixels.
+int MouseX();
+int MouseY();
+
+} // namespace fw::System
