@@ -141,7 +141,10 @@ void WindowZoomMenuItem::SetState(fw::Window* w)
 
 // --- Separator and window items ----------------------------------------------------------
 
-SeparatorMenuItem::SeparatorMenuItem() { Text = "-"; }
+SeparatorMenuItem::SeparatorMenuItem()
+    : fw::MenuItem("-")
+{
+}
 
 WindowMenuItem::WindowMenuItem(fw::Window* w)
 {
@@ -193,10 +196,10 @@ WindowMenu::WindowMenu()
     Append(new SeparatorMenuItem());
 }
 
-void WindowMenu::resetSharedStateForTests()
+void WindowMenu::setSharedStateForTests(bool localizedTextSet, bool relocated)
 {
-    LocalizedTextSet = false;
-    relocationPerformed = false;
+    LocalizedTextSet = localizedTextSet;
+    relocationPerformed = relocated;
 }
 
 void WindowMenu::EnableMenu()

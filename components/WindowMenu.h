@@ -92,8 +92,9 @@ public:
     WindowMenu();
     void EnableMenu() override;
 
-    // The class-wide title and relocation flags start over (tests only).
-    static void resetSharedStateForTests();
+    // Sets the class-wide title and relocation flags (tests only: bars of their own start
+    // from false, false).
+    static void setSharedStateForTests(bool localizedTextSet, bool relocated);
 
 private:
     void RelocateApplicationSpecificMenuItems();

@@ -11,8 +11,14 @@ namespace carbonDeclares {
 namespace {
 
 // Int32 arithmetic as the framework does it: wrapping, never undefined.
-int32_t plus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t minus(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t plus(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t minus(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 
 // v + d / 2 in double precision, back to Int32.
 int32_t plusHalf(int32_t v, int32_t d) { return fw::toInt32(static_cast<double>(v) + static_cast<double>(d) / 2.0); }

@@ -5,7 +5,7 @@
 void CheckForUpdateStartup::Layout()
 {
     setSize(400, 140);
-    FrameKind = Document;
+    FrameKind = Floating;
     Placement = 2;
     setTitle("Lunavelt");
 }

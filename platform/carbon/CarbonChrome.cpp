@@ -135,6 +135,8 @@ public:
         , m_startFrame(frame->pos())
     {
         qApp->installEventFilter(this);
+        // the press that started the drag is still on its way up the widgets
+        QMetaObject::invokeMethod(this, [this] { m_pressEnds = true; }, Qt::QueuedConnection);
     }
 
 protected:
@@ -156,6 +158,9 @@ protected:
             finish();
             return true;
         }
+        // a new press means the button was up already: the drag is over
+        if (e->type() == QEvent::MouseButtonPress && m_pressEnds)
+            finish();
         return false;
     }
 
@@ -171,6 +176,7 @@ private:
     QPoint m_startMouse;
     QPoint m_startFrame;
     bool m_done = false;
+    bool m_pressEnds = false;
 };
 
 } // namespace

@@ -56,22 +56,33 @@ struct CallFrame : Object {
     std::vector<Handler> chain;
     size_t next = 0;
     Ref owner = 0;
+    bool ownerDone = false;
 };
 
 struct ApplicationObject : Object {};
 
 OSStatus runFrom(EventHandlerCallRef frameRef, EventRef event)
 {
-    auto* frame = as<CallFrame>(frameRef);
-    if (!frame)
-        return paramErr;
-    if (frame->next < frame->chain.size()) {
-        const Handler h = frame->chain[frame->next++];
-        return h.proc(frameRef, event, h.userData);
+    // A handler that answers "not handled" passes the event on, as one that calls the next
+    // handler does; a nested call may already have run the rest of the chain.
+    for (;;) {
+        auto* frame = as<CallFrame>(frameRef);
+        if (!frame)
+            return paramErr;
+        if (frame->next < frame->chain.size()) {
+            const Handler h = frame->chain[frame->next++];
+            const OSStatus status = h.proc(frameRef, event, h.userData);
+            if (status != eventNotHandledErr)
+                return status;
+            continue;
+        }
+        if (frame->ownerDone)
+            return eventNotHandledErr;
+        frame->ownerDone = true;
+        if (Object* owner = lookup(frame->owner))
+            return owner->defaultHandler(event);
+        return eventNotHandledErr;
     }
-    if (Object* owner = lookup(frame->owner))
-        return owner->defaultHandler(event);
-    return eventNotHandledErr;
 }
 
 } // namespace
@@ -112,6 +123,11 @@ void destroy(Ref ref)
     objects.erase(it);
     if (gone->target)
         destroy(gone->target);
+    // handlers go with their target
+    if (auto* t = dynamic_cast<TargetObject*>(gone.get())) {
+        for (const Handler& h : t->handlers)
+            destroy(h.ref);
+    }
 }
 
 EventTargetRef targetOf(Ref object)

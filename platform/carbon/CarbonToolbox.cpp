@@ -140,10 +140,14 @@ private:
         }
         QPointer<SearchLineEdit> self(this);
         pendingFocus = e;
-        sendEvent(target, kEventClassControl, kEventControlSetFocusPart,
-                  [&](EventRef ev) { setParam(ev, "cprt", "cprt", part); });
-        if (self)
-            self->pendingFocus = nullptr;
+        const OSStatus status = sendEvent(target, kEventClassControl, kEventControlSetFocusPart,
+                                          [&](EventRef ev) { setParam(ev, "cprt", "cprt", part); });
+        if (!self)
+            return;
+        // a handler that failed outright still leaves the focus to move
+        if (self->pendingFocus && status != noErr)
+            ownFocusHandling(e);
+        self->pendingFocus = nullptr;
     }
 };
 

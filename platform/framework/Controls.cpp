@@ -1,4 +1,5 @@
 #include "framework/Controls.h"
+#include "framework/KeyText.h"
 
 #include "framework/Window.h"
 
@@ -531,9 +532,7 @@ void PopupMenu::applyStyle() { applyTextStyle(widget(), style); }
 
 // Canvas
 
-namespace {
-// Keys as the window reports them: arrows, Return, Escape, Backspace and Tab as their control characters.
-String canvasKeyText(QKeyEvent* e)
+String keyText(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Up: return String(1, '\x1E');
@@ -549,6 +548,7 @@ String canvasKeyText(QKeyEvent* e)
     }
 }
 
+namespace {
 class CanvasWidget : public QWidget {
 public:
     explicit CanvasWidget(Canvas* owner)
@@ -590,7 +590,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (!m_owner->Event_KeyDown(canvasKeyText(e)))
+        if (!m_owner->Event_KeyDown(keyText(e)))
             e->ignore();
     }
     void focusInEvent(QFocusEvent*) override { m_owner->Event_GotFocus(); }

@@ -1,4 +1,5 @@
 #include "framework/Window.h"
+#include "framework/KeyText.h"
 
 #include "framework/Application.h"
 #include "framework/Controls.h"
@@ -32,21 +33,6 @@ std::vector<Window*>& windowRegistry()
     return all;
 }
 
-String keyText(QKeyEvent* e)
-{
-    switch (e->key()) {
-    case Qt::Key_Up: return String(1, '\x1E');
-    case Qt::Key_Down: return String(1, '\x1F');
-    case Qt::Key_Left: return String(1, '\x1C');
-    case Qt::Key_Right: return String(1, '\x1D');
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return String(1, '\r');
-    case Qt::Key_Escape: return String(1, '\x1B');
-    case Qt::Key_Backspace: return String(1, '\x08');
-    case Qt::Key_Tab: return String(1, '\t');
-    default: return e->text().toStdString();
-    }
-}
 } // namespace
 
 // The top-level widget of a window.

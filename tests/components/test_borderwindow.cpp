@@ -64,12 +64,12 @@ public:
     std::vector<std::string> events;
     bool answer = false;
 
-    // The MouseDown events only: activation comes whenever the platform gets to it.
-    std::vector<std::string> mouseDowns() const
+    // The mouse events only: activation comes whenever the platform gets to it.
+    std::vector<std::string> mouseEvents() const
     {
         std::vector<std::string> downs;
         for (const std::string& e : events) {
-            if (e.rfind("MouseDown", 0) == 0)
+            if (e.rfind("Mouse", 0) == 0)
                 downs.push_back(e);
         }
         return downs;
@@ -85,6 +85,11 @@ protected:
     {
         events.push_back("MouseDown " + std::to_string(x) + "," + std::to_string(y));
         return answer;
+    }
+    // the window's own, which the border leaves alone
+    void Event_MouseUp(int x, int y) override
+    {
+        events.push_back("MouseUp " + std::to_string(x) + "," + std::to_string(y));
     }
     void ActivateEvent() override { events.push_back(std::string("Activate ") + (Active() ? "front" : "back")); }
     void DeactivateEvent() override { events.push_back(std::string("Deactivate ") + (Active() ? "front" : "back")); }
@@ -190,7 +195,7 @@ TEST_F(BorderWindowTest, ChangedTopPassesThroughABottomOnePixelThicker)
     EXPECT_EQ(drags(), 1u);
     click(m_window, 50, 10);
     EXPECT_EQ(drags(), 1u);
-    EXPECT_EQ(m_window->mouseDowns(), (std::vector<std::string>{"MouseDown 50,10"}));
+    EXPECT_EQ(m_window->mouseEvents(), (std::vector<std::string>{"MouseDown 50,10", "MouseUp 50,10"}));
 }
 
 TEST_F(BorderWindowTest, WithoutTheBorderFunctionNothingChangesAndEveryClickIsTheWindows)
@@ -202,11 +207,14 @@ TEST_F(BorderWindowTest, WithoutTheBorderFunctionNothingChangesAndEveryClickIsTh
     EXPECT_EQ(m_window->borderTop(), 0);
     EXPECT_EQ(m_window->borderBottom(), 0);
 
-    for (int y : {0, 300, 577, 598})
+    std::vector<std::string> expected;
+    for (int y : {0, 300, 577, 598}) {
         click(m_window, 20, y);
+        expected.push_back("MouseDown 20," + std::to_string(y));
+        expected.push_back("MouseUp 20," + std::to_string(y));
+    }
     EXPECT_EQ(drags(), 0u);
-    EXPECT_EQ(m_window->mouseDowns(),
-              (std::vector<std::string>{"MouseDown 20,0", "MouseDown 20,300", "MouseDown 20,577", "MouseDown 20,598"}));
+    EXPECT_EQ(m_window->mouseEvents(), expected);
 }
 
 TEST_F(BorderWindowTest, AFunctionThatCannotBeLoadedReachesTheCaller)
@@ -247,10 +255,11 @@ TEST_F(BorderWindowTest, BottomBandOfA599HighWindowDragsAndTheRowAboveItDoesNot)
             EXPECT_EQ(d.startPoint.v, mouse.y());
             EXPECT_EQ(d.startPoint.h, mouse.x());
             EXPECT_FALSE(d.hasBounds);
-            EXPECT_TRUE(m_window->mouseDowns().empty());
+            EXPECT_TRUE(m_window->mouseEvents().empty());
         } else {
             EXPECT_EQ(drags(), before);
-            EXPECT_EQ(m_window->mouseDowns(), (std::vector<std::string>{"MouseDown 123," + std::to_string(r.y)}));
+            const std::string at = "123," + std::to_string(r.y);
+            EXPECT_EQ(m_window->mouseEvents(), (std::vector<std::string>{"MouseDown " + at, "MouseUp " + at}));
         }
     }
 }
@@ -261,6 +270,12 @@ TEST_F(BorderWindowTest, TheSubclassAnswersOutsideTheBandsOnly)
     m_window->answer = true;
     EXPECT_TRUE(m_window->Event_MouseDown(10, 300));
     EXPECT_FALSE(m_window->Event_MouseDown(10, 590));
+
+    // that drag had no press behind it: the next click is the window's, release and all
+    pumpFor(5);
+    m_window->events.clear();
+    click(m_window, 30, 200);
+    EXPECT_EQ(m_window->mouseEvents(), (std::vector<std::string>{"MouseDown 30,200", "MouseUp 30,200"}));
 }
 
 TEST_F(BorderWindowTest, ANegativeMousePositionReachesTheDragAsItIs)
@@ -292,12 +307,12 @@ TEST_F(BorderWindowTest, DraggingTheBandMovesTheWindowAndGivesTheMouseBack)
     QTest::mouseMove(handle, grip + QPoint(30, -40));
     EXPECT_EQ(frame->pos(), before + QPoint(30, -40));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
-    EXPECT_TRUE(m_window->mouseDowns().empty());
+    EXPECT_TRUE(m_window->mouseEvents().empty());
 
     // the drag has ended: the next click is the window's again
     pumpFor(10);
     click(m_window, 200, 100);
-    EXPECT_EQ(m_window->mouseDowns(), (std::vector<std::string>{"MouseDown 200,100"}));
+    EXPECT_EQ(m_window->mouseEvents(), (std::vector<std::string>{"MouseDown 200,100", "MouseUp 200,100"}));
     EXPECT_EQ(frame->pos(), before + QPoint(30, -40));
 }
 

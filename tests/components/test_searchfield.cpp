@@ -394,7 +394,8 @@ TEST_F(SearchField, EventsTheObjectDoesNotServeGoOnToTheOS)
         const char* eventClass;
         carbon::UInt32 kind;
         carbon::OSStatus answer;
-    } cases[] = {{"cntl", 103, carbon::eventNotHandledErr}, {"cntl", 7, carbon::eventNotHandledErr},
+    // the focus change goes on to the field's own handling, which takes it
+    } cases[] = {{"cntl", 103, carbon::eventNotHandledErr}, {"cntl", 7, carbon::noErr},
                  {"txfd", 1, carbon::noErr}, {"txfd", 3, carbon::noErr}, {"srfd", 1, carbon::noErr}};
     for (const auto& c : cases) {
         char code[5] = {};

@@ -24,6 +24,7 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Readable failures.
 void PrintTo(const QStringList& list, std::ostream* out) { *out << "[" << list.join(" | ").toStdString() << "]"; }
@@ -153,7 +154,7 @@ protected:
     {
         ASSERT_EQ(fw::Application::instance(), nullptr);
         QLocale::setDefault(QLocale(QLocale::English));
-        WindowMenu::resetSharedStateForTests();
+        WindowMenu::setSharedStateForTests(false, false);
         m_app = new fw::Application;
         m_app->start();
         m_host = open({"Main"});
@@ -467,6 +468,59 @@ TEST_F(WindowMenuTest, LocalToGlobalStartsFromTheFrontWindowsContent)
 }
 
 namespace {
+// Records the events of a command item in the order they come.
+class Recording : public MacWindowActionMenuItem {
+public:
+    explicit Recording(std::vector<std::string>& log, fw::String id)
+        : MacWindowActionMenuItem(Deferred{})
+        , m_log(log)
+        , m_id(std::move(id))
+    {
+        construct();
+    }
+    void Open() override { m_log.push_back("Open"); }
+    fw::String GetCommandID() override
+    {
+        m_log.push_back("GetCommandID");
+        return m_id;
+    }
+    void SendingCommand() override { m_log.push_back("SendingCommand"); }
+    void CommandSent() override { m_log.push_back("CommandSent"); }
+
+private:
+    std::vector<std::string>& m_log;
+    fw::String m_id;
+};
+} // namespace
+
+TEST_F(WindowMenuTest, CommandItemsRaiseTheirEventsInOrder)
+{
+    std::vector<std::string> log;
+    Recording item(log, "bfrt");
+    EXPECT_EQ(log, (std::vector<std::string>{"GetCommandID", "Open"}));
+    EXPECT_EQ(item.Text, "Bring All to Front");
+    EXPECT_FALSE(item.AutoEnable);
+    log.clear();
+    EXPECT_TRUE(item.Action());
+    EXPECT_EQ(log, (std::vector<std::string>{"SendingCommand", "GetCommandID", "CommandSent"}));
+
+    // the plain item: no text of its own and nothing sent
+    MacWindowActionMenuItem plain;
+    EXPECT_EQ(plain.Text, "");
+    EXPECT_FALSE(plain.AutoEnable);
+
+    // without the OS's standard menu the texts and the title are empty
+    carbon::seams::forceStatus("CreateStandardWindowMenu", -108);
+    WindowMinimizeMenuItem minimize;
+    EXPECT_EQ(minimize.Text, "");
+    EXPECT_EQ(minimize.CommandKey(), "M");
+    QMenu* menu = openWindowMenu(m_host);
+    EXPECT_EQ(menu->title(), "");
+    fw::Declares::removeFunction("CreateStandardWindowMenu");
+    EXPECT_EQ(WindowZoomMenuItem().Text, "");
+}
+
+namespace {
 class ProgramWindowMenu : public ProgramFixture {
 protected:
     void SetUp() override
@@ -475,8 +529,8 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English));
         // the bar lives for the process: it is moved about at its first enabling only
         fw::MenuItem* windowMenu = MenuBar1()->Child("FenêtreMenu");
-        if (windowMenu->Item(3)->Name != "FenêtreFermer")
-            WindowMenu::resetSharedStateForTests();
+        const bool relocated = windowMenu->Item(3)->Name == "FenêtreFermer";
+        WindowMenu::setSharedStateForTests(relocated, relocated);
         writeSettings(std::string("\x06update\x06" "French\x00", 15));
     }
     void TearDown() override

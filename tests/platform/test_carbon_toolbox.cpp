@@ -423,8 +423,6 @@ TEST_F(CarbonToolbox, UserEditsReachTheFieldsHandlersAndFocusRunsTheOSHandlingLa
     // a tab into the field selects its text: Qt's own focus handling, run after the handlers
     edit->setText("abc");
     edit->setFocus(Qt::TabFocusReason);
-    for (auto& e : m_events) fprintf(stderr, "%s|", e.c_str());
-    fprintf(stderr, "focus %d active %d\n", edit->hasFocus(), m_window->frameWidget()->isActiveWindow());
     EXPECT_EQ(edit->selectedText(), "abc");
     edit->clearFocus();
     listen(field, {{kEventClassControl, kEventControlSetFocusPart}}, noErr); // answers: no OS handling
