@@ -94,6 +94,16 @@ QAction* itemOf(MenuObject* m, MenuItemIndex item)
 
 QAction* itemOf(MenuRef ref, MenuItemIndex item) { return itemOf(menuOf(ref), item); }
 
+// The item of a live menu, or the status that tells why there is none.
+OSStatus findItem(MenuRef menu, MenuItemIndex item, QAction*& action)
+{
+    MenuObject* m = menuOf(menu);
+    if (!m)
+        return errInvalidMenuRef;
+    action = itemOf(m, item);
+    return action ? noErr : menuItemNotFoundErr;
+}
+
 template <class T> T itemValue(const QAction* action, const char* key)
 {
     return static_cast<T>(action->property(key).toULongLong());
@@ -479,12 +489,9 @@ void DeleteMenuItem(MenuRef menu, MenuItemIndex item)
 OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* outText)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     if (!outText)
         return paramErr;
     *outText = makeCFString(action->text().toStdString());
@@ -494,12 +501,9 @@ OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRe
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     if (!lookup(text))
         return paramErr;
     action->setText(QString::fromStdString(textOf(text)));
@@ -561,12 +565,9 @@ void SetItemStyle(MenuRef menu, MenuItemIndex item, StyleParameter style)
 OSStatus GetMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttributes* outAttributes)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     if (!outAttributes)
         return paramErr;
     MenuItemAttributes a = itemValue<MenuItemAttributes>(action, kAttributes) & ~kMenuItemAttrDisabled;
@@ -582,12 +583,9 @@ OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttr
                                   MenuItemAttributes clearAttributes)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     MenuItemAttributes a = 0;
     GetMenuItemAttributes(menu, item, &a);
     a = (a | setAttributes) & ~clearAttributes;
@@ -600,12 +598,9 @@ OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttr
 OSStatus GetMenuItemIndent(MenuRef menu, MenuItemIndex item, UInt32* outIndent)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     if (!outIndent)
         return paramErr;
     *outIndent = itemValue<UInt32>(action, kIndent);
@@ -615,12 +610,9 @@ OSStatus GetMenuItemIndent(MenuRef menu, MenuItemIndex item, UInt32* outIndent)
 OSStatus SetMenuItemIndent(MenuRef menu, MenuItemIndex item, UInt32 indent)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     action->setProperty(kIndent, indent);
     return noErr;
 }
@@ -628,12 +620,9 @@ OSStatus SetMenuItemIndent(MenuRef menu, MenuItemIndex item, UInt32 indent)
 OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* outSubmenu)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     if (!outSubmenu)
         return paramErr;
     SubmenuHold* hold = holdOf(action);
@@ -644,12 +633,9 @@ OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* 
 OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     if (submenu != 0 && !menuOf(submenu))
         return errInvalidMenuRef;
     attachSubmenu(action, submenu); // 0 takes the submenu away
@@ -659,12 +645,9 @@ OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef s
 OSStatus SetMenuItemIconHandle(MenuRef menu, MenuItemIndex item, UInt8 iconType, Handle icon)
 {
     CARBON_STATUS_SEAM();
-    MenuObject* m = menuOf(menu);
-    if (!m)
-        return errInvalidMenuRef;
-    QAction* action = itemOf(m, item);
-    if (!action)
-        return menuItemNotFoundErr;
+    QAction* action = nullptr;
+    if (const OSStatus status = findItem(menu, item, action))
+        return status;
     action->setProperty(kIconType, iconType);
     action->setProperty(kIcon, static_cast<qulonglong>(reinterpret_cast<uintptr_t>(icon)));
     return noErr;
