@@ -1,4 +1,5 @@
 #include "catalogue/Mainwin.h"
+#include "catalogue/MainwinShared.h"
 
 #include "app/AboutWindows.h"
 #include "app/App.h"
@@ -14,6 +15,8 @@
 
 #include <cmath>
 #include <initializer_list>
+
+using namespace mainwin;
 
 namespace {
 
@@ -83,31 +86,6 @@ void installButtonSlices()
     PlasticButtonClass::setSlices(s);
 }
 
-struct CategoryRow {
-    const char* french;
-    const char* english;
-    const char* writtenFromEnglish;
-};
-
-const CategoryRow kCategories[] = {
-    {"Tous", "All", "Tous"},
-    {"-", "-", nullptr},
-    {"Autres", "Others", "Autres"},
-    {"Calculs", "Calculations", "Calculs"},
-    {"Gestion", "Management", "Gestion"},
-    {"Imagerie", "Imagery", "Imagerie"},
-    {"Internet", "Internet", "Internet"},
-    {"Jeux", "Games", "Jeux"},
-    {"Musiques & Vidéos", "Musics & Videos", "Musiques & vidéos"},
-    {"Quillop", "Quillop", "Quillop"},
-    {"Traitements de textes", "Text editors", "Traitements de textes"},
-    {"Utilitaires", "Utilities", "Utilitaires"},
-};
-
-constexpr int kRecordPairs = 18;
-constexpr int kRecordChildren = 2 * kRecordPairs;
-
-bool oui(const fw::String& s) { return fw::textEquals(s, "oui"); }
 
 } // namespace
 
@@ -454,243 +432,9 @@ void Mainwin::Timer3_Action()
 
 // Catalogue model
 
-void Mainwin::ParseBDD(const fw::FolderItem& file)
-{
-    for (StringArray* a : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
-                           &ScreenLink, &Size, &Version, &WebLink})
-        a->clear();
-    LangAll.clear();
-    LangEn.clear();
-    LangFr.clear();
-    LangIt.clear();
-    Mark.clear();
-    date = "";
-
-    fw::XmlDocument doc;
-    if (!doc.LoadFile(file) || doc.DocumentElement().IsNull()) {
-        fw::MsgBox("Erreur lors de l'ouverture de la BDD");
-        FormatLB(nullptr, "", nullptr, "");
-        updateCount();
-        return;
-    }
-
-    const fw::XmlNode D = doc.DocumentElement().FirstChild();
-    // The text of an element is the value of its first child; an element without
-    // one ends the load at that entry, so no record is ever half-read.
-    auto textOf = [](const fw::XmlNode& n, fw::String& out) {
-        const fw::XmlNode first = n.FirstChild();
-        if (n.IsNull() || first.IsNull())
-            return false;
-        out = first.Value();
-        return true;
-    };
-    bool faulty = D.IsNull();
-    const std::size_t expected = static_cast<std::size_t>(D.ChildCount() / 2);
-    for (StringArray* a : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
-                           &ScreenLink, &Size, &Version, &WebLink})
-        a->reserve(expected);
-    Mark.reserve(expected);
-    for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
-        fw::String key;
-        const fw::XmlNode value = D.Child(i + 1);
-        if (!textOf(D.Child(i), key) || value.IsNull()) {
-            faulty = true;
-            break;
-        }
-        if (fw::textEquals(key, "date")) {
-            fw::String d;
-            if (!textOf(value, d)) {
-                faulty = true;
-                break;
-            }
-            date = d;
-            continue;
-        }
-        if (value.ChildCount() < kRecordChildren) {
-            faulty = true;
-            break;
-        }
-        fw::String field[kRecordPairs];
-        bool complete = true;
-        for (int k = 0; k < kRecordPairs && complete; ++k)
-            complete = textOf(value.Child(2 * k + 1), field[k]);
-        if (!complete) {
-            faulty = true;
-            break;
-        }
-        Names.push_back(std::move(key));
-        Binar.push_back(std::move(field[0]));
-        Cat.push_back(std::move(field[1]));
-        DownLink.push_back(std::move(field[2]));
-        EnglishDesc.push_back(std::move(field[3]));
-        FrenchDesc.push_back(std::move(field[4]));
-        Icon.push_back(std::move(field[5]));
-        LangAll.push_back(oui(field[6]));
-        LangEn.push_back(oui(field[7]));
-        LangFr.push_back(oui(field[8]));
-        LangIt.push_back(oui(field[9]));
-        // the fraction of a rating is dropped; a huge number clamps instead of overflowing
-        Mark.push_back(fw::toInt32(std::trunc(fw::Val(field[10]))));
-        OS.push_back(std::move(field[12]));
-        Remarque.push_back(std::move(field[13]));
-        ScreenLink.push_back(std::move(field[14]));
-        Size.push_back(std::move(field[15]));
-        Version.push_back(std::move(field[16]));
-        WebLink.push_back(std::move(field[17]));
-    }
-
-    FormatLB(nullptr, "", nullptr, "");
-    updateCount();
-    if (faulty)
-        fw::MsgBox("Erreur lors de l'ouverture de la BDD");
-}
-
-void Mainwin::updateCount()
-{
-    freewarecount->setText(fw::Str(ListBox1->ListCount()) +
-                           (isEnglish(checklangage->Text()) ? " freewares references" : " gratuiciels référencés"));
-}
-
 // List and filters
 
-void Mainwin::FormatLB(const StringArray* A, const String& a, const StringArray* B, const String& b)
-{
-    StaticText6->setText(date);
-    std::vector<String> rows;
-    const bool searching = !SearchFieldToolbarItem1->Text().empty();
-    const std::size_t n = Names.size();
-    if (a.empty() && b.empty()) {
-        rows = Names;
-    } else if (!a.empty() && b.empty() && A && A->size() >= n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (searching ? fw::textContains((*A)[i], a) : fw::textEquals((*A)[i], a))
-                rows.push_back(Names[i]);
-        }
-    } else if (!a.empty() && !b.empty() && A && B && A->size() >= n && B->size() >= n) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (fw::textEquals((*A)[i], a) && fw::textContains((*B)[i], b))
-                rows.push_back(Names[i]);
-        }
-    }
-    ListBox1->SetRows(std::move(rows));
-}
-
-void Mainwin::SearchCatNames()
-{
-    const String filter = Categorie->Text();
-    const String search = SearchFieldToolbarItem1->Text();
-    const bool all = fw::textEquals(filter, "Tous");
-    if (!all && !search.empty())
-        FormatLB(&Cat, filter, &Names, search);
-    if (all && !search.empty())
-        FormatLB(&Names, search, nullptr, "");
-    if (!all && search.empty())
-        FormatLB(&Cat, filter, nullptr, "");
-    if (all && search.empty())
-        FormatLB(nullptr, "", nullptr, "");
-}
-
-void Mainwin::SearchFieldToolbarItem1_TextChanged()
-{
-    SearchCatNames();
-    ListBox1->Refresh();
-}
-
-void Mainwin::SearchFieldToolbarItem1_Cancel()
-{
-    SearchFieldToolbarItem1->setText("");
-    SearchCatNames();
-}
-
-void Mainwin::ListBox1_Open() { updateCount(); }
-
-void Mainwin::ChangeCat_Open()
-{
-    ChangeCat->setVisible(false);
-    ChangeCat->setVisible(true);
-}
-
-void Mainwin::ChangeCat1_Open()
-{
-    ChangeCat1->setVisible(false);
-    ChangeCat1->setVisible(true);
-}
-
-void Mainwin::ChangeCat_Change()
-{
-    const String chosen = ChangeCat->Text();
-    for (const CategoryRow& row : kCategories) {
-        if (row.writtenFromEnglish && fw::textEquals(chosen, row.french)) {
-            Categorie->setText(row.french);
-            return;
-        }
-    }
-}
-
-void Mainwin::ChangeCat1_Change()
-{
-    const String chosen = ChangeCat1->Text();
-    for (const CategoryRow& row : kCategories) {
-        if (row.writtenFromEnglish && fw::textEquals(chosen, row.english)) {
-            Categorie->setText(row.writtenFromEnglish);
-            return;
-        }
-    }
-}
-
-void Mainwin::Categorie_TextChange()
-{
-    SearchCatNames();
-    updateCount();
-}
-
-void Mainwin::CatText_TextChange()
-{
-    const String fr = CatText->Text();
-    if (isEnglish(checklangage->Text())) {
-        // unknown categories leave the previous text in place
-        for (const CategoryRow& row : kCategories) {
-            if (row.writtenFromEnglish && !fw::textEquals(row.french, "Tous") && fw::textEquals(fr, row.french)) {
-                CatText2->setText(row.english);
-                return;
-            }
-        }
-    } else if (fw::textEquals(checklangage->Text(), "French")) {
-        CatText2->setText(fr);
-    }
-}
-
 // Look of the catalogue list
-
-bool Mainwin::ListBox1_CellBackgroundPaint(fw::Graphics& g, int32_t row, int32_t)
-{
-    if (row != ListBox1->ListIndex())
-        return false;
-    fw::Application* app = fw::Application::instance();
-    const bool active = ListBox1->Enabled() && app && app->frontWindow() == this;
-    const fw::Color top = active ? fw::RGB(80, 171, 233) : fw::RGB(168, 168, 168);
-    const fw::Color bottom = active ? fw::RGB(0, 117, 215) : fw::RGB(121, 121, 121);
-    const fw::Color rule = active ? fw::RGB(15, 145, 224) : fw::RGB(145, 145, 145);
-    const int H = g.Height();
-    const int W = g.Width();
-    for (int y = 0; y <= H; ++y) {
-        auto mix = [&](int t, int b) {
-            return fw::toInt32(H == 0 ? b : static_cast<double>(t) * (H - y) / H + static_cast<double>(b) * y / H);
-        };
-        g.ForeColor = fw::RGB(mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b));
-        g.DrawLine(0, y, W, y);
-    }
-    g.ForeColor = rule;
-    g.DrawLine(0, 0, W, 0);
-    return true;
-}
-
-bool Mainwin::ListBox1_CellTextPaint(fw::Graphics& g, int32_t row, int32_t, int32_t, int32_t)
-{
-    const bool selected = row == ListBox1->ListIndex();
-    g.ForeColor = selected ? fw::RGB(255, 255, 255) : fw::RGB(0, 0, 0);
-    return false;
-}
 
 bool Mainwin::Event_KeyDown(const String& key)
 {
@@ -750,36 +494,6 @@ bool Mainwin::StaticText18_MouseDown(int32_t, int32_t)
     return false;
 }
 
-bool Mainwin::Canvas10_MouseDown(int32_t, int32_t)
-{
-    // the window changes under a picture of itself, which then fades away
-    auto fade = std::make_shared<FadeTransition>(this);
-    RenduVisible();
-    fade->Perform(1.0);
-    return false;
-}
-
-void Mainwin::RenduVisible()
-{
-    for (fw::Control* c : std::initializer_list<fw::Control*>{
-             NameText.get(), VersionText.get(), HTMLViewer1.get(), RemarqueText11.get(), FrDescText.get(),
-             Separator3.get(), RemarqueText1.get(), RemarqueText.get(), Canvas6.get(), Canvas1.get(),
-             Canvas2.get(), Canvas3.get(), Canvas5.get(), CatText2.get(), StaticText7.get(),
-             StaticText8.get(), OSText.get(), StaticText9.get(), BinarText.get(), StaticText10.get(),
-             test.get(), StaticText11.get(), MarkText.get(), StarSoft.get(), StaticText1.get()})
-        c->setVisible(true);
-    Canvas10->setVisible(false);
-    for (fw::Control* c : std::initializer_list<fw::Control*>{ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(),
-                                                              DownloadBTN2.get(), ShowWebsiteBTN1.get(),
-                                                              ShowCaptureBTN1.get(), DownloadBTN1.get()})
-        c->setVisible(true);
-    setBackdrop(fondgris());
-    StarSoft->setVisible(true);
-    HTMLViewer1->setVisible(true);
-    Canvas17->setVisible(true);
-    Canvas18->setVisible(false);
-}
-
 bool Mainwin::Canvas13_MouseDown(int32_t, int32_t)
 {
     showFavouritesPage(false);
@@ -791,112 +505,5 @@ void Mainwin::sldBottom_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->V
 
 // Favourites
 
-void Mainwin::LoadFav()
-{
-    const fw::FolderItem file = favouritesFile();
-    if (!file.IsValid() || !file.Exists())
-        return;
-    auto in = file.OpenAsTextFile();
-    if (!in)
-        return;
-    while (!in->EOF_())
-        ListBoxFav->AddRow(in->ReadLine());
-    m_favouritesLoaded = true;
-}
-
-void Mainwin::SaveFav()
-{
-    const fw::FolderItem file = favouritesFile();
-    if (!file.IsValid())
-        return;
-    // never loaded (the load was skipped) and nothing added: the file on disk stays
-    if (!m_favouritesLoaded && ListBoxFav->ListCount() == 0 && file.Exists())
-        return;
-    auto out = file.CreateTextFile();
-    if (!out)
-        return;
-    for (int i = 0; i < ListBoxFav->ListCount(); ++i)
-        out->WriteLine(ListBoxFav->List(i));
-    out->Close();
-}
-
-void Mainwin::PushButton1_Action()
-{
-    if (ListBoxFav->ListIndex() >= 0)
-        ListBoxFav->RemoveRow(ListBoxFav->ListIndex());
-    PushButton1->setEnabled(false);
-}
-
-void Mainwin::ListBoxFav_CellAction(int32_t, int32_t) { PushButton1->setEnabled(false); }
-
 // Language
 
-void Mainwin::checklangage_TextChange()
-{
-    Timer3->setMode(1);
-    if (isEnglish(checklangage->Text()))
-        EnglishMultilingue();
-    else
-        FrenchMultilingue();
-}
-
-void Mainwin::Timer2_Action()
-{
-    if (isEnglish(checklangage->Text()))
-        EnglishMultilingue();
-    else
-        FrenchMultilingue();
-}
-
-void Mainwin::EnglishMultilingue()
-{
-    StaticText7->setText("Compatibility :");
-    StaticText9->setText("Platform : ");
-    StaticText10->setText("File size :");
-    StaticText1->setText("Categorie :");
-    StaticText8->setText("Languages :");
-    RemarqueText11->setText("Description :");
-    RemarqueText1->setText("Notice(s) :");
-    Toolbar11->ToolItem3->setCaption("Add to favorites");
-    Toolbar11->ToolItem1->setCaption("Submit freeware");
-    Toolbar11->ToolItem7->setCaption("Print");
-    Toolbar11->ToolItem6->setCaption("Burn freewares");
-    Toolbar11->ToolItem2->setCaption("Check for updates");
-    PagePanel2->setValue(1);
-    SearchFieldToolbarItem1->setCaption("Search freeware");
-    StaticText14->setText("Update of the base :");
-    StaticText17->setText("Freewares");
-    StaticText18->setText("My favorites");
-    if (fw::Application* app = fw::Application::instance())
-        app->setMenuBar(MenuBarEN());
-    setTitle("Tallowmarch Lunavelt - The freeware for all !");
-    PushButton1->setCaption("Remove from list");
-}
-
-void Mainwin::FrenchMultilingue()
-{
-    StaticText7->setText("Compatibilité :");
-    StaticText9->setText("Architecture :");
-    StaticText10->setText("Poids du fichier :");
-    StaticText1->setText("Catégorie :");
-    StaticText8->setText("Langues :");
-    RemarqueText11->setText("Description :");
-    RemarqueText1->setText("Remarque(s) :");
-    Toolbar11->ToolItem3->setCaption("Ajouter aux Favoris");
-    Toolbar11->ToolItem1->setCaption("Soumettre Freeware");
-    Toolbar11->ToolItem7->setCaption("Imprimer");
-    Toolbar11->ToolItem6->setCaption("Graver les programmes");
-    Toolbar11->ToolItem2->setCaption("Mises à jour");
-    PagePanel2->setValue(0);
-    SearchFieldToolbarItem1->setCaption("Rechercher un freeware");
-    StaticText14->setText("Mise à jour de la base :");
-    StaticText17->setText("Gratuiciels");
-    StaticText18->setText("Mes favoris");
-    if (fw::Application* app = fw::Application::instance())
-        app->setMenuBar(MenuBar1());
-    setTitle("Tallowmarch Lunavelt - Le gratuiciel pour tous !");
-    PushButton1->setCaption("Supprimer de la liste");
-}
-
-void Mainwin::TransitionEN() { Refresh(); }
-void Mainwin::TransitionFR() { Refresh(); }

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the main window's units share: the category table and the catalogue's record shape.
+
+#include "framework/Text.h"
+
+namespace mainwin {
+
+struct CategoryRow {
+    const char* french;
+    const char* english;
+    const char* writtenFromEnglish;
+};
+
+inline const CategoryRow kCategories[] = {
+    {"Tous", "All", "Tous"},
+    {"-", "-", nullptr},
+    {"Autres", "Others", "Autres"},
+    {"Calculs", "Calculations", "Calculs"},
+    {"Gestion", "Management", "Gestion"},
+    {"Imagerie", "Imagery", "Imagerie"},
+    {"Internet", "Internet", "Internet"},
+    {"Jeux", "Games", "Jeux"},
+    {"Musiques & Vidéos", "Musics & Videos", "Musiques & vidéos"},
+    {"Quillop", "Quillop", "Quillop"},
+    {"Traitements de textes", "Text editors", "Traitements de textes"},
+    {"Utilitaires", "Utilities", "Utilitaires"},
+};
+
+inline constexpr int kRecordPairs = 18;
+inline constexpr int kRecordChildren = 2 * kRecordPairs;
+
+inline bool oui(const fw::String& s) { return fw::textEquals(s, "oui"); }
+
+} // namespace mainwin
