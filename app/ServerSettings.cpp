@@ -76,6 +76,9 @@ fw::String webServer()
 
 fw::String webURL(const fw::String& path) { return webServer() + path; }
 
+fw::String partnerSite() { return setting("LUNAVELT_PARTNER_SITE", "partner", "http://www.pimtessaro.example"); }
+fw::String outsideSite() { return setting("LUNAVELT_OUTSIDE_SITE", "outside", "http://www.freewarecorner.example"); }
+
 fw::String mailHost() { return setting("LUNAVELT_MAIL_HOST", "mail", "mail.tallowmarch.example"); }
 
 int mailPort(int designPort)

@@ -12,6 +12,9 @@ fw::String webServer();
 // The web server's address followed by a path that begins with "/".
 fw::String webURL(const fw::String& path);
 fw::String mailHost();
+// Home pages the main window's two click zones open: the partner brand's and an outside site's.
+fw::String partnerSite();
+fw::String outsideSite();
 int mailPort(int designPort);
 fw::String mailPassword();
 // Forgets what was read (tests change the environment).

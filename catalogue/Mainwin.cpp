@@ -8,6 +8,8 @@
 #include "carbon/Carbon.h"
 #include "components/AnimationEasing.h"
 #include "components/FadeTransition.h"
+#include "downloads/CheckForUpdate.h"
+#include "downloads/Download.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "framework/Xml.h"
@@ -233,6 +235,7 @@ void Mainwin::_CreateControls0()
 
     canvas(make(Canvas10, this, "Canvas10"), -46, 16, 224, 513, nullptr);
     Canvas10->MouseDown = [this](int x, int y) { return Canvas10_MouseDown(x, y); };
+    TCPSocket1 = std::make_unique<fw::HTTPSocket>();
 
     hiddenField(make(EditField1, this, "EditField1"), 866, 390, 80, "update");
     checkupdate = std::make_unique<fw::Timer>();
@@ -288,6 +291,7 @@ void Mainwin::_CreateControls0()
     Canvas13->MouseDown = [this](int x, int y) { return Canvas13_MouseDown(x, y); };
     StaticText18->MouseDown = [this](int x, int y) { return StaticText18_MouseDown(x, y); };
     StaticText17->MouseDown = [this](int x, int y) { return StaticText17_MouseDown(x, y); };
+    bindUpdateHandlers();
 }
 
 void Mainwin::_CreateControls1()
@@ -333,15 +337,8 @@ void Mainwin::_CreateControls1()
 
     sldTop->ValueChanged = [this] { sldTop_ValueChanged(); };
     sldBottom->ValueChanged = [this] { sldBottom_ValueChanged(); };
-    AddMenuHandlers();
-}
-
-void Mainwin::AddMenuHandlers()
-{
-    AddMenuHandler("FenêtreFermer", [this] {
-        Close();
-        return false;
-    });
+    bindRecordHandlers();
+    bindCommandHandlers();
 }
 
 // Start-up

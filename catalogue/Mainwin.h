@@ -9,12 +9,17 @@
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
 #include "framework/HTMLViewer.h"
+#include "framework/HTTPSocket.h"
 #include "framework/ListBox.h"
 #include "framework/Timer.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace kit {
+class DRTrackMBS;
+}
 
 // The main window: the catalogue browser and the store of the program's shared state.
 class Mainwin : public BorderWindow {
@@ -47,6 +52,7 @@ public:
     std::unique_ptr<PlasticButtonClass> ShowWebsiteBTN2, ShowCaptureBTN2, DownloadBTN2;
     std::unique_ptr<fw::PopupMenu> ChangeCat1, ChangeCat;
     std::unique_ptr<fw::Canvas> Canvas10;
+    std::unique_ptr<fw::HTTPSocket> TCPSocket1;
     std::unique_ptr<fw::EditField> EditField1;
     std::unique_ptr<fw::Timer> checkupdate;
     std::unique_ptr<fw::EditField> checklangage;
@@ -97,6 +103,9 @@ public:
     void FrenchMultilingue();
     void TransitionEN();
     void TransitionFR();
+    // Burning the downloads folder to a disc or a disc image.
+    std::shared_ptr<kit::DRTrackMBS> CreateTrack();
+    void PushToolbarBurn();
 
     // Handlers.
     void SearchFieldToolbarItem1_Cancel();
@@ -123,7 +132,41 @@ public:
     void sldTop_ValueChanged();
     void sldBottom_ValueChanged();
     void PushButton1_Action();
+    // Commands: the toolbar, the record buttons, the two click zones and the menu items.
+    void Toolbar11_Action(fw::ToolItem* item);
+    void ShowWebsiteBTN1_Action();
+    void ShowCaptureBTN1_Action();
+    void DownloadBTN1_Action();
+    void ShowWebsiteBTN2_Action();
+    void ShowCaptureBTN2_Action();
+    void DownloadBTN2_Action();
+    bool Canvas11_MouseDown(int32_t x, int32_t y);
+    bool Canvas18_MouseDown(int32_t x, int32_t y);
+    bool _FichierImprimer_Action();
+    bool _PartagerEnvoyerlaficheparemail_Action();
+    bool _FenêtreFermer_Action();
+    bool _RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt_Action();
+    bool _SignalerUneprobleme_Action();
+    bool _SignalerUnemiseajour_Action();
+    bool _PartagerGraverlesgratuicielstéléchargés_Action();
     void ListBoxFav_CellAction(int32_t row, int32_t column);
+    void ListBox1_Change();
+    void ListBoxFav_Change();
+    bool ListBox1_MouseDown(int32_t x, int32_t y);
+    void EnBox_Action();
+    void FrBox_Action();
+    void AllBox_Action();
+    void ItBox_Action();
+    void HTMLViewer1_DocumentBegin(const String& url);
+    void HTMLViewer1_DocumentComplete(const String& url);
+    void Canvas5_Open();
+    void Canvas6_Open();
+    void lang_en_Open();
+    void Lang_fr_Open();
+    void Lang_All_Open();
+    void Lang_it_Open();
+    // The favourites branch of the toolbar: adds the catalogue row selected in ListBox1.
+    void addFavourite();
 
     void Event_Open() override;
     void Event_Close() override;
@@ -131,25 +174,53 @@ public:
     // The border window's MouseDown event (the window's own mouse-down is taken by the border).
     bool MouseDownEvent(int32_t x, int32_t y) override;
     void AddMenuHandlers();
+    void bindCommandHandlers();
 
     // Where the settings and the favourites live.
     static fw::FolderItem settingsFile();
     static fw::FolderItem favouritesFile();
 
+    // Catalogue update. Inside Mainwin, Download() is this method; the download
+    // window's accessor is ::Download().
+    static fw::FolderItem catalogueFile();
+    void Download();
+    void checkupdate_Action();
+    bool _RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées_Action();
+    void TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBytes, const String& newData);
+    void TCPSocket1_DownloadComplete(const String& url, int32_t httpStatus, const fw::InternetHeaders& headers,
+                                     const fw::FolderItem& file);
+    void Timer1_Action();
+    // A catalogue download runs, or its reload is still to come.
+    bool catalogueUpdateRunning() const;
+    // Inactivity time-out of the version query and of the catalogue download (80 s).
+    void setUpdateTimeout(int seconds) { m_updateTimeout = seconds; }
+
 protected:
     void SaveFav();
+    // Shows the record's details in place of the welcome picture.
+    void RenduVisible();
     void Layout() override;
     void CreateControls() override;
 
 private:
-    // Shows the record's details in place of the welcome picture.
-    void RenduVisible();
+    void bindRecordHandlers();
+    // false when the list has no selected row
+    bool showSelectedRecord(fw::ListBox& list);
+    void showNoRecord();
+    void loadIcon();
+    void showStars();
     void _CreateControls0();
     void _CreateControls1();
     void showCatalogueTab();
     void showFavouritesPage(bool fromLabel);
     void updateCount();
     bool m_favouritesLoaded = false;
+
+    void bindUpdateHandlers();
+    void TCPSocket1_Error(int32_t code);
+    void catalogueDownloadFailed();
+    int m_updateTimeout = 80;
+    bool m_reloadPending = false;
 };
 
 Mainwin* Mainwin();

@@ -27,8 +27,8 @@ void Mainwin::SaveFav()
     const fw::FolderItem file = favouritesFile();
     if (!file.IsValid())
         return;
-    // never loaded (the load was skipped) and nothing added: the file on disk stays
-    if (!m_favouritesLoaded && ListBoxFav->ListCount() == 0 && file.Exists())
+    // a file that was never read holds favourites the list does not: writing the list would lose them
+    if (!m_favouritesLoaded && file.Exists())
         return;
     auto out = file.CreateTextFile();
     if (!out)
@@ -36,6 +36,13 @@ void Mainwin::SaveFav()
     for (int i = 0; i < ListBoxFav->ListCount(); ++i)
         out->WriteLine(ListBoxFav->List(i));
     out->Close();
+}
+
+void Mainwin::addFavourite()
+{
+    ListBoxFav->AddRow(ListBox1->Cell(ListBox1->ListIndex(), 0));
+    showFavouritesPage(false);
+    Toolbar11->ToolItem3->setEnabled(false);
 }
 
 void Mainwin::PushButton1_Action()

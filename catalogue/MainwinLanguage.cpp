@@ -6,9 +6,36 @@
 #include "app/App.h"
 #include "app/MenuBars.h"
 #include "app/Pictures.h"
+#include "kit/Transition.h"
 
 using namespace mainwin;
 using String = fw::String;
+
+namespace {
+
+// The window-server transition of the whole window. The caller has already changed the
+// window; the animation turns from the picture on the screen to the redrawn window.
+void Transition(fw::Window* w, int type, int option)
+{
+    kit::CGSConnectionMBS connection;
+    const kit::CGSWindowPtr win = connection.CGSWindow(w);
+    kit::CGSTransitionRequestMBS request;
+    request.TransitionType = type;
+    request.TransitionOption = option;
+    request.HasBackGround = false;
+    request.HasBackColor = false;
+    request.Win = win;
+    const kit::CGSTransitionPtr transition = connection.NewTransition(request);
+    w->Refresh();
+    if (transition) {
+        w->Refresh();
+        transition->Invoke(1.0f);
+        transition->Wait(0.0);
+        transition->Release();
+    }
+}
+
+} // namespace
 
 void Mainwin::checklangage_TextChange()
 {
@@ -77,6 +104,6 @@ void Mainwin::FrenchMultilingue()
     PushButton1->setCaption("Supprimer de la liste");
 }
 
-void Mainwin::TransitionEN() { Refresh(); }
+void Mainwin::TransitionEN() { Transition(this, kit::CGSFlip, kit::CGSRight); }
 
-void Mainwin::TransitionFR() { Refresh(); }
+void Mainwin::TransitionFR() { Transition(this, kit::CGSFlip, kit::CGSLeft); }

@@ -114,19 +114,24 @@ void Mainwin::updateCount()
 void Mainwin::FormatLB(const StringArray* A, const String& a, const StringArray* B, const String& b)
 {
     StaticText6->setText(date);
+    // one pass over the records, the rows handed to the list in one piece
     std::vector<String> rows;
-    const bool searching = !SearchFieldToolbarItem1->Text().empty();
     const std::size_t n = Names.size();
     if (a.empty() && b.empty()) {
         rows = Names;
     } else if (!a.empty() && b.empty() && A && A->size() >= n) {
+        // the search field, not the arguments, says whether a is sought inside or matched whole
+        const bool searching = !SearchFieldToolbarItem1->Text().empty();
+        const fw::TextMatch match(a);
         for (std::size_t i = 0; i < n; ++i) {
-            if (searching ? fw::textContains((*A)[i], a) : fw::textEquals((*A)[i], a))
+            if (searching ? match.within((*A)[i]) : match.equals((*A)[i]))
                 rows.push_back(Names[i]);
         }
     } else if (!a.empty() && !b.empty() && A && B && A->size() >= n && B->size() >= n) {
+        const fw::TextMatch whole(a);
+        const fw::TextMatch part(b);
         for (std::size_t i = 0; i < n; ++i) {
-            if (fw::textEquals((*A)[i], a) && fw::textContains((*B)[i], b))
+            if (whole.equals((*A)[i]) && part.within((*B)[i]))
                 rows.push_back(Names[i]);
         }
     }
@@ -220,7 +225,7 @@ void Mainwin::CatText_TextChange()
 
 bool Mainwin::ListBox1_CellBackgroundPaint(fw::Graphics& g, int32_t row, int32_t)
 {
-    if (row != ListBox1->ListIndex())
+    if (!ListBox1->Selected(row))
         return false;
     fw::Application* app = fw::Application::instance();
     const bool active = ListBox1->Enabled() && app && app->frontWindow() == this;
@@ -243,7 +248,7 @@ bool Mainwin::ListBox1_CellBackgroundPaint(fw::Graphics& g, int32_t row, int32_t
 
 bool Mainwin::ListBox1_CellTextPaint(fw::Graphics& g, int32_t row, int32_t, int32_t, int32_t)
 {
-    const bool selected = row == ListBox1->ListIndex();
+    const bool selected = ListBox1->Selected(row);
     g.ForeColor = selected ? fw::RGB(255, 255, 255) : fw::RGB(0, 0, 0);
     return false;
 }

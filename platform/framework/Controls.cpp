@@ -186,6 +186,15 @@ protected:
             return;
         QLabel::mousePressEvent(e);
     }
+    // A label that starts above its window's content shows its text from the content's top edge:
+    // the designs were drawn with fonts that sit lower in their line than ours, which the edge cuts.
+    void moveEvent(QMoveEvent* e) override
+    {
+        QLabel::moveEvent(e);
+        const int above = std::max(0, -y());
+        if (contentsMargins().top() != above)
+            setContentsMargins(0, above, 0, 0);
+    }
 
 private:
     StaticText* m_owner;

@@ -23,6 +23,8 @@ public:
     Control& operator=(const Control&) = delete;
 
     String Name;
+    // Window edges the control keeps its distance to when the window is resized.
+    bool LockLeft = true, LockTop = true, LockRight = false, LockBottom = false;
     String HelpTag() const { return m_helpTag; }
     void setHelpTag(const String& tag);
 

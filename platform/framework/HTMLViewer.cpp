@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -80,6 +82,13 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
     if (m_socket)
         m_socket->Disconnect();
     m_socket = std::make_unique<HTTPSocket>();
+    m_socket->ReceiveProgress = [this, url](int32_t, int32_t, const String&) {
+        if (!DocumentProgressChanged)
+            return;
+        const int64_t total = m_socket->TotalBytes64();
+        const int64_t got = m_socket->BytesReceived64();
+        DocumentProgressChanged(url, total > 0 ? static_cast<int32_t>(std::min<int64_t>(100, got * 100 / total)) : -1);
+    };
     m_socket->DownloadComplete = [this, url](const String&, int32_t, const InternetHeaders&, const FolderItem& file) {
         QFile f(QString::fromStdString(file.NativePath()));
         QByteArray data;
@@ -107,6 +116,9 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
 
 void HTMLViewer::LoadPage(const String& html, const String& baseURL)
 {
+    // a fetch still running must not replace this page when it ends
+    if (m_socket)
+        m_socket->Disconnect();
     m_url = baseURL;
     browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(baseURL)));
     browser(widget())->setHtml(QString::fromStdString(html));

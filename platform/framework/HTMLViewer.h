@@ -2,6 +2,7 @@
 
 #include "framework/Controls.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     void GoForward();
 
     std::function<void(const String&)> DocumentBegin;
+    // The percentage loaded, or -1 while the size of the document is unknown.
+    std::function<void(const String&, int32_t)> DocumentProgressChanged;
     std::function<void(const String&)> DocumentComplete;
 
     // Edit commands of the viewer's own (copy, select all).

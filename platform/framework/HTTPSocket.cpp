@@ -6,9 +6,10 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -181,7 +182,11 @@ int trackConnect(void* user, char*, char*, int, int)
 }
 #endif
 
-void setCommonOptions(CURL* easy, const String& url, int timeoutSeconds)
+using Clock = std::chrono::steady_clock;
+
+// The inactivity time-out is ours, not curl's low-speed limit: that one averages over
+// its window and fires seconds late. Connecting counts as a time without data.
+void setCommonOptions(CURL* easy, const String& url)
 {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -194,33 +199,86 @@ void setCommonOptions(CURL* easy, const String& url, int timeoutSeconds)
 #endif
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    if (timeoutSeconds > 0) {
-        // "no new data for N seconds", not a cap on the whole transfer
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeoutSeconds));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSeconds));
-    }
-}
-
-void setTracking(CURL* easy, ResponseTracker* tracker)
-{
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &trackHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, tracker);
-#if LIBCURL_VERSION_NUM >= 0x075000
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &trackConnect);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, tracker);
-#endif
 }
 
 struct Query {
     String body;
     ResponseTracker response;
+    Clock::time_point lastData = Clock::now();
 };
+
+size_t queryHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* q = static_cast<Query*>(user);
+    q->lastData = Clock::now();
+    return trackHeader(data, size, count, &q->response);
+}
 
 size_t appendBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<Query*>(user)->body.append(data, size * count);
+    auto* q = static_cast<Query*>(user);
+    q->lastData = Clock::now();
+    q->body.append(data, size * count);
     return size * count;
+}
+
+void setTracking(CURL* easy, Query* query)
+{
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &queryHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, query);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, query);
+#if LIBCURL_VERSION_NUM >= 0x075000
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &trackConnect);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &query->response);
+#endif
+}
+
+// Runs the query to its end on a private multi handle, waiting in poll(): no event
+// loop runs, and the time-out is checked against the last byte at every wake-up.
+CURLcode performQuery(CURL* easy, Query& query, int timeoutSeconds)
+{
+    CURLM* multi = curl_multi_init();
+    if (!multi)
+        return CURLE_FAILED_INIT;
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        curl_multi_cleanup(multi);
+        return CURLE_FAILED_INIT;
+    }
+    const auto limit = std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds) * 1000);
+    query.lastData = Clock::now();
+    CURLcode rc = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_FAILED_INIT;
+            break;
+        }
+        bool done = false;
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg == CURLMSG_DONE) {
+                rc = msg->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        int waitMs = 1000;
+        if (timeoutSeconds > 0) {
+            const auto idle = Clock::now() - query.lastData;
+            if (idle >= limit) {
+                rc = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(limit - idle).count();
+            waitMs = static_cast<int>(std::min<int64_t>(remaining, waitMs));
+        }
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_multi_cleanup(multi);
+    return rc;
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -245,11 +303,12 @@ bool writeAll(int fd, const char* data, size_t size)
 // socket, start another Get or run a modal loop.
 class HTTPSocket::Transfer : public std::enable_shared_from_this<HTTPSocket::Transfer> {
 public:
-    Transfer(HTTPSocket* owner, String url, FolderItem file, bool safe)
+    Transfer(HTTPSocket* owner, String url, FolderItem file, bool safe, ReplaceCheck check)
         : m_owner(owner)
         , m_url(std::move(url))
         , m_file(std::move(file))
         , m_safe(safe)
+        , m_check(std::move(check))
     {
     }
 
@@ -306,7 +365,7 @@ public:
             releaseCurl();
             return false;
         }
-        setCommonOptions(m_easy, m_url, timeoutSeconds);
+        setCommonOptions(m_easy, m_url);
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
         curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -323,6 +382,11 @@ public:
         if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
             releaseCurl();
             return false;
+        }
+        if (timeoutSeconds > 0) {
+            m_idleMs = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(timeoutSeconds) * 1000,
+                                                          std::numeric_limits<int>::max()));
+            m_idle->start(m_idleMs);
         }
         return true;
     }
@@ -379,6 +443,34 @@ private:
             if (auto self = weak.lock())
                 self->drive(CURL_SOCKET_TIMEOUT, 0);
         });
+        m_idle = new QTimer(m_host);
+        m_idle->setSingleShot(true);
+        m_idle->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_idle, &QTimer::timeout, m_host, [weak] {
+            if (auto self = weak.lock())
+                self->idleExpired();
+        });
+    }
+
+    // Data came in: the inactivity time-out starts again.
+    void touch()
+    {
+        if (m_idle && m_idleMs > 0 && m_multi)
+            m_idle->start(m_idleMs);
+    }
+
+    void idleExpired()
+    {
+        auto self = shared_from_this();
+        if (m_stopped || m_done || !m_multi)
+            return;
+        // the server is not silent while we hold its data back for a running handler
+        if (m_delivering || m_paused) {
+            touch();
+            return;
+        }
+        finish(CURLE_OPERATION_TIMEDOUT);
+        deliver();
     }
 
     static int onCurlTimer(CURLM*, long timeoutMs, void* user)
@@ -439,6 +531,7 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* user)
     {
         auto* t = static_cast<Transfer*>(user);
+        t->touch();
         t->m_response.headerLine(data, size * count);
         if (t->m_response.hopConnected)
             t->connected();
@@ -469,6 +562,7 @@ private:
     {
         auto* t = static_cast<Transfer*>(user);
         const size_t n = size * count;
+        t->touch();
         // A handler of ours is running (a modal loop inside it brought us here):
         // hold the data in curl rather than queue without bound.
         if (t->m_delivering) {
@@ -548,6 +642,10 @@ private:
                 e.code = kErrorReplaceFailed;
             else if (!e.complete)
                 e.code = kErrorIncomplete;
+            else if (m_check && !m_check(FolderItem(m_tempPath)))
+                e.code = kErrorRejected;
+            else if (m_stopped)
+                return;   // stopped by the check after all; nothing more to report
             else if (::rename(m_tempPath.c_str(), m_file.NativePath().c_str()) != 0)
                 e.code = kErrorReplaceFailed;
             else
@@ -631,6 +729,8 @@ private:
         m_multi = nullptr;
         if (m_timer)
             m_timer->stop();
+        if (m_idle)
+            m_idle->stop();
         while (!m_watches.empty())
             unwatch(m_watches.begin()->first);
     }
@@ -653,12 +753,15 @@ private:
     const String m_url;
     const FolderItem m_file;
     const bool m_safe;
+    const ReplaceCheck m_check;
     String m_tempPath;
     int m_fd = -1;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
     QObject* m_host = nullptr;
     QTimer* m_timer = nullptr;
+    QTimer* m_idle = nullptr;
+    int m_idleMs = 0;
     std::map<curl_socket_t, Watch> m_watches;
     ResponseTracker m_response;
     std::deque<Event> m_queue;
@@ -711,11 +814,9 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds)
         return String();
     }
     Query query;
-    setCommonOptions(easy, url, timeoutSeconds);
-    setTracking(easy, &query.response);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &query);
-    const CURLcode rc = curl_easy_perform(easy);
+    setCommonOptions(easy, url);
+    setTracking(easy, &query);
+    const CURLcode rc = performQuery(easy, query, timeoutSeconds);
     curl_easy_cleanup(easy);
 
     m_status = query.response.finalStatus();
@@ -732,7 +833,7 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
 {
     Disconnect();
     resetResults();
-    auto transfer = std::make_shared<Transfer>(this, url, file, m_safeReplace);
+    auto transfer = std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
     if (!isFetchable(url)) {
         transfer->failLater(kErrorURLRefused);
         m_transfer = std::move(transfer);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace fw {
 
@@ -29,6 +30,7 @@ public:
     static constexpr int32_t kErrorIncomplete = -2;      // safe replace: body shorter than announced, or cut
     static constexpr int32_t kErrorHTTPStatus = -3;      // safe replace: status not 2xx
     static constexpr int32_t kErrorReplaceFailed = -4;   // safe replace: the file could not be written or renamed
+    static constexpr int32_t kErrorRejected = -5;        // safe replace: the replace check refused the body
 
     HTTPSocket();
     ~HTTPSocket();
@@ -36,7 +38,8 @@ public:
     HTTPSocket& operator=(const HTTPSocket&) = delete;
 
     // The body, whatever the status; after timeoutSeconds without data (<= 0: no
-    // limit) or a failed connection, whatever arrived so far.
+    // limit) or a failed connection, whatever arrived so far. The time-out counts
+    // from the last byte received, or from the start while none has come.
     String Get(const String& url, int timeoutSeconds);
 
     // Downloads into file. Plain mode empties or creates the file at once and writes
@@ -49,8 +52,8 @@ public:
     void Close() { Disconnect(); }
     bool IsConnected() const;
 
-    // Inactivity time-out of downloads, in seconds (also the connect time-out);
-    // 0 for none. Applies to the next Get.
+    // Inactivity time-out of downloads, in seconds since the last byte received (or
+    // since the start, so it covers connecting too); 0 for none. Applies to the next Get.
     void SetTimeout(int seconds) { m_timeout = seconds; }
     int Timeout() const { return m_timeout; }
 
@@ -59,6 +62,11 @@ public:
     // kErrorReplaceFailed) instead of DownloadComplete, and the target stays as it was.
     void SetSafeReplace(bool on) { m_safeReplace = on; }
     bool SafeReplace() const { return m_safeReplace; }
+    // With safe replace: asked about the complete temporary file just before it would
+    // replace the target; false keeps the target and raises Error(kErrorRejected).
+    // It must not stop or destroy the socket. Applies to the next Get.
+    using ReplaceCheck = std::function<bool(const FolderItem& candidate)>;
+    void SetReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
 
     // Results of the last query, or of the download as of its last event.
     int32_t HTTPStatusCode() const { return m_status; }   // 0 when no response came
@@ -92,6 +100,7 @@ private:
     std::shared_ptr<Transfer> m_transfer;
     int m_timeout = 80;
     bool m_safeReplace = false;
+    ReplaceCheck m_replaceCheck;
     int32_t m_status = 0;
     int32_t m_errorCode = 0;
     bool m_complete = false;

@@ -13,37 +13,44 @@ namespace fw {
 
 QFont makeFont(const String& name, double size, bool bold, bool italic, bool underline);
 
+// Row texts in one flat array; further columns only once a cell beyond the first is set.
 class ListModel : public QAbstractListModel {
 public:
-    std::vector<std::vector<String>> rows; // column 0 is the row text
+    std::vector<String> text;
+    std::vector<std::vector<String>> more; // columns 1.., empty or one entry per row
 
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+        return parent.isValid() ? 0 : static_cast<int>(text.size());
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(rows.size()))
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(text.size()))
             return QVariant();
-        return QString::fromStdString(rows[static_cast<std::size_t>(index.row())][0]);
+        return QString::fromStdString(text[static_cast<std::size_t>(index.row())]);
     }
-    void reset(std::vector<std::vector<String>> r)
+    void reset(std::vector<String> rows)
     {
         beginResetModel();
-        rows = std::move(r);
+        text = std::move(rows);
+        more.clear();
         endResetModel();
     }
-    void append(const String& text)
+    void append(const String& t)
     {
-        const int n = static_cast<int>(rows.size());
+        const int n = static_cast<int>(text.size());
         beginInsertRows(QModelIndex(), n, n);
-        rows.push_back({text});
+        text.push_back(t);
+        if (!more.empty())
+            more.emplace_back();
         endInsertRows();
     }
     void removeAt(int row)
     {
         beginRemoveRows(QModelIndex(), row, row);
-        rows.erase(rows.begin() + row);
+        text.erase(text.begin() + row);
+        if (!more.empty())
+            more.erase(more.begin() + row);
         endRemoveRows();
     }
     void changed(int row) { emit dataChanged(index(row), index(row)); }
@@ -172,13 +179,9 @@ void ListBox::AddRow(const String& text) { m_model->append(text); }
 
 void ListBox::SetRows(std::vector<String> rows)
 {
-    std::vector<std::vector<String>> r;
-    r.reserve(rows.size());
-    for (auto& t : rows)
-        r.push_back({std::move(t)});
     auto* view = static_cast<QListView*>(widget());
     const QSignalBlocker block(view->selectionModel());
-    m_model->reset(std::move(r));
+    m_model->reset(std::move(rows));
     m_index = -1;
 }
 
@@ -198,6 +201,11 @@ void ListBox::RemoveRow(int row)
     {
         const QSignalBlocker block(view->selectionModel());
         m_model->removeAt(row);
+        // the view moves its current row to a neighbour; a click on that row must still select it
+        if (m_index == row) {
+            view->clearSelection();
+            view->setCurrentIndex(QModelIndex());
+        }
     }
     if (m_index == row)
         m_index = -1;
@@ -205,28 +213,44 @@ void ListBox::RemoveRow(int row)
         --m_index;
 }
 
-int ListBox::ListCount() const { return static_cast<int>(m_model->rows.size()); }
+int ListBox::ListCount() const { return static_cast<int>(m_model->text.size()); }
 
 String ListBox::List(int row) const { return Cell(row, 0); }
 
 String ListBox::Cell(int row, int column) const
 {
-    if (row < 0 || row >= ListCount())
+    if (row < 0 || row >= ListCount() || column < 0)
         return String();
-    const auto& cells = m_model->rows[static_cast<std::size_t>(row)];
-    return column >= 0 && column < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(column)] : String();
+    const auto r = static_cast<std::size_t>(row);
+    if (column == 0)
+        return m_model->text[r];
+    if (m_model->more.empty())
+        return String();
+    const auto& cells = m_model->more[r];
+    const auto c = static_cast<std::size_t>(column - 1);
+    return c < cells.size() ? cells[c] : String();
 }
 
 void ListBox::setCell(int row, int column, const String& text)
 {
     if (row < 0 || row >= ListCount() || column < 0)
         return;
-    auto& cells = m_model->rows[static_cast<std::size_t>(row)];
-    if (static_cast<int>(cells.size()) <= column)
-        cells.resize(static_cast<std::size_t>(column) + 1);
-    cells[static_cast<std::size_t>(column)] = text;
+    const auto r = static_cast<std::size_t>(row);
+    if (column == 0) {
+        m_model->text[r] = text;
+    } else {
+        if (m_model->more.empty())
+            m_model->more.resize(m_model->text.size());
+        auto& cells = m_model->more[r];
+        const auto c = static_cast<std::size_t>(column - 1);
+        if (cells.size() <= c)
+            cells.resize(c + 1);
+        cells[c] = text;
+    }
     m_model->changed(row);
 }
+
+bool ListBox::Selected(int row) const { return row >= 0 && row == m_index; }
 
 void ListBox::setListIndex(int row)
 {

@@ -17,7 +17,7 @@ public:
     ~ListBox() override;
 
     void AddRow(const String& text);
-    // Replaces every row at once (one view update).
+    // Replaces every row at once: one model reset, no work per row in the view.
     void SetRows(std::vector<String> rows);
     void DeleteAllRows();
     void RemoveRow(int row);
@@ -27,6 +27,8 @@ public:
     void setCell(int row, int column, const String& text);
 
     int ListIndex() const { return m_index; }
+    // Single selection: the row at ListIndex.
+    bool Selected(int row) const;
     // Raises Change (also when nothing changes, as the framework did).
     void setListIndex(int row);
 

@@ -40,6 +40,64 @@ bool textEquals(const String& a, const String& b)
     return QString::compare(q(a), q(b), Qt::CaseInsensitive) == 0;
 }
 
+TextMatch::TextMatch(const String& text)
+    : m_text(text)
+    , m_ascii(isAscii(text))
+{
+    if (m_ascii) {
+        m_lower = text;
+        for (char& c : m_lower)
+            c = lowerAscii(c);
+    }
+    m_utf16 = q(text).toStdU16String();
+    for (char16_t c : m_utf16)
+        if (QChar(c).isSurrogate() || QChar(c).toCaseFolded().unicode() >= 0x80)
+            m_beyondAscii = true;
+}
+
+bool TextMatch::equals(const String& s) const
+{
+    if (s == m_text)
+        return true;
+    if (m_ascii && isAscii(s)) {
+        if (s.size() != m_lower.size())
+            return false;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (lowerAscii(s[i]) != m_lower[i])
+                return false;
+        return true;
+    }
+    if (m_beyondAscii && isAscii(s))
+        return false;
+    // a few non-ASCII letters fold to ASCII ones: Qt decides those
+    return QString::compare(q(s), QStringView(m_utf16), Qt::CaseInsensitive) == 0;
+}
+
+bool TextMatch::within(const String& s) const
+{
+    if (m_text.empty())
+        return true;
+    if (m_ascii && isAscii(s)) {
+        if (s.size() < m_lower.size())
+            return false;
+        const std::size_t last = s.size() - m_lower.size();
+        const char first = m_lower[0];
+        for (std::size_t at = 0; at <= last; ++at) {
+            if (lowerAscii(s[at]) != first)
+                continue;
+            std::size_t k = 1;
+            while (k < m_lower.size() && lowerAscii(s[at + k]) == m_lower[k])
+                ++k;
+            if (k == m_lower.size())
+                return true;
+        }
+        return false;
+    }
+    if (m_beyondAscii && isAscii(s))
+        return false;
+    return q(s).indexOf(QStringView(m_utf16), 0, Qt::CaseInsensitive) >= 0;
+}
+
 int textCompare(const String& a, const String& b)
 {
     return QString::compare(q(a), q(b), Qt::CaseInsensitive);

@@ -20,6 +20,23 @@ inline bool textContains(const String& haystack, const String& needle)
     return textInStr(haystack, needle) > 0;
 }
 
+// One text compared with many (a filter over a list): decides as textEquals and
+// textContains do, with the text prepared once.
+class TextMatch {
+public:
+    explicit TextMatch(const String& text);
+    bool equals(const String& s) const;  // textEquals(s, text)
+    bool within(const String& s) const;  // textContains(s, text)
+
+private:
+    String m_text;
+    String m_lower; // ASCII letters folded; used when the text is plain ASCII
+    std::u16string m_utf16;
+    bool m_ascii;
+    // some character folds to no ASCII one: no ASCII text can match
+    bool m_beyondAscii = false;
+};
+
 String textLowercase(const String& s);
 // Length and slices in characters (code points), as the framework counts them.
 int textLen(const String& s);

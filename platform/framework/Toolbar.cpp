@@ -10,6 +10,8 @@
 
 namespace fw {
 
+QFont makeFont(const String& name, double size, bool bold, bool italic, bool underline);
+
 ToolItem::~ToolItem() = default;
 
 void ToolItem::setCaption(const String& caption)
@@ -79,6 +81,8 @@ Toolbar::Toolbar(Window* owner)
     m_bar->setFloatable(false);
     m_bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_bar->setIconSize(QSize(32, 32));
+    // captions in the small system font, as the system draws its toolbars
+    m_bar->setFont(makeFont("SmallSystem", 0, false, false, false));
     m_bar->toggleViewAction()->setEnabled(false);
     if (owner) {
         owner->frameWidget()->addToolBar(Qt::TopToolBarArea, m_bar);

@@ -11,6 +11,8 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPicture>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -31,6 +33,14 @@ std::vector<Window*>& windowRegistry()
 {
     static std::vector<Window*> all;
     return all;
+}
+
+// A window of fixed size keeps its width: toolbar items that do not fit go to the bar's
+// overflow menu instead of widening the frame.
+void capToolbar(Toolbar* t, bool resizable, int width)
+{
+    if (t && t->nativeBar())
+        t->nativeBar()->setMaximumWidth(resizable ? QWIDGETSIZE_MAX : width);
 }
 
 } // namespace
@@ -118,6 +128,33 @@ protected:
         if (m_owner)
             m_owner->Event_MouseUp(e->position().toPoint().x(), e->position().toPoint().y());
     }
+    // A resizable window opens at its design size.
+    QSize sizeHint() const override;
+    // Controls follow the edges they are locked to.
+    void resizeEvent(QResizeEvent* e) override
+    {
+        if (!m_owner || !e->oldSize().isValid())
+            return;
+        const int dw = e->size().width() - e->oldSize().width();
+        const int dh = e->size().height() - e->oldSize().height();
+        for (Control* c : m_owner->m_controls) {
+            int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+            if (c->LockRight) {
+                if (c->LockLeft)
+                    w += dw;
+                else
+                    l += dw;
+            }
+            if (c->LockBottom) {
+                if (c->LockTop)
+                    h += dh;
+                else
+                    t += dh;
+            }
+            if (l != c->Left() || t != c->Top() || w != c->Width() || h != c->Height())
+                c->setBounds(l, t, w, h);
+        }
+    }
 
 private:
     Window* m_owner;
@@ -130,6 +167,11 @@ struct Window::Impl {
     int width = 300;
     int height = 300;
 };
+
+QSize ContentArea::sizeHint() const
+{
+    return m_owner ? QSize(m_owner->d->width, m_owner->d->height) : QWidget::sizeHint();
+}
 
 Window::Window()
     : d(std::make_unique<Impl>())
@@ -188,12 +230,15 @@ void Window::setSize(int width, int height)
     if (Resizable) {
         d->content->setMinimumSize(64, 64);
         d->content->setMaximumSize(32000, 32000);
+        d->frame->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
         d->content->resize(d->width, d->height);
-        d->frame->adjustSize();
+        // not adjustSize: it would clamp a large design to part of the screen
+        d->frame->resize(d->frame->sizeHint());
     } else {
         d->content->setFixedSize(d->width, d->height);
         d->frame->layout()->setSizeConstraint(QLayout::SetFixedSize);
     }
+    capToolbar(m_toolbar, Resizable, d->width);
 }
 
 int Window::Left() const { return d->frame->geometry().x(); }
@@ -221,6 +266,7 @@ void Window::registerControl(Control* c) { m_controls.push_back(c); }
 void Window::setToolbar(Toolbar* t)
 {
     m_toolbar = t;
+    capToolbar(t, Resizable, d->width);
 }
 
 void Window::setLiveType(std::type_index type)
@@ -270,6 +316,9 @@ void Window::buildAndOpen()
         break;
     }
     d->frame->setWindowFlags(flags);
+    // the user can move a movable modal window but not work in the others while it is up
+    if (FrameKind == MovableModal)
+        d->frame->setWindowModality(Qt::ApplicationModal);
     setSize(d->width, d->height);
     CreateControls();
     auto alive = m_alive;
@@ -302,7 +351,10 @@ void Window::placeOnFirstShow()
     if (m_placed)
         return;
     m_placed = true;
-    d->frame->adjustSize();
+    if (Resizable)
+        d->frame->resize(d->frame->sizeHint());
+    else
+        d->frame->adjustSize();
     if (Placement == 2 || Placement == 1) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect avail = screen->availableGeometry();
@@ -391,7 +443,21 @@ void Window::DrawInto(Graphics& g, int x, int y)
     QPainter* p = g.painter();
     if (!p)
         return;
-    d->content->render(p, QPoint(x, y), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // Recorded first: rendered straight onto a printer, widgets become one bitmap, while the
+    // recording replays as vector drawing with real text. The plain window colour is left out:
+    // on paper the page is the background (a backdrop still draws).
+    QPicture recording;
+    QPainter recorder(&recording);
+    d->content->render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+    recorder.end();
+    // a recording replays scaled to the device's resolution; the graphics' own units stay
+    const double sx = double(recording.logicalDpiX()) / p->device()->logicalDpiX();
+    const double sy = double(recording.logicalDpiY()) / p->device()->logicalDpiY();
+    p->save();
+    p->translate(x, y);
+    p->scale(sx, sy);
+    p->drawPicture(0, 0, recording);
+    p->restore();
 }
 
 } // namespace fw

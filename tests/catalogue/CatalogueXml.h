@@ -18,7 +18,7 @@ struct RecordXml {
 inline std::string recordXml(const RecordXml& r)
 {
     const std::string values[18] = {"Universal", r.cat, "https://example.org/" + r.name + ".dmg", "English text",
-                                    "Texte français", "https://example.org/icon.png", r.langAll, r.langEn, r.langFr,
+                                    "Texte français", "none", r.langAll, r.langEn, r.langFr,
                                     r.langIt, r.mark, "anything at all", "Mac OS X 10.5", "Aucune", "Aucun",
                                     "1,2 Mo", r.version, "https://example.org/"};
     std::string out = "<key>" + r.name + "</key><dict>" + r.extraInside;

@@ -7,7 +7,7 @@ BIN="$1"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/home/.config"
-printf '\006update\006French\000' > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
+printf '\010noupdate\006French\000' > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
 cat > "$WORK/drive.sh" <<'INNER'
 #!/bin/sh
 set -u
@@ -51,5 +51,5 @@ awk -v f="$FULL" -v n="$NARROW" -v b="$BACK" 'BEGIN { exit !(f > 0.01 && n < 0.0
 echo "ok"
 INNER
 chmod +x "$WORK/drive.sh"
-env -u QT_QPA_PLATFORM HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" BIN="$BIN" WORK="$WORK" \
+env -u QT_QPA_PLATFORM LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" BIN="$BIN" WORK="$WORK" \
     E2E_SHOTS="${E2E_SHOTS:-}" xvfb-run -a -s "-screen 0 1280x900x24" "$WORK/drive.sh"

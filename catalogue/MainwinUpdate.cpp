@@ -1,0 +1,215 @@
+// The catalogue update: the version check at launch and on request, the download
+// into the catalogue file, the status light and the reload.
+
+#include "catalogue/Mainwin.h"
+#include "catalogue/MainwinShared.h"
+
+#include "app/Pictures.h"
+#include "app/ServerSettings.h"
+#include "framework/Application.h"
+#include "framework/System.h"
+#include "framework/Xml.h"
+
+#include <algorithm>
+
+using namespace mainwin;
+using String = fw::String;
+
+namespace {
+
+const char* const kVersionPath = "/Download/Updates/TallowmarchLunavelt/versionbasef.txt";
+const char* const kCataloguePath = "/Download/Updates/TallowmarchLunavelt/Freeware.xml";
+
+const char* const kConnectionError =
+    "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
+    "Veuillez vérifier vos configurations et essayez encore.";
+const char* const kDownloading = "Une mise à jour de la base de données est en cours de téléchargement.";
+const char* const kLatest = "Vous avez la toute dernière mise à jour de la base de données.";
+const char* const kDownloadFailedFR =
+    "Le téléchargement de la mise à jour de la base de données a échoué. La base de données actuelle est conservée.";
+const char* const kDownloadFailedEN =
+    "The data base update could not be downloaded. The current data base is kept.";
+
+// The same positions ParseBDD reads: a file that passes loads whole, without a fault.
+bool isCatalogue(const fw::FolderItem& file)
+{
+    fw::XmlDocument doc;
+    if (!doc.LoadFile(file))
+        return false;
+    const fw::XmlNode D = doc.DocumentElement().FirstChild();
+    if (D.IsNull())
+        return false;
+    auto hasText = [](const fw::XmlNode& n) { return !n.IsNull() && !n.FirstChild().IsNull(); };
+    for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
+        const fw::XmlNode key = D.Child(i);
+        const fw::XmlNode value = D.Child(i + 1);
+        if (!hasText(key) || value.IsNull())
+            return false;
+        if (fw::textEquals(key.FirstChild().Value(), "date")) {
+            if (!hasText(value))
+                return false;
+            continue;
+        }
+        if (value.ChildCount() < kRecordChildren)
+            return false;
+        for (int k = 0; k < kRecordPairs; ++k)
+            if (!hasText(value.Child(2 * k + 1)))
+                return false;
+    }
+    return true;
+}
+
+// Blocks the main thread without an event loop. False when the query failed, timed
+// out or did not answer 2xx: its body then says nothing about the server's catalogue.
+bool queryCatalogueVersion(int timeoutSeconds, String& version)
+{
+    fw::HTTPSocket socket;
+    version = socket.Get(ServerSettings::webURL(kVersionPath), timeoutSeconds);
+    return socket.LastQueryComplete();
+}
+
+} // namespace
+
+fw::FolderItem Mainwin::catalogueFile()
+{
+    fw::Application* app = fw::Application::instance();
+    if (!app)
+        return fw::FolderItem();
+    return app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml");
+}
+
+void Mainwin::bindUpdateHandlers()
+{
+    // the old file stays until a whole 2xx body that reads as a catalogue replaces it
+    TCPSocket1->SetSafeReplace(true);
+    TCPSocket1->SetReplaceCheck(&isCatalogue);
+    TCPSocket1->ReceiveProgress = [this](int32_t received, int32_t total, const String& data) {
+        TCPSocket1_ReceiveProgress(received, total, data);
+    };
+    TCPSocket1->DownloadComplete = [this](const String& url, int32_t status, const fw::InternetHeaders& headers,
+                                          const fw::FolderItem& file) {
+        TCPSocket1_DownloadComplete(url, status, headers, file);
+    };
+    TCPSocket1->Error = [this](int32_t code) { TCPSocket1_Error(code); };
+    Timer1->Action = [this] { Timer1_Action(); };
+    checkupdate->Action = [this] { checkupdate_Action(); };
+}
+
+bool Mainwin::catalogueUpdateRunning() const { return TCPSocket1->IsConnected() || m_reloadPending; }
+
+void Mainwin::checkupdate_Action()
+{
+    if (!fw::textEquals(EditField1->Text(), "update"))
+        return;
+    if (catalogueUpdateRunning())
+        return;
+    if (!fw::System::Network::IsConnected()) {
+        fw::MsgBox(kConnectionError);
+        return;
+    }
+    String version;
+    if (!queryCatalogueVersion(m_updateTimeout, version)) {
+        // the light is how this check speaks: it must not say "current"
+        Canvas9->setBackdrop(connexionbaseNonMask());
+        return;
+    }
+    if (fw::textCompare(version, StaticText6->Text()) > 0) {
+        Download();
+        // a download that could not even start has reported itself
+        if (catalogueUpdateRunning())
+            Canvas9->setBackdrop(connexionbaseNonMask());
+    } else {
+        Canvas9->setBackdrop(connexionbaseOuiMask());
+    }
+}
+
+bool Mainwin::_RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées_Action()
+{
+    // one download at a time into the one catalogue file
+    if (catalogueUpdateRunning()) {
+        Canvas9->setBackdrop(connexionbaseNonMask());
+        fw::MsgBox(kDownloading);
+        return false;
+    }
+    if (!fw::System::Network::IsConnected()) {
+        fw::MsgBox(kConnectionError);
+        return false;
+    }
+    String version;
+    if (!queryCatalogueVersion(m_updateTimeout, version)) {
+        Canvas9->setBackdrop(connexionbaseNonMask());
+        fw::MsgBox(kConnectionError);
+        return false;
+    }
+    if (fw::textCompare(version, StaticText6->Text()) > 0) {
+        Download();
+        if (catalogueUpdateRunning()) {
+            Canvas9->setBackdrop(connexionbaseNonMask());
+            fw::MsgBox(kDownloading);
+        }
+    } else {
+        Canvas9->setBackdrop(connexionbaseOuiMask());
+        fw::MsgBox(kLatest);
+    }
+    return false;
+}
+
+void Mainwin::Download()
+{
+    if (catalogueUpdateRunning())
+        return;
+    const fw::FolderItem file = catalogueFile();
+    if (!file.IsValid()) {
+        catalogueDownloadFailed();
+        return;
+    }
+    TCPSocket1->SetTimeout(m_updateTimeout);
+    TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), file);
+}
+
+void Mainwin::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBytes, const String&)
+{
+    if (totalBytes > 0) {
+        ProgressBar1->setMaximum(100);
+        const int64_t percent = int64_t{100} * bytesReceived / totalBytes;
+        ProgressBar1->setValue(static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+    } else {
+        // no length announced: an indeterminate bar instead of a percentage
+        ProgressBar1->setMaximum(0);
+    }
+    ProgressBar1->setVisible(true);
+    StaticText14->setVisible(true);
+    StaticText6->setVisible(false);
+}
+
+// The socket reports completion only for a whole 2xx catalogue, already in place.
+void Mainwin::TCPSocket1_DownloadComplete(const String&, int32_t, const fw::InternetHeaders&, const fw::FolderItem&)
+{
+    m_reloadPending = true;
+    Timer1->setMode(1);
+}
+
+void Mainwin::TCPSocket1_Error(int32_t) { catalogueDownloadFailed(); }
+
+// The file on disk and the records in memory are the old ones still: the light says
+// the catalogue is not the newest, and the user is told.
+void Mainwin::catalogueDownloadFailed()
+{
+    Canvas9->setBackdrop(connexionbaseNonMask());
+    ProgressBar1->setVisible(false);
+    StaticText14->setVisible(false);
+    StaticText6->setVisible(true);
+    fw::MsgBox(isEnglish(checklangage->Text()) ? kDownloadFailedEN : kDownloadFailedFR);
+}
+
+void Mainwin::Timer1_Action()
+{
+    m_reloadPending = false;
+    const fw::FolderItem file = catalogueFile();
+    if (file.IsValid())
+        ParseBDD(file);
+    Canvas9->setBackdrop(connexionbaseOuiMask());
+    StaticText6->setVisible(true);
+    ProgressBar1->setVisible(false);
+    StaticText14->setVisible(false);
+}

@@ -1,0 +1,385 @@
+#include "downloads/CheckForUpdate.h"
+
+#include "app/Pictures.h"
+#include "app/ServerSettings.h"
+#include "catalogue/Mainwin.h"
+#include "downloads/FormatSize.h"
+#include "framework/MessageDialog.h"
+#include "framework/System.h"
+
+namespace {
+
+// Seconds without new data before the version query gives up.
+constexpr int kQueryTimeout = 80;
+constexpr int kBarMaximum = 100;
+const fw::Color kSearchGrey = fw::RGB(0x7E, 0x7E, 0x7E);
+
+const UpdateCheckWindow::Design kManualDesign = {
+    483, 170, fw::Window::Sheet, true, true, 5000, false,
+    /* PagePanel1 */ {0, 0, 483, 170},
+    /* ProgressWheel3 */ {224, 53, 35, 33},
+    /* StaticText3 */ {95, 98, 292, 20},
+    /* ST_Install_Etat */ {61, 63, 373, 20},
+    /* ProgressBar1 */ {61, 87, 373, 20},
+    /* PushButton6 */ {354, 119, 80, 20},
+    /* Canvas2 */ {32, 44, 45, 42},
+    /* StaticText4 */ {85, 51, 312, 28},
+    /* StaticText5 */ {85, 91, 351, 26},
+    /* PushButton2 */ {354, 119, 80, 20},
+    /* Canvas3 */ {32, 44, 45, 42},
+    /* StaticText6 */ {85, 51, 312, 28},
+    /* StaticText7 */ {85, 91, 351, 26},
+    /* PushButton3 */ {354, 119, 80, 20},
+};
+
+// The only window that may be writing the Desktop image right now.
+UpdateCheckWindow* g_imageDownloader = nullptr;
+
+} // namespace
+
+struct UpdateCheckTexts {
+    const char* action;
+    const char* alternate;
+    const char* message;
+    const char* explanation;
+    const char* notConnected;
+};
+
+namespace {
+const UpdateCheckTexts kCheckFrench = {
+    "Télécharger",
+    "Plus tard",
+    "Une nouvelle version de Tallowmarch Lunavelt est disponible au téléchargement.",
+    "Cette nouvelle version inclue des nouveautés et corriges certains problèmes rapportés.",
+    "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
+    "Veuillez vérifier vos configurations et essayez encore.",
+};
+const UpdateCheckTexts kCheckEnglish = {
+    "Download",
+    "Later",
+    "A new version is available for Tallowmarch Lunavelt.",
+    "This new version includes new features and fixes some bugs.",
+    "An error occured while trying to connect to the server. Please check your internet connection or try "
+    "again later.",
+};
+} // namespace
+
+bool isNewerProgramVersion(const fw::String& body) { return fw::textCompare(body, kProgramVersion) > 0; }
+
+UpdateCheckWindow::UpdateCheckWindow(const Design& design)
+    : m_design(design)
+{
+}
+
+UpdateCheckWindow::~UpdateCheckWindow()
+{
+    if (g_imageDownloader == this)
+        g_imageDownloader = nullptr;
+}
+
+void UpdateCheckWindow::Layout()
+{
+    setSize(m_design.width, m_design.height);
+    FrameKind = m_design.frameKind;
+    CloseButton = m_design.closeButton;
+    MinimizeButton = true;
+    Resizable = false;
+    MenuBarVisible = true;
+    Placement = 2;
+    setTitle(" ");
+    setVisible(m_design.visible);
+}
+
+void UpdateCheckWindow::CreateControls() { _CreateControls0(); }
+
+void UpdateCheckWindow::_CreateControls0()
+{
+    const Design& d = m_design;
+    auto place = [](fw::Control& c, const Place& p) { c.setBounds(p.left, p.top, p.width, p.height); };
+    auto text = [&](std::unique_ptr<fw::StaticText>& slot, const char* name, const Place& p, int page,
+                    const char* caption, double size, bool bold, int align, bool multiline) {
+        slot = std::make_unique<fw::StaticText>(this);
+        slot->Name = name;
+        place(*slot, p);
+        slot->style.TextSize = size;
+        slot->style.Bold = bold;
+        slot->style.TextAlign = align;
+        slot->Multiline = multiline;
+        slot->applyStyle();
+        slot->setText(caption);
+        slot->setPage(PagePanel1.get(), page);
+    };
+    auto button = [&](std::unique_ptr<fw::PushButton>& slot, const char* name, const Place& p, int page,
+                      const char* caption, bool isDefault) {
+        slot = std::make_unique<fw::PushButton>(this);
+        slot->Name = name;
+        place(*slot, p);
+        slot->setCaption(caption);
+        slot->setDefault(isDefault);
+        slot->setPage(PagePanel1.get(), page);
+    };
+    auto picture = [&](std::unique_ptr<fw::Canvas>& slot, const char* name, const Place& p, int page) {
+        slot = std::make_unique<fw::Canvas>(this);
+        slot->Name = name;
+        place(*slot, p);
+        slot->setBackdrop(okupdatenoir());
+        slot->setPage(PagePanel1.get(), page);
+    };
+
+    DSocket = std::make_unique<fw::HTTPSocket>();
+    DSocket->setAddress("");
+    DSocket->setPort(0);
+    DSocket->setYield(false);
+    // the image reaches the Desktop only whole, and never as an error page
+    DSocket->SetSafeReplace(true);
+
+    PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
+    PagePanel1->Name = "PagePanel1";
+    place(*PagePanel1, d.PagePanel1);
+
+    ProgressWheel3 = std::make_unique<fw::ProgressWheel>(this);
+    ProgressWheel3->Name = "ProgressWheel3";
+    place(*ProgressWheel3, d.ProgressWheel3);
+    ProgressWheel3->setPage(PagePanel1.get(), 0);
+
+    text(StaticText3, "StaticText3", d.StaticText3, 0, "Recherche d'une mise à jour ...", 18, true, 2, false);
+    StaticText3->style.TextColor = kSearchGrey;
+    StaticText3->applyStyle();
+    text(ST_Install_Etat, "ST_Install_Etat", d.ST_Install_Etat, 1, "Téléchargement en cours...", 0, false, 1, false);
+
+    ProgressBar1 = std::make_unique<fw::ProgressBar>(this);
+    ProgressBar1->Name = "ProgressBar1";
+    place(*ProgressBar1, d.ProgressBar1);
+    ProgressBar1->setMaximum(kBarMaximum);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setPage(PagePanel1.get(), 1);
+
+    button(PushButton6, "PushButton6", d.PushButton6, 1, "Annuler", false);
+    picture(Canvas2, "Canvas2", d.Canvas2, 2);
+    text(StaticText4, "StaticText4", d.StaticText4, 2, "Mise à jour Lunavelt.", 15, true, 1, false);
+    text(StaticText5, "StaticText5", d.StaticText5, 2, "La nouvelle version se trouve sur votre bureau.", 0, false, 1,
+         true);
+    button(PushButton2, "PushButton2", d.PushButton2, 2, "OK", true);
+    picture(Canvas3, "Canvas3", d.Canvas3, 3);
+    text(StaticText6, "StaticText6", d.StaticText6, 3, "Mise à jour Lunavelt.", 15, true, 1, false);
+    text(StaticText7, "StaticText7", d.StaticText7, 3, "Vous avez la toute dernière version de Lunavelt.", 0, false,
+         1, true);
+    button(PushButton3, "PushButton3", d.PushButton3, 3, "OK", true);
+
+    TimerFR = std::make_unique<fw::Timer>();
+    TimerFR->setMode(0);
+    TimerFR->setPeriod(d.timerPeriod);
+
+    LangLunavelt = std::make_unique<fw::EditField>(this);
+    LangLunavelt->Name = "LangLunavelt";
+    LangLunavelt->setBounds(637, 111, 80, 22);
+    LangLunavelt->setVisible(false);
+    LangLunavelt->setText("");
+
+    TimerEN = std::make_unique<fw::Timer>();
+    TimerEN->setMode(0);
+    TimerEN->setPeriod(d.timerPeriod);
+
+    PagePanel1->setValue(0);
+
+    // handlers, bound once the design values are in place
+    DSocket->Error = [this](int32_t code) { DSocket_Error(code); };
+    DSocket->DownloadComplete = [this](const String& url, int32_t status, const fw::InternetHeaders& headers,
+                                       const fw::FolderItem& file) {
+        DSocket_DownloadComplete(url, status, headers, file);
+    };
+    DSocket->ReceiveProgress = [this](int32_t received, int32_t total, const String& data) {
+        DSocket_ReceiveProgress(received, total, data);
+    };
+    PushButton6->Action = [this] { PushButton6_Action(); };
+    PushButton2->Action = [this] { PushButton2_Action(); };
+    PushButton3->Action = [this] { PushButton3_Action(); };
+    TimerFR->Action = [this] { TimerFR_Action(); };
+    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
+    TimerEN->Action = [this] { TimerEN_Action(); };
+    AddMenuHandlers();
+}
+
+void UpdateCheckWindow::AddMenuHandlers()
+{
+    AddMenuHandler("FenêtreFermer", [this] { return _FenêtreFermer_Action(); });
+}
+
+void UpdateCheckWindow::Event_Open() { LangLunavelt->setText(Mainwin()->checklangage->Text()); }
+
+void UpdateCheckWindow::Event_Close()
+{
+    // a closed window checks nothing more, and a cut image leaves no file behind
+    TimerFR->setMode(0);
+    TimerEN->setMode(0);
+    DSocket->Disconnect();
+    if (g_imageDownloader == this)
+        g_imageDownloader = nullptr;
+}
+
+void UpdateCheckWindow::LangLunavelt_TextChange()
+{
+    if (isEnglish(LangLunavelt->Text()))
+        Englishmultilingue();
+    else
+        frenchmultilingue();
+}
+
+void UpdateCheckWindow::frenchmultilingue()
+{
+    StaticText3->setText("Recherche d'une mise à jour ...");
+    ST_Install_Etat->setText("Téléchargement en cours...");
+    PushButton6->setCaption("Annuler");
+    StaticText4->setText("Mise à jour Lunavelt.");
+    StaticText6->setText("Mise à jour Lunavelt.");
+    StaticText5->setText("La nouvelle version se trouve sur votre bureau.");
+    StaticText7->setText("Vous avez la toute dernière version de Lunavelt.");
+    TimerFR->setMode(1);
+}
+
+void UpdateCheckWindow::Englishmultilingue()
+{
+    StaticText3->setText("Check for update...");
+    ST_Install_Etat->setText("Downloading in progress...");
+    PushButton6->setCaption("Cancel");
+    StaticText4->setText("Update Lunavelt.");
+    StaticText6->setText("Update Lunavelt.");
+    StaticText5->setText("The newest version is now on your desktop.");
+    StaticText7->setText("You already have the latest version of Lunavelt");
+    TimerEN->setMode(1);
+}
+
+void UpdateCheckWindow::TimerFR_Action() { runCheck(kCheckFrench); }
+
+void UpdateCheckWindow::TimerEN_Action() { runCheck(kCheckEnglish); }
+
+void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
+{
+    if (!fw::System::Network::IsConnected()) {
+        fw::MsgBox(texts.notConnected);
+        return;
+    }
+    fw::HTTPSocket query;
+    const String body = query.Get(ServerSettings::webURL(kProgramVersionPath), kQueryTimeout);
+    if (!query.LastQueryComplete()) {
+        // no whole answer says nothing about the version: never "you have the latest"
+        if (!m_design.startup)
+            fw::MsgBox(texts.notConnected);
+        else
+            Close();
+        return;
+    }
+    if (!isNewerProgramVersion(body)) {
+        noNewerVersion();
+        return;
+    }
+
+    fw::MessageDialog dialog;
+    dialog.Icon = 2;
+    dialog.ActionButton.Caption = texts.action;
+    dialog.CancelButton.Visible = false;
+    dialog.AlternateActionButton.Visible = true;
+    dialog.AlternateActionButton.Caption = texts.alternate;
+    dialog.Message = texts.message;
+    dialog.Explanation = texts.explanation;
+    const std::weak_ptr<bool> alive = aliveToken();
+    fw::MessageDialogButton* pressed = dialog.ShowModal();
+    // the window may have been closed while the dialog was up
+    if (alive.expired() || !*alive.lock() || isClosed())
+        return;
+    if (pressed == &dialog.ActionButton)
+        acceptOffer();
+    else if (pressed == &dialog.AlternateActionButton)
+        Close();
+}
+
+UpdateCheckWindow* UpdateCheckWindow::imageDownloadElsewhere() const
+{
+    if (g_imageDownloader && g_imageDownloader != this && !g_imageDownloader->isClosed() &&
+        g_imageDownloader->DSocket->IsConnected())
+        return g_imageDownloader;
+    return nullptr;
+}
+
+void UpdateCheckWindow::acceptOffer()
+{
+    if (UpdateCheckWindow* running = imageDownloadElsewhere()) {
+        // one image download at a time: the window already fetching it comes forward instead
+        running->Show();
+        Close();
+        return;
+    }
+    if (m_design.startup)
+        setVisible(true);
+    Download();
+    if (isClosed())
+        return;
+    PagePanel1->setValue(1);
+}
+
+void UpdateCheckWindow::noNewerVersion()
+{
+    if (m_design.startup)
+        Close();
+    else
+        PagePanel1->setValue(3);
+}
+
+void UpdateCheckWindow::Download()
+{
+    if (UpdateCheckWindow* running = imageDownloadElsewhere()) {
+        running->Show();
+        Close();
+        return;
+    }
+    const fw::FolderItem target = fw::SpecialFolder::Desktop().Child(kProgramImageName);
+    g_imageDownloader = this;
+    DSocket->Get(ServerSettings::webURL(kProgramImagePath), target);
+}
+
+void UpdateCheckWindow::DSocket_ReceiveProgress(int32_t bytesReceived, int32_t totalBytes, const String&)
+{
+    const bool english = isEnglish(LangLunavelt->Text());
+    String line = String(english ? "Download : " : "Téléchargement : ") + FormatSize(bytesReceived);
+    if (totalBytes > 0) {
+        ProgressBar1->setMaximum(kBarMaximum);
+        ProgressBar1->setValue(DownloadPercentage(ProgressBar1->Maximum(), bytesReceived, totalBytes));
+        line += (english ? " on " : " sur ") + FormatSize(totalBytes);
+    } else {
+        // no length announced: the bar only shows activity and the line only what arrived
+        ProgressBar1->setMaximum(0);
+    }
+    ST_Install_Etat->setText(line);
+}
+
+void UpdateCheckWindow::DSocket_DownloadComplete(const String&, int32_t, const fw::InternetHeaders&,
+                                                 const fw::FolderItem&)
+{
+    if (g_imageDownloader == this)
+        g_imageDownloader = nullptr;
+    PagePanel1->setValue(2);
+}
+
+void UpdateCheckWindow::DSocket_Error(int32_t code)
+{
+    if (g_imageDownloader == this)
+        g_imageDownloader = nullptr;
+    fw::MsgBox("An error has occured (" + fw::Str(code) + "). Please contact the developer.");
+}
+
+void UpdateCheckWindow::PushButton6_Action() { Close(); }
+void UpdateCheckWindow::PushButton2_Action() { Close(); }
+void UpdateCheckWindow::PushButton3_Action() { Close(); }
+
+bool UpdateCheckWindow::_FenêtreFermer_Action()
+{
+    Close();
+    return false;
+}
+
+CheckForUpdate::CheckForUpdate()
+    : UpdateCheckWindow(kManualDesign)
+{
+}
+
+class CheckForUpdate* CheckForUpdate() { return fw::implicitInstance<class CheckForUpdate>(); }

@@ -1,0 +1,243 @@
+#include "downloads/Download.h"
+
+#include "app/Pictures.h"
+#include "carbon/Carbon.h"
+#include "catalogue/Mainwin.h"
+#include "downloads/AgentDownload.h"
+#include "downloads/FormatSize.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+
+namespace {
+
+int g_stallTimeout = 80;
+
+const char* const kFailedEN =
+    "An error occured when trying to download. Please try again later or report to Tallowmarch.";
+const char* const kFailedFR =
+    "Erreur lors du téléchargement, veuillez rééssayer plus tard ou le signaler à Tallowmarch.";
+
+// Shows a message once the current event is over: a failure may come inside the window's
+// own opening, and a modal loop there would outlive the window.
+class LaterMessage : public fw::Timer {
+public:
+    explicit LaterMessage(fw::String text)
+        : m_text(std::move(text))
+    {
+        setPeriod(1);
+        setMode(1);
+    }
+
+protected:
+    void Event_Action() override
+    {
+        const fw::String text = m_text;
+        delete this;
+        fw::MsgBox(text);
+    }
+
+private:
+    fw::String m_text;
+};
+
+void styleText(fw::StaticText* t, double size, const char* text)
+{
+    t->style.TextSize = size;
+    t->style.TextColor = fw::RGB(0, 0, 0);
+    t->style.TextAlign = 1;
+    t->applyStyle();
+    t->setText(text);
+}
+
+} // namespace
+
+void Download::setStallTimeout(int seconds) { g_stallTimeout = seconds; }
+
+fw::String Download::TargetName(const String& name, const String& version, const String& link)
+{
+    const String extension = fw::textRight(link, 4);
+    String base = name + "-" + version;
+    // the extension is kept whole when the name has to be cut
+    const std::size_t room = extension.size() < 255 ? 255 - extension.size() : 0;
+    if (base.size() > room)
+        base = fw::textTruncateBytes(base, room);
+    String out = fw::textTruncateBytes(base + extension, 255);
+    bool leading = true;
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '/' || u < 0x20 || u == 0x7F)
+            c = '_';
+        else if (leading && (c == '.' || c == '-'))
+            c = '_';
+        else
+            leading = false;
+    }
+    return out;
+}
+
+void Download::Layout()
+{
+    setSize(480, 73);
+    FrameKind = Document;
+    CloseButton = true;
+    MinimizeButton = true;
+    Resizable = false;
+    Placement = 0;
+    setTitle("Téléchargement de --");
+}
+
+void Download::CreateControls() { _CreateControls0(); }
+
+void Download::_CreateControls0()
+{
+    StaticText1 = std::make_unique<fw::StaticText>(this);
+    StaticText1->Name = "StaticText1";
+    StaticText1->setBounds(59, 7, 383, 20);
+    styleText(StaticText1.get(), 11, "Please wait ...");
+
+    Pb_install = std::make_unique<fw::ProgressBar>(this);
+    Pb_install->Name = "Pb_install";
+    Pb_install->setBounds(58, 29, 383, 13);
+    Pb_install->setMaximum(100);
+    Pb_install->setValue(0);
+
+    ST_Install_Etat = std::make_unique<fw::StaticText>(this);
+    ST_Install_Etat->Name = "ST_Install_Etat";
+    ST_Install_Etat->setBounds(59, 43, 383, 20);
+    styleText(ST_Install_Etat.get(), 10, "");
+
+    Canvas2 = std::make_unique<fw::Canvas>(this);
+    Canvas2->Name = "Canvas2";
+    Canvas2->setBounds(7, 10, 40, 40);
+    Canvas2->setBackdrop(FolderDownloadMask1());
+
+    Canvas4 = std::make_unique<fw::Canvas>(this);
+    Canvas4->Name = "Canvas4";
+    Canvas4->setBounds(454, 27, 14, 14);
+    Canvas4->setBackdrop(StopDown1Mask());
+
+    LangLunavelt = std::make_unique<fw::EditField>(this);
+    LangLunavelt->Name = "LangLunavelt";
+    LangLunavelt->setBounds(422, 155, 80, 22);
+    LangLunavelt->setVisible(false);
+    LangLunavelt->setText("");
+
+    TCPSocket1 = std::make_unique<fw::HTTPSocket>();
+    TCPSocket1->setAddress("");
+    TCPSocket1->setPort(0);
+    TCPSocket1->setYield(false);
+
+    // handlers, bound once the design values are in place
+    TCPSocket1->ReceiveProgress = [this](int32_t received, int32_t total, const String& data) {
+        TCPSocket1_ReceiveProgress(received, total, data);
+    };
+    TCPSocket1->Error = [this](int32_t code) { TCPSocket1_Error(code); };
+    TCPSocket1->DownloadComplete = [this](const String& url, int32_t status, const fw::InternetHeaders& headers,
+                                          const fw::FolderItem& file) {
+        TCPSocket1_DownloadComplete(url, status, headers, file);
+    };
+    TCPSocket1->Connected = [this] { TCPSocket1_Connected(); };
+    Canvas4->MouseEnter = [this] { Canvas4_MouseEnter(); };
+    Canvas4->MouseExit = [this] { Canvas4_MouseExit(); };
+    Canvas4->MouseDown = [this](int x, int y) { return Canvas4_MouseDown(x, y); };
+    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
+    AddMenuHandlers();
+}
+
+bool Download::english() const { return isEnglish(LangLunavelt->Text()); }
+
+void Download::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBytes, const String&)
+{
+    Pb_install->setMaximum(totalBytes);
+    Pb_install->setValue(bytesReceived);
+    // without an announced length there is nothing to count against
+    ST_Install_Etat->setText(totalBytes > 0 ? FormatSize(bytesReceived) + " sur " + FormatSize(totalBytes)
+                                            : FormatSize(bytesReceived));
+    StaticText1->setText(english() ? "Downloading in progress towards the folder Downloads Lunavelt..."
+                                   : "Téléchargement vers le dossier Downloads Lunavelt ...");
+}
+
+void Download::TCPSocket1_Error(int32_t)
+{
+    TCPSocket1->Disconnect();
+    // inside the opening the language has not been copied yet
+    const bool en = isEnglish(m_opening ? Mainwin()->checklangage->Text() : LangLunavelt->Text());
+    const String message = en ? kFailedEN : kFailedFR;
+    StaticText1->setText(message);
+    Close();
+    new LaterMessage(message);
+}
+
+void Download::TCPSocket1_DownloadComplete(const String&, int32_t, const fw::InternetHeaders&, const fw::FolderItem&)
+{
+    fw::System::Beep();
+    AgentDownload()->Show();
+    Close();
+}
+
+void Download::TCPSocket1_Connected()
+{
+    StaticText1->setText(english() ? "Connecting to server..." : "Connexion au serveur...");
+}
+
+void Download::Canvas4_MouseEnter() { Canvas4->setBackdrop(StopDown2Mask()); }
+
+void Download::Canvas4_MouseExit() { Canvas4->setBackdrop(StopDown1Mask()); }
+
+bool Download::Canvas4_MouseDown(int32_t, int32_t)
+{
+    TCPSocket1->Close();
+    Close();
+    return false;
+}
+
+void Download::LangLunavelt_TextChange()
+{
+    const String name = Mainwin()->NameText->Text();
+    if (english()) {
+        Englishmultilingue();
+        setTitle(name + " download");
+    } else {
+        frenchmultilingue();
+        setTitle("Téléchargement de " + name);
+    }
+}
+
+void Download::AddMenuHandlers()
+{
+    AddMenuHandler("FenêtreFermer", [this] { return _FenêtreFermer_Action(); });
+}
+
+void Download::Event_Open()
+{
+    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
+    class Mainwin* main = Mainwin();
+    main->IsOpen = true;
+    const fw::FolderItem folder(main->CheminDownload->Text() + "/Downloads Lunavelt");
+    const fw::FolderItem target =
+        folder.Child(TargetName(main->NameText->Text(), main->VersionText->Text(), main->DownLinkText));
+    // written beside the target and renamed over it only once the whole body came with a 2xx status
+    TCPSocket1->SetSafeReplace(true);
+    TCPSocket1->SetTimeout(g_stallTimeout);
+    m_opening = true;
+    TCPSocket1->Get(main->DownLinkText, target);
+    m_opening = false;
+    // an uncreatable target closed the window inside Get
+    if (isClosed())
+        return;
+    LangLunavelt->setText(main->checklangage->Text());
+}
+
+void Download::Event_Close() { TCPSocket1->Close(); }
+
+bool Download::_FenêtreFermer_Action()
+{
+    Close();
+    return false;
+}
+
+void Download::Englishmultilingue() {}
+
+void Download::frenchmultilingue() {}
+
+class Download* Download() { return fw::implicitInstance<class Download>(); }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "framework/Picture.h"
+#include "framework/Text.h"
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+namespace fw {
+
+class Window;
+
+// The page setup of one print job, starting from the print system's defaults.
+class PrinterSetup {
+public:
+    PrinterSetup();
+    ~PrinterSetup();
+    PrinterSetup(const PrinterSetup&) = delete;
+    PrinterSetup& operator=(const PrinterSetup&) = delete;
+
+    // Shows the page setup dialog; true when the user confirms.
+    bool PageSetupDialog(Window* parent = nullptr);
+
+    // Sends the job to a PDF file rather than a printer, as "Print to File" in the print
+    // dialog does; an empty path goes back to the printer.
+    void setOutputPDF(const String& nativePath);
+    String OutputPDF() const;
+
+    QPrinter* printer() const { return m_printer.get(); }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+// The drawing surface of a print job: 72 units per inch, origin at the top-left corner of
+// the printable area, Width and Height that area's size. One page; it goes to the printer
+// (or the file) when the object is destroyed.
+class PrintGraphics : public Graphics {
+public:
+    ~PrintGraphics();
+    // False when the print system could not finish the job.
+    bool finish();
+
+private:
+    friend std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup&, Window*);
+    PrintGraphics(std::unique_ptr<QPainter> painter, int width, int height);
+    std::unique_ptr<QPainter> m_painter;
+};
+
+// Shows the print dialog; the job's graphics when the user confirms, null when the user
+// cancels or the job cannot start (the print system then tells the user).
+std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* parent = nullptr);
+
+// Seams: a hook stands in for its dialog, may change the setup (setOutputPDF) and answers
+// true for OK, false for Cancel. Null puts the real dialog back.
+void setPageSetupDialogHook(std::function<bool(PrinterSetup&)> hook);
+void setPrinterDialogHook(std::function<bool(PrinterSetup&)> hook);
+
+} // namespace fw

@@ -1,0 +1,521 @@
+#include "support/ProgramFixture.h"
+
+#include "app/Pictures.h"
+#include "catalogue/CatalogueXml.h"
+#include "catalogue/Mainwin.h"
+#include "downloads/CheckForUpdateStartup.h"
+#include "framework/Application.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kVersionPath = "/Download/Updates/TallowmarchLunavelt/versionbasef.txt";
+const char* const kCataloguePath = "/Download/Updates/TallowmarchLunavelt/Freeware.xml";
+const char* const kMenuItem = "RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées";
+
+const std::string kConnection =
+    "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
+    "Veuillez vérifier vos configurations et essayez encore.";
+const std::string kDownloading = "Une mise à jour de la base de données est en cours de téléchargement.";
+const std::string kLatest = "Vous avez la toute dernière mise à jour de la base de données.";
+const std::string kFailed =
+    "Le téléchargement de la mise à jour de la base de données a échoué. La base de données actuelle est conservée.";
+
+// opaque texts whose text order is their order in time
+const std::string kOldDate = "V2009.06.15";
+const std::string kNewDate = "V2009.07.01";
+const std::vector<std::string> kOldNames = {"Alpha", "Beta"};
+const std::vector<std::string> kNewNames = {"Gamma", "Delta", "Epsilon"};
+
+std::string catalogueOf(const std::string& date, const std::vector<std::string>& names)
+{
+    std::string body = date.empty() ? "" : dateXml("date", date);
+    for (const std::string& n : names)
+        body += recordXml({n});
+    return catalogueXml(body);
+}
+
+const std::string kOldCatalogue = catalogueOf(kOldDate, kOldNames);
+const std::string kNewCatalogue = catalogueOf(kNewDate, kNewNames);
+const std::string kUndatedCatalogue = catalogueOf("", kNewNames);
+// well-formed XML, 200, but no catalogue
+const std::string kMaintenancePage = "<html><body><p>Maintenance</p></body></html>";
+
+// How the server answers one path.
+enum class Reply {
+    Whole,     // 200 with Content-Length
+    NotFound,  // 404 with the body
+    Dropped,   // announces the body, sends half, closes
+    Stalled,   // announces the body, sends half, waits for release()
+    Unsized,   // 200, chunked: no length announced
+};
+
+struct Route {
+    Reply reply;
+    std::string body;
+};
+
+// The maker's web server on 127.0.0.1.
+class UpdateSite {
+public:
+    UpdateSite(Route version, Route catalogue)
+    {
+        serve(kVersionPath, std::move(version), m_versionRequests);
+        serve(kCataloguePath, std::move(catalogue), m_catalogueRequests);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~UpdateSite()
+    {
+        release();
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int versionRequests() const { return m_versionRequests; }
+    int catalogueRequests() const { return m_catalogueRequests; }
+
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    void serve(const char* path, Route route, std::atomic<int>& counter)
+    {
+        m_server.Get(path, [this, route, &counter](const httplib::Request&, httplib::Response& res) {
+            ++counter;
+            const std::string body = route.body;
+            const size_t half = body.size() / 2;
+            switch (route.reply) {
+            case Reply::Whole:
+                res.set_content(body, "text/plain");
+                return;
+            case Reply::NotFound:
+                res.status = 404;
+                res.set_content(body, "text/plain");
+                return;
+            case Reply::Dropped:
+            case Reply::Stalled:
+                res.set_content_provider(body.size(), "text/plain",
+                                         [this, body, half, route](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset == 0)
+                                                 return sink.write(body.data(), half);
+                                             if (route.reply == Reply::Dropped || !waitForRelease())
+                                                 return false;
+                                             return sink.write(body.data() + half, body.size() - half);
+                                         });
+                return;
+            case Reply::Unsized:
+                res.set_chunked_content_provider("text/plain", [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body.data() + offset, std::min<size_t>(700, body.size() - offset));
+                });
+                return;
+            }
+        });
+    }
+
+    bool waitForRelease()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::atomic<int> m_versionRequests{0};
+    std::atomic<int> m_catalogueRequests{0};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+enum class Light { Untouched, Current, Behind };
+
+// The bar as the last progress event left it.
+enum class Bar { NoProgress, Full, Partial, Indeterminate };
+
+struct BarState {
+    int maximum;
+    int value;
+    bool shown;
+};
+
+class CatalogueUpdate : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        m_messages.clear();
+        m_bars.clear();
+        fw::System::Network::setIsConnectedHook([] { return true; });
+    }
+
+    // The program on the old catalogue, pointed at the site, with the launch check off
+    // unless asked for.
+    void start(const UpdateSite& site, bool checkAtLaunch = false)
+    {
+        setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+        writeCatalogue(kOldCatalogue);
+        writeSettings(checkAtLaunch ? std::string("\x06update\x06" "French\x00", 15)
+                                    : std::string("\x08noupdate\x06" "French\x00", 17));
+        startProgram();
+        ASSERT_EQ(Mainwin()->Names, kOldNames);
+        recordProgress();
+    }
+
+    void recordProgress()
+    {
+        class Mainwin* w = Mainwin();
+        auto inner = w->TCPSocket1->ReceiveProgress;
+        w->TCPSocket1->ReceiveProgress = [this, w, inner](int32_t received, int32_t total, const fw::String& data) {
+            inner(received, total, data);
+            m_bars.push_back({w->ProgressBar1->Maximum(), w->ProgressBar1->Value(),
+                              w->ProgressBar1->Visible() && w->StaticText14->Visible()});
+            m_sinceProgress.start();
+        };
+    }
+
+    // Until no download runs nor waits for its reload, and the messages have come.
+    bool settle(size_t messages)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 15000) {
+            pump(5);
+            if (m_messages.size() >= messages && !Mainwin()->catalogueUpdateRunning()) {
+                pump(150);   // nothing more may follow
+                return true;
+            }
+        }
+        return false;
+    }
+
+    fw::Picture* light() const { return Mainwin()->Canvas9->Backdrop().get(); }
+    fw::Picture* expected(Light l) const
+    {
+        switch (l) {
+        case Light::Current:
+            return connexionbaseOuiMask().get();
+        case Light::Behind:
+            return connexionbaseNonMask().get();
+        case Light::Untouched:
+            break;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> baseFolder() const
+    {
+        std::vector<std::string> names;
+        for (const QString& n : QDir(QString::fromStdString(resourcesPath() + "/Base"))
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            names.push_back(n.toStdString());
+        return names;
+    }
+
+    std::string catalogueOnDisk() const { return readFile(resourcesPath() + "/Base/Freeware.xml"); }
+
+    std::vector<BarState> m_bars;
+    QElapsedTimer m_sinceProgress;
+};
+
+struct Case {
+    const char* what;
+    Route version;
+    Route catalogue;
+    int timeout;
+    std::vector<std::string> messages;
+    Light light;
+    const std::string* onDisk;                    // the catalogue file afterwards
+    const std::vector<std::string>* names;        // the list model after the reload
+    std::string date;
+    int catalogueRequests;
+    Bar bar;
+    bool network = true;
+};
+
+const Route kNoCatalogue{Reply::NotFound, "never asked for"};
+
+const std::vector<Case>& menuCases()
+{
+    static const std::vector<Case> cases = {
+        {"newer", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, 80, {kDownloading}, Light::Current,
+         &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Full},
+        {"same", {Reply::Whole, kOldDate}, kNoCatalogue, 80, {kLatest}, Light::Current, &kOldCatalogue, &kOldNames,
+         kOldDate, 0, Bar::NoProgress},
+        {"same but for case", {Reply::Whole, "v2009.06.15"}, kNoCatalogue, 80, {kLatest}, Light::Current, &kOldCatalogue,
+         &kOldNames, kOldDate, 0, Bar::NoProgress},
+        {"older", {Reply::Whole, "V2009.05.30"}, kNoCatalogue, 80, {kLatest}, Light::Current, &kOldCatalogue, &kOldNames,
+         kOldDate, 0, Bar::NoProgress},
+        {"same date and a line end sorts after", {Reply::Whole, kOldDate + "\n"}, {Reply::Whole, kNewCatalogue}, 80,
+         {kDownloading}, Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Full},
+        {"remote catalogue without a date", {Reply::Whole, kNewDate}, {Reply::Whole, kUndatedCatalogue}, 80,
+         {kDownloading}, Light::Current, &kUndatedCatalogue, &kNewNames, "", 1, Bar::Full},
+        {"network down", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, 80, {kConnection},
+         Light::Untouched, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress, false},
+        // a failed query is never "you have the latest", nor a download
+        {"version file 404", {Reply::NotFound, "V2099.12.31 page not found"}, {Reply::Whole, kNewCatalogue}, 80,
+         {kConnection}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
+        {"version file dropped mid-body", {Reply::Dropped, "V2099.12.31"}, {Reply::Whole, kNewCatalogue}, 80,
+         {kConnection}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
+        {"version file stalls", {Reply::Stalled, "V2099.12.31"}, {Reply::Whole, kNewCatalogue}, 1, {kConnection},
+         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
+        // the download: only a whole 2xx catalogue replaces the file
+        {"catalogue 404", {Reply::Whole, kNewDate}, {Reply::NotFound, kNewCatalogue}, 80, {kDownloading, kFailed},
+         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"catalogue dropped mid-body", {Reply::Whole, kNewDate}, {Reply::Dropped, kNewCatalogue}, 80,
+         {kDownloading, kFailed}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
+        {"catalogue stalls", {Reply::Whole, kNewDate}, {Reply::Stalled, kNewCatalogue}, 1, {kDownloading, kFailed},
+         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
+        {"catalogue without a length", {Reply::Whole, kNewDate}, {Reply::Unsized, kNewCatalogue}, 80, {kDownloading},
+         Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Indeterminate},
+        {"not a catalogue", {Reply::Whole, kNewDate}, {Reply::Whole, kMaintenancePage}, 80, {kDownloading, kFailed},
+         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(CatalogueUpdate, MenuCheck)
+{
+    for (const Case& c : menuCases()) {
+        SCOPED_TRACE(c.what);
+        UpdateSite site(c.version, c.catalogue);
+        const bool network = c.network;
+        fw::System::Network::setIsConnectedHook([network] { return network; });
+        start(site);
+        class Mainwin* w = Mainwin();
+        w->setUpdateTimeout(c.timeout);
+        w->Canvas9->setBackdrop(nullptr);   // shows whether the check touched the light
+        m_messages.clear();
+        m_bars.clear();
+
+        QElapsedTimer query;
+        query.start();
+        fw::Application::instance()->dispatchMenu(kMenuItem);
+        const qint64 queryMs = query.elapsed();
+        ASSERT_TRUE(settle(c.messages.size()));
+
+        EXPECT_EQ(m_messages, c.messages);
+        EXPECT_EQ(light(), expected(c.light));
+        EXPECT_TRUE(catalogueOnDisk() == *c.onDisk);
+        EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"}) << "no temporary file left";
+        EXPECT_EQ(w->Names, *c.names);
+        EXPECT_EQ(w->ListBox1->ListCount(), static_cast<int>(c.names->size()));
+        EXPECT_EQ(w->StaticText6->Text(), c.date);
+        EXPECT_EQ(w->freewarecount->Text(), std::to_string(c.names->size()) + " gratuiciels référencés");
+        EXPECT_EQ(site.versionRequests(), c.network ? 1 : 0);
+        EXPECT_EQ(site.catalogueRequests(), c.catalogueRequests);
+
+        EXPECT_FALSE(w->ProgressBar1->Visible());
+        EXPECT_FALSE(w->StaticText14->Visible());
+        EXPECT_TRUE(w->StaticText6->Visible());
+        switch (c.bar) {
+        case Bar::NoProgress:
+            EXPECT_TRUE(m_bars.empty());
+            break;
+        case Bar::Full:
+            ASSERT_FALSE(m_bars.empty());
+            EXPECT_EQ(m_bars.back().maximum, 100);
+            EXPECT_EQ(m_bars.back().value, 100);
+            break;
+        case Bar::Partial:
+            ASSERT_FALSE(m_bars.empty());
+            EXPECT_EQ(m_bars.back().maximum, 100);
+            EXPECT_GT(m_bars.back().value, 0);
+            EXPECT_LT(m_bars.back().value, 100);
+            break;
+        case Bar::Indeterminate:
+            ASSERT_FALSE(m_bars.empty());
+            EXPECT_EQ(m_bars.back().maximum, 0);
+            break;
+        }
+        for (const BarState& b : m_bars)
+            EXPECT_TRUE(b.shown);
+
+        // the time-out counts from the last byte, not curl's averaged low speed
+        if (c.version.reply == Reply::Stalled) {
+            EXPECT_GE(queryMs, 900);
+            EXPECT_LT(queryMs, 2500);
+        }
+        if (c.catalogue.reply == Reply::Stalled) {
+            ASSERT_FALSE(m_bars.empty());
+            EXPECT_LT(queryMs, 1000);
+        }
+
+        TearDown();
+        SetUp();
+    }
+}
+
+// The stalled download is told within about its time-out after its last byte.
+TEST_F(CatalogueUpdate, StalledDownloadFailsOnTime)
+{
+    UpdateSite site({Reply::Whole, kNewDate}, {Reply::Stalled, kNewCatalogue});
+    start(site);
+    Mainwin()->setUpdateTimeout(1);
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    QElapsedTimer t;
+    t.start();
+    while (m_messages.size() < 2 && t.elapsed() < 10000)
+        pump(5);
+    ASSERT_EQ(m_messages, (std::vector<std::string>{kDownloading, kFailed}));
+    ASSERT_FALSE(m_bars.empty());
+    EXPECT_GE(m_sinceProgress.elapsed(), 900);
+    EXPECT_LT(m_sinceProgress.elapsed(), 2500);
+}
+
+TEST_F(CatalogueUpdate, LaunchCheck)
+{
+    struct LaunchCase {
+        const char* what;
+        bool flagOn;
+        bool network;
+        Route version;
+        std::vector<std::string> messages;
+        Light light;
+        const std::vector<std::string>* names;
+        int versionRequests;
+    } cases[] = {
+        {"newer: downloads without a word", true, true, {Reply::Whole, kNewDate}, {}, Light::Current, &kNewNames, 1},
+        {"current: the light says so", true, true, {Reply::Whole, kOldDate}, {}, Light::Current, &kOldNames, 1},
+        {"flag off: no check", false, true, {Reply::Whole, kNewDate}, {}, Light::Untouched, &kOldNames, 0},
+        {"network down", true, false, {Reply::Whole, kNewDate}, {kConnection}, Light::Untouched, &kOldNames, 0},
+        // told by the light alone, as the launch check tells everything but a missing network
+        {"failed query", true, true, {Reply::NotFound, "V2099.12.31"}, {}, Light::Behind, &kOldNames, 1},
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateSite site(c.version, {Reply::Whole, kNewCatalogue});
+        const bool network = c.network;
+        fw::System::Network::setIsConnectedHook([network] { return network; });
+        start(site, c.flagOn);
+        // the program's own update check runs at launch too, with the same connection message
+        if (fw::Window* programCheck = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
+            programCheck->Close();
+        ASSERT_EQ(Mainwin()->checkupdate->Mode(), 1) << "armed when the window was built";
+        Mainwin()->Canvas9->setBackdrop(nullptr);   // the check fires a second after opening
+        pump(1300);
+        ASSERT_TRUE(settle(c.messages.size()));
+
+        EXPECT_EQ(m_messages, c.messages);
+        EXPECT_EQ(light(), expected(c.light));
+        EXPECT_EQ(Mainwin()->Names, *c.names);
+        EXPECT_EQ(site.versionRequests(), c.versionRequests);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(CatalogueUpdate, SecondCheckWhileDownloadingStartsNoSecondDownload)
+{
+    UpdateSite site({Reply::Whole, kNewDate}, {Reply::Stalled, kNewCatalogue});
+    start(site);
+    class Mainwin* w = Mainwin();
+    w->setUpdateTimeout(20);
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    QElapsedTimer t;
+    t.start();
+    while (m_bars.empty() && t.elapsed() < 10000)
+        pump(5);
+    ASSERT_FALSE(m_bars.empty());
+
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    w->Download();
+    pump(100);
+    EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kDownloading}));
+    EXPECT_EQ(light(), connexionbaseNonMask().get());
+    EXPECT_EQ(site.catalogueRequests(), 1);
+    EXPECT_EQ(site.versionRequests(), 1);
+    EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
+
+    site.release();
+    ASSERT_TRUE(settle(2));
+    EXPECT_EQ(m_messages.size(), 2u);
+    EXPECT_TRUE(catalogueOnDisk() == kNewCatalogue);
+    EXPECT_EQ(w->Names, kNewNames);
+    EXPECT_EQ(light(), connexionbaseOuiMask().get());
+    EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"});
+}
+
+// The re-installation assistant writes the file itself and leaves the reload to Timer1.
+TEST_F(CatalogueUpdate, Timer1AloneReloadsAndResetsLightAndBar)
+{
+    UpdateSite site({Reply::Whole, kOldDate}, kNoCatalogue);
+    start(site);
+    class Mainwin* w = Mainwin();
+    writeCatalogue(kNewCatalogue);
+    w->Canvas9->setBackdrop(connexionbaseNonMask());
+    w->TCPSocket1_ReceiveProgress(10, 40, "");
+    ASSERT_TRUE(w->ProgressBar1->Visible());
+    w->Timer1->setMode(1);
+    pump(50);
+    EXPECT_EQ(w->Names, kOldNames) << "not before its 100 ms";
+    pump(150);
+
+    EXPECT_EQ(w->Names, kNewNames);
+    EXPECT_EQ(w->StaticText6->Text(), kNewDate);
+    EXPECT_EQ(light(), connexionbaseOuiMask().get());
+    EXPECT_FALSE(w->ProgressBar1->Visible());
+    EXPECT_FALSE(w->StaticText14->Visible());
+    EXPECT_TRUE(w->StaticText6->Visible());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(CatalogueUpdate, ProgressIsAWholePercentageOfAnySize)
+{
+    UpdateSite site({Reply::Whole, kOldDate}, kNoCatalogue);
+    start(site);
+    class Mainwin* w = Mainwin();
+    struct P {
+        int32_t received, total;
+        int maximum, value;
+    } cases[] = {
+        {0, 1000, 100, 0},
+        {999, 1000, 100, 99},                            // whole number, not rounded up
+        {2000000000, 2100000000, 100, 95},               // 100 x received overflows 32 bits
+        {2147483647, 2147483647, 100, 100},
+        {5000, 0, 0, -1},                                // no length: indeterminate, no division
+        {5000, -1, 0, -1},
+        {10, 20, 100, 50},                               // a known length again after an unknown one
+    };
+    for (const P& p : cases) {
+        SCOPED_TRACE(std::to_string(p.received) + " of " + std::to_string(p.total));
+        w->TCPSocket1_ReceiveProgress(p.received, p.total, "");
+        EXPECT_EQ(w->ProgressBar1->Maximum(), p.maximum);
+        if (p.value >= 0) {
+            EXPECT_EQ(w->ProgressBar1->Value(), p.value);
+        }
+        EXPECT_TRUE(w->ProgressBar1->Visible());
+        EXPECT_TRUE(w->StaticText14->Visible());
+        EXPECT_FALSE(w->StaticText6->Visible());
+    }
+}

@@ -1,0 +1,184 @@
+#include "support/ProgramFixture.h"
+
+#include "app/Pictures.h"
+#include "catalogue/Mainwin.h"
+#include "framework/Application.h"
+
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+// Records with every field; no address reaches beyond this machine.
+std::string record(const std::string& name, const std::string& mark, const std::string& en)
+{
+    const std::string v[18] = {"Intel", "Jeux", "http://127.0.0.1:9/" + name, "English " + name, "Français " + name,
+                               "-", "non", en, "non", "non", mark, "x", "OS " + name, "Aucune",
+                               "http://127.0.0.1:9/shot", "Size " + name, "2.0", "http://127.0.0.1:9/"};
+    std::string out = "<key>" + name + "</key><dict>";
+    for (const std::string& s : v)
+        out += "<key>k</key><string>" + s + "</string>";
+    return out + "</dict>";
+}
+
+// no catalogue check at launch: its message would mix with what these tests watch
+const std::string kFrench("\x08noupdate\x06" "French\x00", 17);
+const char* kFavourites = "TallowmarchLunaveltFavoris";
+
+class Favourites : public ProgramFixture {
+protected:
+    void start(const std::string& favourites)
+    {
+        if (!favourites.empty())
+            writeFile(prefsPath(kFavourites), favourites);
+        writeSettings(kFrench);
+        writeCatalogue("<?xml version=\"1.0\"?><plist><dict><key>date</key><string>1</string>" +
+                       record("Alpha", "5", "oui") + record("Beta", "2", "non") + "</dict></plist>");
+        startProgram();
+    }
+    std::string favourites() { return readFile(prefsPath(kFavourites)); }
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < Mainwin()->ListBoxFav->ListCount(); ++i)
+            out.push_back(Mainwin()->ListBoxFav->List(i));
+        return out;
+    }
+    void addSelected(int catalogueRow)
+    {
+        Mainwin()->StaticText17_MouseDown(0, 0); // catalogue tab
+        Mainwin()->ListBox1->setListIndex(catalogueRow);
+        Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem3);
+    }
+    void clickRow(fw::ListBox& list, int row)
+    {
+        auto* view = static_cast<QAbstractItemView*>(list.widget());
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+};
+
+} // namespace
+
+TEST_F(Favourites, RoundTripWithDuplicatesAndANameLeftOutOfTheCatalogue)
+{
+    start("Alpha\nBeta\nAlpha\nGhost\n");
+    class Mainwin* w = Mainwin();
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost"}));
+    EXPECT_FALSE(w->PushButton1->Enabled());
+
+    // a catalogue selection enables adding and leaves removing as it was
+    w->ListBox1->setListIndex(1);
+    EXPECT_EQ(w->NameText->Text(), "Beta");
+    EXPECT_TRUE(w->Toolbar11->ToolItem3->Enabled());
+    EXPECT_FALSE(w->PushButton1->Enabled());
+
+    w->ListBoxFav->setListIndex(2);
+    EXPECT_EQ(w->NameText->Text(), "Alpha");
+    EXPECT_EQ(w->StarSoft->Backdrop(), Star5());
+    EXPECT_TRUE(w->lang_en->Visible());
+    EXPECT_TRUE(w->PushButton1->Enabled());
+
+    // "Ghost" sits at row 3, past the catalogue's two records: nothing of Alpha may stay
+    w->PushButton1->setEnabled(false);
+    w->ListBoxFav->setListIndex(3);
+    EXPECT_EQ(w->NameText->Text(), "Aucun");
+    EXPECT_EQ(w->VersionText->Text(), "Aucun");
+    EXPECT_EQ(w->FrDescText->Text(), "Aucune");
+    EXPECT_EQ(w->CatText2->Text(), "Aucune");
+    EXPECT_EQ(w->OSText->Text(), "Aucune");
+    EXPECT_EQ(w->BinarText->Text(), "Aucune");
+    EXPECT_EQ(w->RemarqueText->Text(), "Aucune");
+    EXPECT_EQ(w->test->Text(), "...");
+    EXPECT_EQ(w->MarkText->Text(), "0/5");
+    EXPECT_EQ(w->StarSoft->Backdrop(), nullptr);
+    EXPECT_FALSE(w->lang_en->Visible());
+    EXPECT_EQ(w->DownLinkText, "");
+    EXPECT_EQ(w->WebLinkText, "");
+    EXPECT_EQ(w->ScreenText, "");
+    EXPECT_FALSE(w->ShowCaptureBTN1->Enabled());
+    EXPECT_FALSE(w->ShowCaptureBTN2->Enabled());
+    // it can still be removed
+    EXPECT_TRUE(w->PushButton1->Enabled());
+
+    // adding the shown catalogue row twice, then with no catalogue row selected
+    addSelected(1);
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    EXPECT_EQ(w->Canvas16->Backdrop(), TBListFR3());
+    EXPECT_EQ(w->Canvas13->Backdrop(), TBListFR4());
+    EXPECT_FALSE(w->Toolbar11->ToolItem3->Enabled());
+    EXPECT_EQ(w->ListBoxFav->ListIndex(), 3); // the new row is not selected
+    addSelected(1);
+    addSelected(-1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost", "Beta", "Beta", ""}));
+
+    w->Close();
+    EXPECT_EQ(favourites(), "Alpha\nBeta\nAlpha\nGhost\nBeta\nBeta\n\n");
+    EXPECT_EQ(m_quits, std::vector<int>{0});
+
+    TearDown();
+    SetUp();
+    writeFile(prefsPath(kFavourites), "Alpha\nBeta\nAlpha\nGhost\nBeta\nBeta\n\n");
+    start("");
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost", "Beta", "Beta", ""}));
+}
+
+TEST_F(Favourites, RemovingTakesOnlyTheSelectedRow)
+{
+    start("Alpha\nBeta\n");
+    class Mainwin* w = Mainwin();
+    w->Show();
+
+    // nothing selected: nothing removed
+    w->PushButton1_Action();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_FALSE(w->PushButton1->Enabled());
+
+    w->StaticText18_MouseDown(0, 0);
+    clickRow(*w->ListBoxFav, 0);
+    ASSERT_EQ(w->ListBoxFav->ListIndex(), 0);
+    ASSERT_TRUE(w->PushButton1->Enabled());
+    w->PushButton1->Push();
+    EXPECT_EQ(rows(), std::vector<std::string>{"Beta"});
+    EXPECT_FALSE(w->PushButton1->Enabled());
+    EXPECT_EQ(w->ListBoxFav->ListIndex(), -1);
+
+    // the row that moved up can be chosen with a click
+    clickRow(*w->ListBoxFav, 0);
+    EXPECT_EQ(w->NameText->Text(), "Beta");
+    EXPECT_TRUE(w->PushButton1->Enabled());
+
+    // a double click disables removing
+    w->ListBoxFav_CellAction(0, 0);
+    EXPECT_FALSE(w->PushButton1->Enabled());
+
+    w->ListBoxFav->setListIndex(0);
+    w->PushButton1->Push();
+    EXPECT_TRUE(rows().empty());
+    w->Close();
+    EXPECT_EQ(favourites(), "");
+}
+
+TEST_F(Favourites, MissingFileGivesAnEmptyListAndAnEmptyFileAtClose)
+{
+    start("");
+    EXPECT_TRUE(rows().empty());
+    Mainwin()->Close();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(prefsPath(kFavourites))));
+    EXPECT_EQ(favourites(), "");
+}
+
+TEST_F(Favourites, ClosingWithoutHavingLoadedThemKeepsTheFile)
+{
+    // a program file whose bundle cannot be reached: neither the catalogue nor the favourites load
+    fw::Application::setExecutableFileOverride("/Lunavelt");
+    writeFile(prefsPath(kFavourites), "Alpha\nBeta\n");
+    writeSettings(kFrench);
+    startProgram();
+    EXPECT_TRUE(rows().empty());
+    addSelected(-1);
+    ASSERT_EQ(rows().size(), 1u);
+    Mainwin()->Close();
+    EXPECT_EQ(favourites(), "Alpha\nBeta\n");
+}

@@ -1,0 +1,405 @@
+#include "support/ProgramFixture.h"
+
+#include "catalogue/Mainwin.h"
+#include "kit/DiscBurning.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+const std::string kFrench("\x06update\x06" "French\x00", 15);
+
+// Downloaded files, by path inside the downloads folder: names that a shell or xorriso's own
+// parser would take apart if they were ever handed over as text.
+const std::map<QString, QByteArray> kDownloads = {
+    {"plain.dmg", "plain"},
+    {"Éditeur à jour 1.2.zip", "accents and spaces"},
+    {"-rf.dmg", "leading dash"},
+    {"--help", "two leading dashes"},
+    {"quo'te\"s $HOME;.zip", "quotes"},
+    {"sub dir/-inner file.txt", "inside a folder"},
+};
+
+// xorriso prints each path as one shell word of quoted runs ('it'"'"'s').
+QString unquote(const QString& word)
+{
+    QString out;
+    for (int at = 0; at < word.size();) {
+        const QChar c = word[at++];
+        if (c == '\'' || c == '"') {
+            const int end = word.indexOf(c, at);
+            out += word.mid(at, end - at);
+            at = end + 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray run(const QStringList& args, int* code = nullptr)
+{
+    QProcess p;
+    p.start("xorriso", args);
+    p.waitForFinished(60000);
+    if (code)
+        *code = p.exitCode();
+    return p.readAllStandardOutput() + p.readAllStandardError();
+}
+
+std::set<std::string> filesOnImage(const QString& image)
+{
+    QProcess p;
+    p.start("xorriso", {"-indev", "stdio:" + image, "-find", "/", "-type", "f"});
+    p.waitForFinished(60000);
+    std::set<std::string> names;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        names.insert(unquote(line).toStdString());
+    return names;
+}
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+class BurnCommand : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        kit::DRBurnSetupPanelMBS::setRunHook([this](kit::DRBurnSetupPanelMBS& panel) {
+            ++m_panelRuns;
+            m_panel = panel.dialog();
+            if (m_onPanel)
+                m_onPanel();
+            m_panel = nullptr;
+        });
+        kit::DRBurnSetupPanelMBS::setDevicesHook([this] { return m_devices; });
+        kit::DRBurnProgressPanelMBS::setFinishedHook([this](const kit::DRBurnOutcomeMBS& o) { m_outcome = o; });
+        writeSettings(kFrench);
+        startProgram();
+        m_base = m_root.path() + "/-my \"quoted\" 'folder' $x";
+        Mainwin()->CheminDownload->setText(m_base.toStdString());
+    }
+
+    void TearDown() override
+    {
+        kit::DRBurnSetupPanelMBS::setRunHook(nullptr);
+        kit::DRBurnSetupPanelMBS::setDevicesHook(nullptr);
+        kit::DRBurnProgressPanelMBS::setFinishedHook(nullptr);
+        kit::setXorrisoProgram("");
+        ProgramFixture::TearDown();
+    }
+
+    QString downloads() const { return m_base + "/Downloads Lunavelt"; }
+
+    void fillDownloads()
+    {
+        for (const auto& [name, bytes] : kDownloads) {
+            const QString path = downloads() + "/" + name;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+    }
+
+    template <class T = QAbstractButton> T* control(const char* name)
+    {
+        T* c = m_panel ? m_panel->findChild<T*>(name) : nullptr;
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+
+    // The panel script: write an image file.
+    void chooseImage(const QString& path)
+    {
+        m_onPanel = [this, path] {
+            control<QLineEdit>("imagePath")->setText(path);
+            control("burnButton")->click();
+        };
+    }
+
+    void chooseRecorder(bool testBurn)
+    {
+        m_onPanel = [this, testBurn] {
+            control("deviceButton")->click();
+            control<QAbstractButton>("testBurnBox")->setChecked(testBurn);
+            control("burnButton")->click();
+        };
+    }
+
+    // A stand-in for xorriso that writes part of an image, reports 38.8 %, then fails or hangs.
+    void fakeXorriso(bool hang)
+    {
+        const QString script = m_root.path() + "/fake xorriso";
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "while [ $# -gt 0 ]; do\n"
+                "  if [ \"$1\" = -outdev ]; then out=\"${2#stdio:}\"; fi\n"
+                "  shift\n"
+                "done\n"
+                "printf 'half an image' > \"$out\"\n"
+                "echo 'xorriso : UPDATE : Writing:       5759s   38.8%   fifo   0%  buf  50%'\n");
+        f.write(hang ? "exec sleep 30\n" : "echo 'libburn : SORRY : Simulated write error'\nexit 5\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        kit::setXorrisoProgram(script.toStdString());
+    }
+
+    bool waitForBurn(int ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_outcome && t.elapsed() < ms)
+            pump(10);
+        pump(20);
+        return m_outcome.has_value();
+    }
+
+    QString m_base;
+    int m_panelRuns = 0;
+    QDialog* m_panel = nullptr;
+    std::function<void()> m_onPanel;
+    std::vector<kit::DRDeviceMBS> m_devices;
+    std::optional<kit::DRBurnOutcomeMBS> m_outcome;
+};
+
+TEST_F(BurnCommand, BurnsTheDownloadsFolderIntoAnImageFile)
+{
+    fillDownloads();
+    const QString outDir = m_root.path() + "/-out dir é";
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    const QString image = outDir + "/--image 'one'.iso";
+    chooseImage(image);
+
+    Mainwin()->PushToolbarBurn();
+    ASSERT_EQ(m_panelRuns, 1);
+    ASSERT_TRUE(waitForBurn());
+    EXPECT_TRUE(m_outcome->succeeded) << m_outcome->message;
+    EXPECT_EQ(m_outcome->percent, 100);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+    // the image alone, no temporary file left beside it
+    EXPECT_EQ(entries(outDir), QStringList{"--image 'one'.iso"});
+
+    std::set<std::string> expected;
+    for (const auto& entry : kDownloads)
+        expected.insert("/" + entry.first.toStdString());
+    EXPECT_EQ(filesOnImage(image), expected);
+    // the folder is the disc's root and names it
+    EXPECT_TRUE(run({"-indev", "stdio:" + image, "-pvd_info"}).contains("Volume Id    : Downloads Lunavelt"));
+
+    const QString extracted = m_root.path() + "/extracted";
+    int code = -1;
+    run({"-osirrox", "on", "-indev", "stdio:" + image, "-extract", "/", extracted}, &code);
+    ASSERT_EQ(code, 0);
+    for (const auto& [name, bytes] : kDownloads) {
+        QFile f(extracted + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
+    }
+}
+
+TEST_F(BurnCommand, TestBurnOnARecorderWritesNothing)
+{
+    fillDownloads();
+    // xorriso takes any stdio: file for a recorder
+    const QString disc = m_root.path() + "/disc";
+    m_devices = {{("stdio:" + disc).toStdString(), "Lunavelt", "Test recorder"}};
+    for (const bool testBurn : {true, false}) {
+        SCOPED_TRACE(testBurn ? "test burn" : "real burn");
+        QFile::remove(disc);
+        QFile(disc).open(QIODevice::WriteOnly);
+        m_outcome.reset();
+        bool optionsShown = false;
+        chooseRecorder(testBurn);
+        const auto choose = m_onPanel;
+        m_onPanel = [&, choose] {
+            optionsShown = control<QWidget>("appendableBox")->isVisibleTo(m_panel) &&
+                           control<QWidget>("testBurnBox")->isVisibleTo(m_panel);
+            EXPECT_TRUE(control<QLabel>("deviceNote")->isHidden());
+            choose();
+        };
+        Mainwin()->PushToolbarBurn();
+        ASSERT_TRUE(waitForBurn());
+        EXPECT_TRUE(optionsShown);
+        EXPECT_TRUE(m_outcome->succeeded) << m_outcome->message;
+        if (testBurn) {
+            EXPECT_EQ(QFileInfo(disc).size(), 0);
+        } else {
+            EXPECT_EQ(filesOnImage(disc).size(), kDownloads.size());
+        }
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(BurnCommand, NothingToBurnTellsTheUserWithoutAPanel)
+{
+    struct Case {
+        const char* name;
+        bool noPathChosen;
+        bool createFolder;
+        const char* language;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"empty folder", false, true, "French", "Le dossier des téléchargements est vide"},
+        {"missing folder", false, false, "French", "Le dossier des téléchargements est introuvable"},
+        {"empty folder, English", false, true, "English", "The downloads folder is empty"},
+        {"no path chosen", true, false, "French", "introuvable : il n'y a rien à graver.\r/Downloads Lunavelt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(downloads()).removeRecursively();
+        if (c.createFolder) {
+            ASSERT_TRUE(QDir().mkpath(downloads()));
+        }
+        Mainwin()->CheminDownload->setText(c.noPathChosen ? "" : m_base.toStdString());
+        Mainwin()->checklangage->setText(c.language);
+        m_messages.clear();
+        Mainwin()->PushToolbarBurn();
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(c.says), std::string::npos) << m_messages[0];
+        EXPECT_EQ(m_panelRuns, 0);
+        EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+        EXPECT_FALSE(m_outcome.has_value());
+    }
+}
+
+TEST_F(BurnCommand, NoRecorderIsToldAndTheImageFileIsOffered)
+{
+    fillDownloads();
+    m_onPanel = [this] {
+        EXPECT_TRUE(control<QLabel>("deviceNote")->isVisibleTo(m_panel));
+        EXPECT_TRUE(control<QLabel>("deviceNote")->text().contains("No disc recorder"));
+        EXPECT_TRUE(control("imageButton")->isChecked());
+        // asking for a recorder anyway is refused and the panel stays
+        control("deviceButton")->click();
+        control("burnButton")->click();
+        EXPECT_EQ(m_panel->result(), QDialog::Rejected);
+        control("cancelButton")->click();
+    };
+    Mainwin()->PushToolbarBurn();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("No disc recorder was found"), std::string::npos);
+    pump(50);
+    EXPECT_FALSE(m_outcome.has_value());
+    EXPECT_EQ(kit::DRBurnProgressPanelMBS::currentPanel(), nullptr);
+}
+
+TEST_F(BurnCommand, CancellingTheSetupPanelEndsSilently)
+{
+    fillDownloads();
+    m_onPanel = [this] { control("cancelButton")->click(); };
+    Mainwin()->PushToolbarBurn();
+    pump(50);
+    EXPECT_EQ(m_panelRuns, 1);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(m_outcome.has_value());
+}
+
+TEST_F(BurnCommand, AFailedBurnLeavesNoImageAndKeepsTheOldOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* says;
+    };
+    const QString outDir = m_root.path() + "/out";
+    const QString image = outDir + "/image.iso";
+    const Case cases[] = {
+        {"image folder not writable", [this] { chooseImage("/proc/lunavelt-burn-test.iso"); },
+         "cannot be written in the folder"},
+        {"xorriso fails after writing part of the image",
+         [&] {
+             fakeXorriso(false);
+             chooseImage(image);
+         },
+         "Simulated write error"},
+        {"the recorder runs out of space",
+         [this] {
+             m_devices = {{"stdio:/dev/full", "", ""}};
+             chooseRecorder(false);
+         },
+         "No space left on device"},
+        {"xorriso missing",
+         [&] {
+             kit::setXorrisoProgram((m_root.path() + "/no such xorriso").toStdString());
+             chooseImage(image);
+         },
+         "xorriso could not be run"},
+    };
+    fillDownloads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(outDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(outDir));
+        {
+            QFile old(image);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an older image");
+        }
+        m_messages.clear();
+        m_outcome.reset();
+        kit::setXorrisoProgram("");
+        c.arrange();
+        Mainwin()->PushToolbarBurn();
+        ASSERT_TRUE(waitForBurn());
+        EXPECT_FALSE(m_outcome->succeeded);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(c.says), std::string::npos) << m_messages[0];
+        EXPECT_EQ(entries(outDir), QStringList{"image.iso"});
+        QFile old(image);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), "an older image");
+        EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+    }
+}
+
+TEST_F(BurnCommand, TheProgressPanelFollowsXorrisoAndStops)
+{
+    fillDownloads();
+    fakeXorriso(true);
+    const QString outDir = m_root.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    chooseImage(outDir + "/image.iso");
+    Mainwin()->PushToolbarBurn();
+
+    QDialog* panel = kit::DRBurnProgressPanelMBS::currentPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* bar = panel->findChild<QProgressBar*>("burnProgress");
+    QElapsedTimer t;
+    t.start();
+    while (bar->value() != 38 && t.elapsed() < 10000)
+        pump(10);
+    EXPECT_EQ(bar->value(), 38);
+    EXPECT_EQ(panel->findChild<QLabel*>("burnStatus")->text(), "Writing…");
+    EXPECT_TRUE(panel->findChild<QLabel*>("burnTitle")->text().contains("“Downloads Lunavelt”"));
+    EXPECT_EQ(entries(outDir).size(), 1); // the partial image, under its temporary name
+    EXPECT_NE(entries(outDir).value(0), "image.iso");
+
+    panel->findChild<QAbstractButton*>("stopButton")->click();
+    ASSERT_TRUE(waitForBurn(10000));
+    EXPECT_TRUE(m_outcome->stopped);
+    EXPECT_FALSE(m_outcome->succeeded);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(entries(outDir).isEmpty());
+    EXPECT_EQ(kit::DRBurnProgressPanelMBS::currentPanel(), nullptr);
+}
+
+} // namespace

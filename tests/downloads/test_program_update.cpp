@@ -1,0 +1,722 @@
+#include "support/ProgramFixture.h"
+
+#include "app/App.h"
+#include "app/ServerSettings.h"
+#include "catalogue/Mainwin.h"
+#include "downloads/CheckForUpdate.h"
+#include "downloads/CheckForUpdateStartup.h"
+#include "downloads/FormatSize.h"
+#include "framework/Application.h"
+#include "framework/MessageDialog.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+#include "framework/Toolbar.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kVersionPath = "/Download/Updates/TallowmarchLunavelt/versionf.txt";
+const std::string kImagePath = "/Download/Lunavelt.dmg";
+
+std::string makeImage(size_t size)
+{
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 131 + (i >> 9) * 7 + 5) & 0xFF);
+    return s;
+}
+
+const std::string kImage = makeImage(300 * 1024 + 17);
+
+// A loopback port that refuses connections: bound, never listening.
+class RefusingPort {
+public:
+    RefusingPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~RefusingPort() { ::close(m_fd); }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// The maker's web server: the version file and the disk image, both chosen by the test.
+class UpdateServer {
+public:
+    enum class Image { Whole, NoLength, NotFound, Cut, Stall };
+
+    UpdateServer()
+    {
+        m_server.Get(kVersionPath, [this](const httplib::Request&, httplib::Response& res) {
+            ++versionRequests;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            res.status = m_versionStatus;
+            res.set_content(m_version, "text/plain");
+        });
+        m_server.Get(kImagePath, [this](const httplib::Request&, httplib::Response& res) { serveImage(res); });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    ~UpdateServer()
+    {
+        release();
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+    void setVersion(const std::string& body, int status = 200)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_version = body;
+        m_versionStatus = status;
+    }
+    void setImage(Image mode)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_image = mode;
+        m_released = false;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_cv.notify_all();
+    }
+
+    std::atomic<int> versionRequests{0};
+    std::atomic<int> imageRequests{0};
+
+private:
+    void serveImage(httplib::Response& res)
+    {
+        ++imageRequests;
+        Image mode;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            mode = m_image;
+        }
+        switch (mode) {
+        case Image::Whole:
+            res.set_content(kImage, "application/octet-stream");
+            return;
+        case Image::NotFound:
+            res.status = 404;
+            res.set_content("<html>not here</html>", "text/html");
+            return;
+        case Image::NoLength:
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= kImage.size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(kImage.data() + offset, std::min<size_t>(40000, kImage.size() - offset));
+            });
+            return;
+        case Image::Cut:
+            // announces the whole image, sends half, then drops the connection
+            res.set_content_provider(kImage.size(), "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0)
+                                             return sink.write(kImage.data(), kImage.size() / 2);
+                                         return false;
+                                     });
+            return;
+        case Image::Stall:
+            res.set_content_provider(kImage.size(), "application/octet-stream",
+                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                         const size_t half = kImage.size() / 2;
+                                         if (offset == 0)
+                                             return sink.write(kImage.data(), half);
+                                         std::unique_lock<std::mutex> lock(m_mutex);
+                                         if (!m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
+                                             return false;
+                                         lock.unlock();
+                                         return sink.write(kImage.data() + half, kImage.size() - half);
+                                     });
+            return;
+        }
+    }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::string m_version = "120";
+    int m_versionStatus = 200;
+    Image m_image = Image::Whole;
+    bool m_released = false;
+};
+
+struct Language {
+    const char* setting;
+    const char* action;
+    const char* alternate;
+    const char* message;
+    const char* explanation;
+    const char* notConnected;
+    const char* latest;
+    const char* onDesktop;
+    const char* progressWord;
+    const char* of;
+};
+
+const Language kFrench = {
+    "French",
+    "Télécharger",
+    "Plus tard",
+    "Une nouvelle version de Tallowmarch Lunavelt est disponible au téléchargement.",
+    "Cette nouvelle version inclue des nouveautés et corriges certains problèmes rapportés.",
+    "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. Veuillez "
+    "vérifier vos configurations et essayez encore.",
+    "Vous avez la toute dernière version de Lunavelt.",
+    "La nouvelle version se trouve sur votre bureau.",
+    "Téléchargement : ",
+    " sur ",
+};
+
+const Language kEnglish = {
+    "English",
+    "Download",
+    "Later",
+    "A new version is available for Tallowmarch Lunavelt.",
+    "This new version includes new features and fixes some bugs.",
+    "An error occured while trying to connect to the server. Please check your internet connection or try again "
+    "later.",
+    "You already have the latest version of Lunavelt",
+    "The newest version is now on your desktop.",
+    "Download : ",
+    " on ",
+};
+
+// What one offer dialog looked like when it came up.
+struct Offer {
+    int icon = -1;
+    std::string message, explanation, action, alternate;
+    bool cancelVisible = true;
+    bool alternateVisible = false;
+    bool startupLive = false;
+    bool startupVisible = false;
+};
+
+template <class T> T* live() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
+
+// The catalogue check at launch is off: it asks the same server for another file.
+std::string settingsFor(const std::string& language)
+{
+    std::string s = std::string("\x08noupdate") + static_cast<char>(language.size()) + language;
+    return s + std::string(1, '\0');
+}
+
+class ProgramUpdate : public ProgramFixture {
+protected:
+    enum class Answer { Accept, Later, Dismiss };
+
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        writeSettings(settingsFor("French"));
+        useServer(m_server.base());
+        fw::System::Network::setIsConnectedHook([this] { return m_network; });
+        fw::setMessageDialogHook([this](fw::MessageDialog& d) -> fw::MessageDialogButton* {
+            Offer o;
+            o.icon = d.Icon;
+            o.message = d.Message;
+            o.explanation = d.Explanation;
+            o.action = d.ActionButton.Caption;
+            o.alternate = d.AlternateActionButton.Caption;
+            o.cancelVisible = d.CancelButton.Visible;
+            o.alternateVisible = d.AlternateActionButton.Visible;
+            if (auto* s = live<class CheckForUpdateStartup>()) {
+                o.startupLive = true;
+                o.startupVisible = s->Visible() || s->frameWidget()->isVisible();
+            }
+            m_offers.push_back(o);
+            if (m_whileOffered)
+                m_whileOffered();
+            switch (m_answer) {
+            case Answer::Accept: return &d.ActionButton;
+            case Answer::Later: return &d.AlternateActionButton;
+            case Answer::Dismiss: break;
+            }
+            return nullptr;
+        });
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(desktop())));
+        fw::Timer::setTimeScale(0.01);
+    }
+
+    void TearDown() override
+    {
+        m_server.release();
+        fw::setMessageDialogHook(nullptr);
+        ProgramFixture::TearDown();
+        fw::System::Network::setIsConnectedHook([] { return false; });
+    }
+
+    static void useServer(const std::string& base)
+    {
+        setenv("LUNAVELT_WEB_SERVER", base.c_str(), 1);
+        ServerSettings::reload();
+    }
+
+    // Launches without a network, so the start-up check is spent on its message, then
+    // brings the network up for the checks the test opens itself.
+    void startWithStartupCheckSpent()
+    {
+        m_network = false;
+        startProgram();
+        ASSERT_TRUE(waitFor([this] { return !m_messages.empty(); }));
+        m_messages.clear();
+        m_network = true;
+    }
+
+    static bool waitFor(const std::function<bool()>& done, int ms = 8000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            pump(5);
+        }
+        return true;
+    }
+
+    std::string desktop() const { return (m_root.path() + "/home/Desktop").toStdString(); }
+    std::string image() const { return desktop() + "/Lunavelt.dmg"; }
+    std::vector<std::string> desktopEntries() const
+    {
+        std::vector<std::string> names;
+        const auto list = QDir(QString::fromStdString(desktop()))
+                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& n : list)
+            names.push_back(n.toStdString());
+        return names;
+    }
+
+    // The manual check, opened as the toolbar opens it, then answered.
+    UpdateCheckWindow* acceptManualOffer()
+    {
+        m_answer = Answer::Accept;
+        class CheckForUpdate* w = CheckForUpdate();
+        w->Show();
+        if (!waitFor([&] { return !m_offers.empty(); }))
+            return nullptr;
+        return live<class CheckForUpdate>();
+    }
+
+    UpdateServer m_server;
+    RefusingPort m_refusing;
+    bool m_network = true;
+    Answer m_answer = Answer::Later;
+    std::vector<Offer> m_offers;
+    std::function<void()> m_whileOffered;
+};
+
+} // namespace
+
+TEST(ProgramVersion, ComparesTheWholeBodyAsText)
+{
+    struct Case {
+        const char* body;
+        bool newer;
+    } cases[] = {
+        {"121", true}, {"13", true}, {"2", true}, {"120\n", true}, {"120 ", true},
+        {"120", false}, {"12", false}, {"119", false}, {"1100", false}, {"", false}, {"0120", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isNewerProgramVersion(c.body), c.newer) << "body \"" << c.body << "\"";
+}
+
+// Newer, equal, older, empty, refused and unreachable version files, in both languages,
+// for the manual window and for the start-up twin.
+TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
+{
+    enum Outcome { Offered, UpToDate, Failed };
+    struct Case {
+        const char* name;
+        const char* body;
+        int status;
+        bool unreachable;
+        Outcome outcome;
+    } cases[] = {
+        {"newer", "121", 200, false, Offered},
+        {"newer in text order", "13", 200, false, Offered},
+        {"equal with a line end", "120\n", 200, false, Offered},
+        {"equal", "120", 200, false, UpToDate},
+        {"older", "119", 200, false, UpToDate},
+        {"older in text order", "1100", 200, false, UpToDate},
+        {"empty", "", 200, false, UpToDate},
+        {"error page", "999", 404, false, Failed},
+        {"unreachable", "121", 200, true, Failed},
+    };
+    startWithStartupCheckSpent();
+    ASSERT_NE(live<class CheckForUpdateStartup>(), nullptr) << "without a network the twin stays open";
+    live<class CheckForUpdateStartup>()->Close();
+    pump(20);
+
+    for (const Case& c : cases) {
+        for (const Language* lang : {&kFrench, &kEnglish}) {
+            for (bool startup : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + lang->setting + (startup ? ", start-up" : ", manual"));
+                m_server.setVersion(c.body, c.status);
+                useServer(c.unreachable ? m_refusing.base() : m_server.base());
+                Mainwin()->checklangage->setText(lang->setting);
+                m_offers.clear();
+                m_messages.clear();
+                m_answer = Answer::Later;
+
+                UpdateCheckWindow* w = nullptr;
+                if (startup) {
+                    // as the application's Open event makes it
+                    CheckForUpdateStartup()->Show();
+                    CheckForUpdateStartup()->setVisible(false);
+                    w = CheckForUpdateStartup();
+                } else {
+                    CheckForUpdate()->Show();
+                    w = CheckForUpdate();
+                }
+                const auto gone = [startup] {
+                    return startup ? live<class CheckForUpdateStartup>() == nullptr
+                                   : live<class CheckForUpdate>() == nullptr;
+                };
+                ASSERT_TRUE(waitFor([&] {
+                    return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0;
+                }));
+                pump(20);
+
+                switch (c.outcome) {
+                case Offered:
+                    ASSERT_EQ(m_offers.size(), 1u);
+                    EXPECT_EQ(m_offers[0].icon, 2);
+                    EXPECT_EQ(m_offers[0].message, lang->message);
+                    EXPECT_EQ(m_offers[0].explanation, lang->explanation);
+                    EXPECT_EQ(m_offers[0].action, lang->action);
+                    EXPECT_EQ(m_offers[0].alternate, lang->alternate);
+                    EXPECT_FALSE(m_offers[0].cancelVisible);
+                    EXPECT_TRUE(m_offers[0].alternateVisible);
+                    if (startup) {
+                        EXPECT_TRUE(m_offers[0].startupLive);
+                        EXPECT_FALSE(m_offers[0].startupVisible) << "nothing shows before the user accepts";
+                    }
+                    EXPECT_TRUE(gone()) << "Later closes the window";
+                    EXPECT_TRUE(m_messages.empty());
+                    break;
+                case UpToDate:
+                    EXPECT_TRUE(m_offers.empty());
+                    EXPECT_TRUE(m_messages.empty());
+                    if (startup) {
+                        EXPECT_TRUE(gone()) << "the twin closes unseen";
+                    } else {
+                        ASSERT_FALSE(gone());
+                        EXPECT_EQ(w->PagePanel1->Value(), 3);
+                        EXPECT_EQ(w->StaticText7->Text(), lang->latest);
+                        w->PushButton3->Push();
+                        EXPECT_TRUE(gone());
+                    }
+                    break;
+                case Failed:
+                    EXPECT_TRUE(m_offers.empty());
+                    if (startup) {
+                        // a launch against an unreachable server stays quiet, and claims nothing
+                        EXPECT_TRUE(m_messages.empty());
+                        EXPECT_TRUE(gone());
+                    } else {
+                        ASSERT_EQ(m_messages.size(), 1u);
+                        EXPECT_EQ(m_messages[0], lang->notConnected);
+                        ASSERT_FALSE(gone());
+                        EXPECT_EQ(w->PagePanel1->Value(), 0) << "never \"you have the latest\"";
+                        w->Close();
+                    }
+                    break;
+                }
+                pump(20);
+                ASSERT_TRUE(gone());
+            }
+        }
+    }
+    EXPECT_TRUE(desktopEntries().empty());
+}
+
+TEST_F(ProgramUpdate, StartupTwinStaysHiddenUntilTheUserAcceptsThenFetchesTheImage)
+{
+    m_server.setVersion("121");
+    m_answer = Answer::Accept;
+    startProgram();
+
+    class CheckForUpdateStartup* twin = live<class CheckForUpdateStartup>();
+    ASSERT_NE(twin, nullptr);
+    EXPECT_FALSE(twin->Visible());
+    EXPECT_FALSE(twin->frameWidget()->isVisible());
+    EXPECT_EQ(twin->FrameKind, fw::Window::Floating);
+    EXPECT_TRUE(twin->frameWidget()->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(twin->Width(), 429);
+    EXPECT_EQ(twin->Height(), 124);
+    EXPECT_FALSE(twin->CloseButton);
+    EXPECT_EQ(twin->Title(), " ");
+
+    ASSERT_TRUE(waitFor([this] { return !m_offers.empty(); }));
+    EXPECT_TRUE(m_offers[0].startupLive);
+    EXPECT_FALSE(m_offers[0].startupVisible);
+    // the settings are read after the application's Open event: the launch check is French
+    EXPECT_EQ(m_offers[0].message, kFrench.message);
+
+    ASSERT_EQ(live<class CheckForUpdateStartup>(), twin);
+    EXPECT_TRUE(twin->Visible());
+    EXPECT_TRUE(twin->frameWidget()->isVisible());
+    ASSERT_TRUE(waitFor([twin] { return twin->PagePanel1->Value() == 2; }));
+    EXPECT_EQ(readFile(image()), kImage);
+    EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
+    EXPECT_EQ(twin->StaticText5->Text(), kFrench.onDesktop);
+    EXPECT_EQ(twin->ST_Install_Etat->Text(),
+              kFrench.progressWord + FormatSize(static_cast<int32_t>(kImage.size())) + kFrench.of +
+                  FormatSize(static_cast<int32_t>(kImage.size())));
+    EXPECT_EQ(twin->ProgressBar1->Value(), 100);
+    EXPECT_TRUE(m_messages.empty()) << ::testing::PrintToString(m_messages);
+    EXPECT_EQ(m_server.imageRequests.load(), 1);
+
+    twin->PushButton2->Push();
+    EXPECT_EQ(live<class CheckForUpdateStartup>(), nullptr);
+}
+
+TEST_F(ProgramUpdate, LaunchWithoutNetworkShowsItsMessageAndStaysHiddenUntilQuit)
+{
+    m_network = false;
+    startProgram();
+    ASSERT_TRUE(waitFor([this] { return !m_messages.empty(); }));
+    pump(300);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], kFrench.notConnected);
+    EXPECT_TRUE(m_offers.empty());
+    EXPECT_EQ(m_server.versionRequests.load(), 0);
+    class CheckForUpdateStartup* twin = live<class CheckForUpdateStartup>();
+    ASSERT_NE(twin, nullptr);
+    EXPECT_FALSE(twin->Visible());
+    EXPECT_FALSE(twin->frameWidget()->isVisible());
+    EXPECT_EQ(twin->PagePanel1->Value(), 0);
+}
+
+// The image reaches the Desktop whole or not at all; an older file of that name stays
+// until a whole new one replaces it.
+TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
+{
+    enum Previous { NoFile, OldFile, FolderInTheWay };
+    struct Case {
+        const char* name;
+        UpdateServer::Image mode;
+        Previous previous;
+        bool completes;
+        int32_t code; // expected error code, 0 = any
+    } cases[] = {
+        {"whole", UpdateServer::Image::Whole, NoFile, true, 0},
+        {"whole over an older image", UpdateServer::Image::Whole, OldFile, true, 0},
+        {"no length announced", UpdateServer::Image::NoLength, NoFile, true, 0},
+        {"error page", UpdateServer::Image::NotFound, NoFile, false, fw::HTTPSocket::kErrorHTTPStatus},
+        {"error page over an older image", UpdateServer::Image::NotFound, OldFile, false,
+         fw::HTTPSocket::kErrorHTTPStatus},
+        {"connection cut mid-body", UpdateServer::Image::Cut, NoFile, false, 0},
+        {"folder of that name", UpdateServer::Image::Whole, FolderInTheWay, false,
+         fw::HTTPSocket::kErrorTargetNotCreatable},
+    };
+    writeSettings(settingsFor("English"));
+    startWithStartupCheckSpent();
+    m_server.setVersion("121");
+    const int32_t size = static_cast<int32_t>(kImage.size());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(desktop())).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(desktop())));
+        if (c.previous == OldFile)
+            writeFile(image(), "old image");
+        if (c.previous == FolderInTheWay) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(image())));
+        }
+        m_server.setImage(c.mode);
+        m_offers.clear();
+        m_messages.clear();
+
+        UpdateCheckWindow* w = acceptManualOffer();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(waitFor([&] { return w->PagePanel1->Value() == 2 || !m_messages.empty(); }));
+        pump(20);
+
+        if (c.completes) {
+            EXPECT_TRUE(m_messages.empty());
+            EXPECT_EQ(w->PagePanel1->Value(), 2);
+            EXPECT_EQ(w->StaticText5->Text(), kEnglish.onDesktop);
+            EXPECT_EQ(readFile(image()), kImage);
+            EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
+            if (c.mode == UpdateServer::Image::NoLength) {
+                // bytes without a percentage, and no division by the missing length
+                EXPECT_EQ(w->ST_Install_Etat->Text(), kEnglish.progressWord + FormatSize(size));
+                EXPECT_EQ(w->ProgressBar1->Maximum(), 0);
+            } else {
+                EXPECT_EQ(w->ST_Install_Etat->Text(),
+                          kEnglish.progressWord + FormatSize(size) + kEnglish.of + FormatSize(size));
+                EXPECT_EQ(w->ProgressBar1->Value(), 100);
+            }
+            w->PushButton2->Push();
+        } else {
+            ASSERT_EQ(m_messages.size(), 1u);
+            const std::string& m = m_messages[0];
+            if (c.code != 0) {
+                EXPECT_EQ(m, "An error has occured (" + fw::Str(c.code) + "). Please contact the developer.");
+            }
+            EXPECT_EQ(m.rfind("An error has occured (", 0), 0u) << m;
+            EXPECT_NE(m.find("). Please contact the developer."), std::string::npos) << m;
+            EXPECT_EQ(w->PagePanel1->Value(), 1) << "the window stays on its download page";
+            switch (c.previous) {
+            case NoFile:
+                EXPECT_TRUE(desktopEntries().empty());
+                break;
+            case OldFile:
+                EXPECT_EQ(readFile(image()), "old image");
+                EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
+                break;
+            case FolderInTheWay:
+                EXPECT_TRUE(QFileInfo(QString::fromStdString(image())).isDir());
+                EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
+                break;
+            }
+            w->PushButton6->Push();
+        }
+        pump(20);
+        EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+    }
+}
+
+TEST_F(ProgramUpdate, CancellingADownloadLeavesNoFile)
+{
+    startWithStartupCheckSpent();
+    m_server.setVersion("121");
+    m_server.setImage(UpdateServer::Image::Stall);
+    UpdateCheckWindow* w = acceptManualOffer();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->ST_Install_Etat->Text().rfind(kFrench.progressWord, 0) == 0; }));
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    EXPECT_GT(w->ProgressBar1->Value(), 0);
+    EXPECT_LT(w->ProgressBar1->Value(), 100);
+
+    w->PushButton6->Push();
+    m_server.release();
+    pump(200);
+    EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+    EXPECT_TRUE(desktopEntries().empty());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ProgramUpdate, TwoWindowsNeverFetchTheImageAtOnce)
+{
+    m_server.setVersion("121");
+    m_server.setImage(UpdateServer::Image::Stall);
+    m_answer = Answer::Accept;
+    startProgram();
+    ASSERT_TRUE(waitFor([this] { return !m_offers.empty(); }));
+    class CheckForUpdateStartup* twin = live<class CheckForUpdateStartup>();
+    ASSERT_NE(twin, nullptr);
+    ASSERT_TRUE(waitFor([&] { return twin->ST_Install_Etat->Text().rfind(kFrench.progressWord, 0) == 0; }));
+
+    // the user asks again while the launch check is still downloading
+    m_offers.clear();
+    CheckForUpdate()->Show();
+    ASSERT_TRUE(waitFor([this] { return !m_offers.empty(); }));
+    pump(50);
+    EXPECT_EQ(live<class CheckForUpdate>(), nullptr) << "the second window gives way";
+    ASSERT_EQ(live<class CheckForUpdateStartup>(), twin);
+    EXPECT_TRUE(twin->Visible());
+    EXPECT_EQ(m_server.imageRequests.load(), 1);
+
+    m_server.release();
+    ASSERT_TRUE(waitFor([twin] { return twin->PagePanel1->Value() == 2; }));
+    EXPECT_EQ(readFile(image()), kImage);
+    EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
+    EXPECT_TRUE(m_messages.empty());
+
+    // once it is done, a new check may fetch again
+    m_server.setImage(UpdateServer::Image::Whole);
+    m_offers.clear();
+    UpdateCheckWindow* again = acceptManualOffer();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(waitFor([again] { return again->PagePanel1->Value() == 2; }));
+    EXPECT_EQ(m_server.imageRequests.load(), 2);
+    EXPECT_EQ(readFile(image()), kImage);
+}
+
+TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
+{
+    m_server.setVersion("120");
+    startProgram();
+    // the launch check finds nothing newer and goes away unseen
+    ASSERT_TRUE(waitFor([] { return live<class CheckForUpdateStartup>() == nullptr; }));
+    EXPECT_EQ(m_server.versionRequests.load(), 1);
+
+    Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem2);
+    class CheckForUpdate* w = live<class CheckForUpdate>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Visible());
+    EXPECT_EQ(w->FrameKind, fw::Window::Sheet);
+    EXPECT_EQ(w->Width(), 483);
+    EXPECT_EQ(w->Height(), 170);
+    EXPECT_TRUE(w->CloseButton);
+    EXPECT_EQ(w->Title(), " ");
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+
+    fw::Application* app = fw::Application::instance();
+    app->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt");
+    Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem2);
+    EXPECT_EQ(live<class CheckForUpdate>(), w) << "the open window only comes forward";
+    ASSERT_TRUE(waitFor([w] { return w->PagePanel1->Value() == 3; }));
+    pump(100);
+    EXPECT_EQ(m_server.versionRequests.load(), 2) << "one check per window";
+
+    w->Show();
+    app->dispatchMenu("FenêtreFermer");
+    EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+    EXPECT_FALSE(Mainwin()->isClosed());
+
+    app->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt");
+    class CheckForUpdate* second = live<class CheckForUpdate>();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(waitFor([second] { return second->PagePanel1->Value() == 3; }));
+    EXPECT_EQ(m_server.versionRequests.load(), 3);
+    EXPECT_TRUE(m_messages.empty());
+}

@@ -1,0 +1,117 @@
+#!/bin/sh
+# Starts the real program under Xvfb on a copy of its bundle with a small catalogue of its own,
+# narrows the list with the toolbar's search field, clicks the remaining row (the first press
+# only lifts the welcome panel, the second selects) and checks on screen that the record is
+# shown: its name, its five stars and its icon, served from 127.0.0.1. Leaves a screenshot in
+# $E2E_SHOTS.
+set -u
+BIN="$1"
+WORK=$(mktemp -d)
+SERVER=""
+cleanup() {
+    [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# the program reads the catalogue beside its executable: run a copy of the bundle
+APP=$(cd "$(dirname "$BIN")/../.." && pwd)
+cp -rL "$APP" "$WORK/Lunavelt.app" || { echo "cannot copy the bundle"; exit 1; }
+COPY="$WORK/Lunavelt.app/Contents/MacOS/$(basename "$BIN")"
+
+mkdir -p "$WORK/site"
+convert -size 64x64 xc:red "$WORK/site/icon.png"
+(cd "$WORK/site" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/site.log" 2>&1) &
+SERVER=$!
+PORT=""
+i=0
+while [ $i -lt 50 ] && [ -z "$PORT" ]; do
+    PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1)
+    sleep 0.1
+    i=$((i + 1))
+done
+[ -n "$PORT" ] || { echo "icon server did not start"; cat "$WORK/site.log"; exit 1; }
+
+record() { # name mark icon
+    printf '<key>%s</key><dict>' "$1"
+    for v in Universal Utilitaires "http://127.0.0.1:9/$1.dmg" "English text" "Texte de $1" "$3" oui oui oui non \
+             "$2" x "Mac OS X 10.5" Aucune Aucun "1 Mo" 1.0 "http://127.0.0.1:9/"; do
+        printf '<key>k</key><string>%s</string>' "$v"
+    done
+    printf '</dict>\n'
+}
+{
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>\n'
+    printf '<key>date</key><string>2026-01-01</string>\n'
+    for n in Aurora Boreal Calepin Dune Etoile Fjord Galet Havre Iris Jade; do record "$n" 3 aucune; done
+    record "Zephyr Paint" 5 "http://127.0.0.1:$PORT/icon.png"
+    printf '</dict></plist>\n'
+} > "$WORK/Lunavelt.app/Contents/Resources/Base/Freeware.xml"
+
+mkdir -p "$WORK/home/.config"
+# no catalogue check at launch, and the maker's server is a closed port here: nothing leaves the machine
+printf '\010noupdate\006French\000' > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
+cat > "$WORK/drive.sh" <<'INNER'
+#!/bin/sh
+set -u
+"$COPY" > "$WORK/out.log" 2>&1 &
+PID=$!
+WIN=""
+i=0
+while [ $i -lt 100 ]; do
+    WIN=$(xdotool search --onlyvisible --name "Tallowmarch Lunavelt" 2>/dev/null | head -1)
+    [ -n "$WIN" ] && break
+    sleep 0.2
+    i=$((i + 1))
+done
+if [ -z "$WIN" ]; then
+    echo "main window never mapped"; cat "$WORK/out.log"; kill $PID; exit 1
+fi
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+# Share of pixels of a region (w h x y, in the window) that pass an fx test.
+share() {
+    import -window root -crop "$1x$2+$((X + $3))+$((Y + $4))" "$WORK/part.png"
+    convert "$WORK/part.png" -fx "$5" -colorspace Gray -format "%[fx:mean]" info:
+}
+ink() { share 185 270 5 125 "intensity < 0.9"; }         # the list below its first row
+name() { share 200 26 206 297 "intensity < 0.35"; }      # the name label
+gold() { share 96 18 325 523 "r > 0.7 && b < 0.35"; }     # the star picture
+red() { share 140 130 249 100 "r > 0.8 && g < 0.2 && b < 0.2"; } # the icon viewer
+FULL=$(ink); NAME0=$(name); GOLD0=$(gold); RED0=$(red)
+# the search field is the last item of the toolbar, under the menu bar
+xdotool mousemove --window "$WIN" $((WIDTH - 85)) 36 click 1
+sleep 0.3
+xdotool type --delay 80 "zeph"
+sleep 0.5
+NARROW=$(ink)
+# the first press lands on the welcome panel over the list, the second on the row
+xdotool mousemove --window "$WIN" 60 112 click 1
+sleep 1.5
+xdotool mousemove --window "$WIN" 60 112 click 1
+i=0
+while [ $i -lt 30 ]; do
+    sleep 0.2
+    RED1=$(red)
+    awk -v r="$RED1" 'BEGIN { exit !(r > 0.1) }' && break
+    i=$((i + 1))
+done
+NAME1=$(name); GOLD1=$(gold); RED1=$(red)
+[ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/browse-record.png"
+kill $PID 2>/dev/null
+wait $PID 2>/dev/null
+echo "list ink: full=$FULL narrowed=$NARROW"
+echo "name ink: before=$NAME0 after=$NAME1; stars: before=$GOLD0 after=$GOLD1; icon: before=$RED0 after=$RED1"
+awk -v f="$FULL" -v n="$NARROW" 'BEGIN { exit !(f > 0.01 && n < 0.0005) }' \
+    || { echo "the list did not narrow"; cat "$WORK/out.log"; exit 1; }
+awk -v a="$NAME0" -v b="$NAME1" 'BEGIN { exit !(a < 0.01 && b > 0.05) }' \
+    || { echo "the name is not shown"; cat "$WORK/out.log"; exit 1; }
+awk -v a="$GOLD0" -v b="$GOLD1" 'BEGIN { exit !(a < 0.01 && b > 0.15) }' \
+    || { echo "the stars are not shown"; cat "$WORK/out.log"; exit 1; }
+awk -v a="$RED0" -v b="$RED1" 'BEGIN { exit !(a < 0.01 && b > 0.1) }' \
+    || { echo "the icon is not shown"; cat "$WORK/out.log"; exit 1; }
+echo "ok"
+INNER
+chmod +x "$WORK/drive.sh"
+env -u QT_QPA_PLATFORM LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" COPY="$COPY" WORK="$WORK" \
+    E2E_SHOTS="${E2E_SHOTS:-}" xvfb-run -a -s "-screen 0 1280x900x24" "$WORK/drive.sh"
