@@ -9,7 +9,6 @@
 #include "components/AnimationEasing.h"
 #include "components/FadeTransition.h"
 #include "downloads/CheckForUpdate.h"
-#include "downloads/Download.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "framework/Xml.h"

@@ -6,6 +6,8 @@
 # $E2E_SHOTS.
 set -u
 BIN="$1"
+E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
+. "$E2E_LIB"
 WORK=$(mktemp -d)
 SERVER=""
 cleanup() {
@@ -48,43 +50,23 @@ record() { # name mark icon
     printf '</dict></plist>\n'
 } > "$WORK/Lunavelt.app/Contents/Resources/Base/Freeware.xml"
 
-mkdir -p "$WORK/home/.config"
 # no catalogue check at launch, and the maker's server is a closed port here: nothing leaves the machine
-printf '\010noupdate\006French\000' > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
-cat > "$WORK/drive.sh" <<'INNER'
+write_french_settings
+cat > "$WORK/drive.sh" <<INNER
 #!/bin/sh
 set -u
-"$COPY" > "$WORK/out.log" 2>&1 &
-PID=$!
-WIN=""
-i=0
-while [ $i -lt 100 ]; do
-    WIN=$(xdotool search --onlyvisible --name "Tallowmarch Lunavelt" 2>/dev/null | head -1)
-    [ -n "$WIN" ] && break
-    sleep 0.2
-    i=$((i + 1))
-done
-if [ -z "$WIN" ]; then
-    echo "main window never mapped"; cat "$WORK/out.log"; kill $PID; exit 1
-fi
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-# Share of pixels of a region (w h x y, in the window) that pass an fx test.
-share() {
-    import -window root -crop "$1x$2+$((X + $3))+$((Y + $4))" "$WORK/part.png"
-    convert "$WORK/part.png" -fx "$5" -colorspace Gray -format "%[fx:mean]" info:
-}
-ink() { share 185 270 5 125 "intensity < 0.9"; }         # the list below its first row
+. "\$E2E_LIB"
+start_program "$COPY"
+INNER
+cat >> "$WORK/drive.sh" <<'INNER'
 name() { share 200 26 206 297 "intensity < 0.35"; }      # the name label
 gold() { share 96 18 325 523 "r > 0.7 && b < 0.35"; }     # the star picture
 red() { share 140 130 249 100 "r > 0.8 && g < 0.2 && b < 0.2"; } # the icon viewer
-FULL=$(ink); NAME0=$(name); GOLD0=$(gold); RED0=$(red)
-# the search field is the last item of the toolbar, under the menu bar
-xdotool mousemove --window "$WIN" $((WIDTH - 85)) 36 click 1
-sleep 0.3
+FULL=$(list_ink); NAME0=$(name); GOLD0=$(gold); RED0=$(red)
+click_search_field
 xdotool type --delay 80 "zeph"
 sleep 0.5
-NARROW=$(ink)
+NARROW=$(list_ink)
 # the first press lands on the welcome panel over the list, the second on the row
 xdotool mousemove --window "$WIN" 60 112 click 1
 sleep 1.5
@@ -98,8 +80,7 @@ while [ $i -lt 30 ]; do
 done
 NAME1=$(name); GOLD1=$(gold); RED1=$(red)
 [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/browse-record.png"
-kill $PID 2>/dev/null
-wait $PID 2>/dev/null
+stop_program
 echo "list ink: full=$FULL narrowed=$NARROW"
 echo "name ink: before=$NAME0 after=$NAME1; stars: before=$GOLD0 after=$GOLD1; icon: before=$RED0 after=$RED1"
 awk -v f="$FULL" -v n="$NARROW" 'BEGIN { exit !(f > 0.01 && n < 0.0005) }' \
@@ -113,5 +94,4 @@ awk -v a="$RED0" -v b="$RED1" 'BEGIN { exit !(a < 0.01 && b > 0.1) }' \
 echo "ok"
 INNER
 chmod +x "$WORK/drive.sh"
-env -u QT_QPA_PLATFORM LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" COPY="$COPY" WORK="$WORK" \
-    E2E_SHOTS="${E2E_SHOTS:-}" xvfb-run -a -s "-screen 0 1280x900x24" "$WORK/drive.sh"
+run_in_xvfb "$WORK/drive.sh"

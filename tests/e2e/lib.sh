@@ -1,0 +1,54 @@
+# Shared by the end-to-end scripts, sourced inside their Xvfb session.
+
+# Starts the program "$1" in the background (its output in $WORK/out.log) and waits for its
+# main window to be mapped; sets PID, WIN and the window's X, Y, WIDTH and HEIGHT.
+start_program() {
+    "$1" > "$WORK/out.log" 2>&1 &
+    PID=$!
+    WIN=""
+    i=0
+    while [ $i -lt 100 ]; do
+        WIN=$(xdotool search --onlyvisible --name "Tallowmarch Lunavelt" 2>/dev/null | head -1)
+        [ -n "$WIN" ] && break
+        sleep 0.2
+        i=$((i + 1))
+    done
+    if [ -z "$WIN" ]; then
+        echo "main window never mapped"; cat "$WORK/out.log"; kill $PID; exit 1
+    fi
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+}
+
+stop_program() {
+    kill $PID 2>/dev/null
+    wait $PID 2>/dev/null
+}
+
+# Share of the pixels of a region (w h x y, in the window) that pass an fx test.
+share() {
+    import -window root -crop "$1x$2+$((X + $3))+$((Y + $4))" "$WORK/part.png"
+    convert "$WORK/part.png" -fx "$5" -colorspace Gray -format "%[fx:mean]" info:
+}
+
+# The list below its first row: 0 when it holds at most one row.
+list_ink() { share 185 270 5 125 "intensity < 0.9"; }
+
+# Clicks into the toolbar's search field, the last item of the toolbar, under the menu bar.
+click_search_field() {
+    xdotool mousemove --window "$WIN" $((WIDTH - 85)) 36 click 1
+    sleep 0.3
+}
+
+# Runs the script "$1" under Xvfb with HOME in $WORK/home and the maker's server on a closed port.
+run_in_xvfb() {
+    env -u QT_QPA_PLATFORM LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" \
+        XDG_CONFIG_HOME="$WORK/home/.config" WORK="$WORK" E2E_LIB="$E2E_LIB" E2E_SHOTS="${E2E_SHOTS:-}" \
+        xvfb-run -a -s "-screen 0 1280x900x24" "$1"
+}
+
+# French settings without the launch check.
+write_french_settings() {
+    mkdir -p "$WORK/home/.config"
+    printf '\010noupdate\006French\000' > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
+}
