@@ -1,17 +1,12 @@
 #include "kit/Transparency.h"
 
-#include "framework/System.h"
-#include "framework/Timer.h"
 #include "framework/Window.h"
 
 #include <QEvent>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
-#include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
