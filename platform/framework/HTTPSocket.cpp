@@ -190,6 +190,8 @@ void setCommonOptions(CURL* easy, const String& url)
 {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // fewer, larger arrivals: each one costs a write and a trip through the event loop
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -586,8 +588,11 @@ private:
             e.kind = Event::Progress;
             e.received = t->m_received;
             e.total = t->m_response.announced();
-            if (wantData)
+            if (wantData) {
+                // reuse the last delivered buffer: large fresh allocations cost more than the copy
+                e.data.swap(t->m_spareData);
                 e.data.assign(data, n);
+            }
             t->m_queue.push_back(std::move(e));
         }
         return n;
@@ -676,6 +681,11 @@ private:
             m_delivering = true;
             raise(e);
             m_delivering = false;
+            // one burst is what curl reads in one pass over the socket, so the kept buffer is bounded
+            if (e.kind == Event::Progress && e.data.capacity() > m_spareData.capacity()) {
+                m_spareData.swap(e.data);
+                m_spareData.clear();
+            }
         }
     }
 
@@ -765,6 +775,7 @@ private:
     std::map<curl_socket_t, Watch> m_watches;
     ResponseTracker m_response;
     std::deque<Event> m_queue;
+    String m_spareData;
     int64_t m_received = 0;
     bool m_connectedRaised = false;
     bool m_delivering = false;

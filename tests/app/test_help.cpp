@@ -1,4 +1,5 @@
 #include "support/ProgramFixture.h"
+#include "support/LoopbackServer.h"
 
 #include "app/AboutWindows.h"
 #include "app/App.h"
@@ -17,26 +18,18 @@ class HelpSite {
 public:
     HelpSite()
     {
-        m_server.Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body><h1>Accueil de l'aide</h1><a href=\"page2.htm\">suite</a></body></html>", "text/html");
         });
-        m_server.Get("/ServicesOnlines/aidelunavelt/page2.htm", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/ServicesOnlines/aidelunavelt/page2.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body><h1>Deuxieme page</h1></body></html>", "text/html");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_http.start();
     }
-    ~HelpSite()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string base() const { return m_http.url(); }
 
 private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
+    LoopbackServer m_http;
 };
 
 class Help : public ProgramFixture {

@@ -1,4 +1,5 @@
 #include "support/ProgramFixture.h"
+#include "support/LoopbackServer.h"
 
 #include "app/Pictures.h"
 #include "catalogue/CatalogueXml.h"
@@ -76,19 +77,15 @@ public:
     {
         serve(kVersionPath, std::move(version), m_versionRequests);
         serve(kCataloguePath, std::move(catalogue), m_catalogueRequests);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_http.start();
     }
     ~UpdateSite()
     {
         release();
-        m_server.stop();
-        m_thread.join();
+        m_http.stop();
     }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string base() const { return m_http.url(); }
     int versionRequests() const { return m_versionRequests; }
     int catalogueRequests() const { return m_catalogueRequests; }
 
@@ -104,7 +101,7 @@ public:
 private:
     void serve(const char* path, Route route, std::atomic<int>& counter)
     {
-        m_server.Get(path, [this, route, &counter](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get(path, [this, route, &counter](const httplib::Request&, httplib::Response& res) {
             ++counter;
             const std::string body = route.body;
             const size_t half = body.size() / 2;
@@ -146,9 +143,7 @@ private:
         return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    LoopbackServer m_http;
     std::atomic<int> m_versionRequests{0};
     std::atomic<int> m_catalogueRequests{0};
     std::mutex m_mutex;

@@ -1,4 +1,5 @@
 #include "support/ProgramFixture.h"
+#include "support/LoopbackServer.h"
 
 #include "app/Pictures.h"
 #include "catalogue/Mainwin.h"
@@ -92,28 +93,21 @@ public:
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "PNG");
         m_png.assign(png.constData(), static_cast<std::size_t>(png.size()));
-        m_server.Get("/icon.png", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/icon.png", [this](const httplib::Request&, httplib::Response& res) {
             ++requests;
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
             res.set_content(m_png, "image/png");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_http.start();
     }
-    ~IconSite()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string icon() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/icon.png"; }
+    ~IconSite() { m_http.stop(); }
+    std::string icon() const { return m_http.url("/icon.png"); }
     std::atomic<int> requests{0};
     std::atomic<int> delayMs{150};
 
 private:
-    httplib::Server m_server;
+    LoopbackServer m_http;
     std::string m_png;
-    int m_port = 0;
-    std::thread m_thread;
 };
 
 bool showsRed(QWidget* w)

@@ -1,4 +1,5 @@
 #include "support/ProgramFixture.h"
+#include "support/LoopbackServer.h"
 
 #include "catalogue/Mainwin.h"
 #include "catalogue/ShowScreen.h"
@@ -25,11 +26,11 @@ public:
     ShotSite()
     {
         for (const char* name : {"alpha", "beta"}) {
-            m_server.Get(std::string("/") + name + ".htm", [name](const httplib::Request&, httplib::Response& res) {
+            m_http.server().Get(std::string("/") + name + ".htm", [name](const httplib::Request&, httplib::Response& res) {
                 res.set_content(std::string("<html><body>Capture de ") + name + "</body></html>", "text/html");
             });
         }
-        m_server.Get("/chunked.htm", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/chunked.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
                     const std::string part = "<html><body>en morceaux " + std::string(20000, ' ') + "</body></html>";
@@ -40,23 +41,15 @@ public:
                 return true;
             });
         });
-        m_server.Get("/large.htm", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/large.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>grande page" + std::string(400000, ' ') + "</body></html>", "text/html");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_http.start();
     }
-    ~ShotSite()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string url(const std::string& path) const { return m_http.url(path); }
 
 private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
+    LoopbackServer m_http;
 };
 
 std::string recordXml(const std::string& name, const std::string& screenLink)

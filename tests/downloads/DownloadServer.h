@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackServer.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -42,21 +44,17 @@ public:
     DownloadServer()
     {
         routes();
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_http.start();
     }
     ~DownloadServer()
     {
         release();
-        m_server.stop();
-        m_thread.join();
+        m_http.stop();
     }
     DownloadServer(const DownloadServer&) = delete;
     DownloadServer& operator=(const DownloadServer&) = delete;
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string url(const std::string& path) const { return m_http.url(path); }
     int requests() const { return m_requests; }
 
     void release()
@@ -82,19 +80,19 @@ private:
 
     void routes()
     {
-        m_server.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+        m_http.server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
             ++m_requests;
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        m_server.Get(R"(/file/.*)", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get(R"(/file/.*)", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(blob(), "application/octet-stream");
         });
-        m_server.Get("/missing.dmg", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/missing.dmg", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("<html>not here</html>", "text/html");
         });
         // announces the whole blob, sends half, then drops the connection
-        m_server.Get("/cut.dmg", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/cut.dmg", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(blob().size(), "application/octet-stream",
                                      [](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset == 0)
@@ -102,7 +100,7 @@ private:
                                          return false;
                                      });
         });
-        m_server.Get("/gated.dmg", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/gated.dmg", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(blob().size(), "application/octet-stream",
                                      [this](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset == 0)
@@ -113,7 +111,7 @@ private:
                                      });
         });
         // no Content-Length: chunked
-        m_server.Get("/gated-nolength.dmg", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/gated-nolength.dmg", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [this](size_t offset, httplib::DataSink& sink) {
                                                  if (offset == 0)
@@ -128,7 +126,7 @@ private:
                                              });
         });
         // "partial", then nothing until released
-        m_server.Get("/stall.dmg", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/stall.dmg", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(12, "text/plain", [this](size_t offset, size_t, httplib::DataSink& sink) {
                 if (offset == 0)
                     return sink.write("partial", 7);
@@ -136,14 +134,12 @@ private:
                 return false;
             });
         });
-        m_server.Get(R"(/redirect/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+        m_http.server().Get(R"(/redirect/(.*))", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect(req.matches[1].str());
         });
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    LoopbackServer m_http;
     std::atomic<int> m_requests{0};
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -157,14 +153,7 @@ public:
     explicit RawServer(std::string response)
         : m_response(std::move(response))
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
+        m_fd = bindLoopbackSocket(m_port);
         ::listen(m_fd, 8);
         m_thread = std::thread([this] { serve(); });
     }
@@ -214,26 +203,6 @@ private:
     std::thread m_thread;
 };
 
-// A port that refuses connections: bound, never listening.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
+using ::RefusingPort;
 
 } // namespace dltest

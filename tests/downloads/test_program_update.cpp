@@ -1,4 +1,5 @@
 #include "support/ProgramFixture.h"
+#include "support/LoopbackServer.h"
 
 #include "app/App.h"
 #include "app/ServerSettings.h"
@@ -18,11 +19,6 @@
 #include <QMainWindow>
 
 #include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,28 +45,6 @@ std::string makeImage(size_t size)
 
 const std::string kImage = makeImage(300 * 1024 + 17);
 
-// A loopback port that refuses connections: bound, never listening.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
 // The maker's web server: the version file and the disk image, both chosen by the test.
 class UpdateServer {
 public:
@@ -78,27 +52,23 @@ public:
 
     UpdateServer()
     {
-        m_server.Get(kVersionPath, [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get(kVersionPath, [this](const httplib::Request&, httplib::Response& res) {
             ++versionRequests;
             std::lock_guard<std::mutex> lock(m_mutex);
             res.status = m_versionStatus;
             res.set_content(m_version, "text/plain");
         });
-        m_server.Get(kImagePath, [this](const httplib::Request&, httplib::Response& res) { serveImage(res); });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_http.server().Get(kImagePath, [this](const httplib::Request&, httplib::Response& res) { serveImage(res); });
+        m_http.start();
     }
 
     ~UpdateServer()
     {
         release();
-        m_server.stop();
-        m_thread.join();
+        m_http.stop();
     }
 
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string base() const { return m_http.url(); }
 
     void setVersion(const std::string& body, int status = 200)
     {
@@ -175,9 +145,7 @@ private:
         }
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    LoopbackServer m_http;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::string m_version = "120";
@@ -398,7 +366,7 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
             for (bool startup : {false, true}) {
                 SCOPED_TRACE(std::string(c.name) + ", " + lang->setting + (startup ? ", start-up" : ", manual"));
                 m_server.setVersion(c.body, c.status);
-                useServer(c.unreachable ? m_refusing.base() : m_server.base());
+                useServer(c.unreachable ? m_refusing.url() : m_server.base());
                 Mainwin()->checklangage->setText(lang->setting);
                 m_offers.clear();
                 m_messages.clear();

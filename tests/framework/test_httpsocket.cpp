@@ -1,5 +1,7 @@
 #include "framework/HTTPSocket.h"
 
+#include "support/LoopbackServer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -8,11 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -61,31 +58,6 @@ std::vector<std::string> entries(const QString& dir)
     return names;
 }
 
-// A port that refuses connections: bound, never listening, held for the test.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
 // cpp-httplib on 127.0.0.1 in its own thread. Stalled responses wait for release(),
 // at the latest until the server goes away.
 class TestServer {
@@ -93,24 +65,17 @@ public:
     TestServer()
     {
         routes();
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_http.start();
     }
 
     ~TestServer()
     {
         release();
-        m_server.stop();
-        m_thread.join();
+        m_http.stop();
     }
 
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    int port() const { return m_port; }
+    std::string url(const std::string& path) const { return m_http.url(path); }
+    int port() const { return m_http.port(); }
     int requests() const { return m_requests; }
 
     void release()
@@ -153,26 +118,26 @@ private:
 
     void routes()
     {
-        m_server.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+        m_http.server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
             ++m_requests;
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        m_server.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("1.2.3", "text/plain");
         });
-        m_server.Get("/slow-text", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/slow-text", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.set_content("slow", "text/plain");
         });
-        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("not here", "text/plain");
         });
-        m_server.Get("/blob", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/blob", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("X-Kind", "blob");
             res.set_content(kBlob, "application/octet-stream");
         });
-        m_server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream",
                                              [](size_t offset, httplib::DataSink& sink) {
                                                  const size_t chunk = 40000;
@@ -185,7 +150,7 @@ private:
                                              });
         });
         // announces the whole blob, sends half, then drops the connection
-        m_server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/cut", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(kBlob.size(), "application/octet-stream",
                                      [](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset == 0)
@@ -194,7 +159,7 @@ private:
                                      });
         });
         // "partial", then nothing until released, then the rest
-        m_server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(12, "text/plain",
                                      [this](size_t offset, size_t, httplib::DataSink& sink) {
                                          if (offset == 0)
@@ -203,7 +168,7 @@ private:
                                          return sink.write("-rest", 5);
                                      });
         });
-        m_server.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        m_http.server().Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             const int left = std::stoi(req.matches[1]);
             if (left > 0) {
                 res.set_redirect("/hops/" + std::to_string(left - 1));
@@ -212,24 +177,22 @@ private:
             res.set_header("X-Final", "yes");
             res.set_content("arrived", "text/plain");
         });
-        m_server.Get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("ftp://127.0.0.1:" + std::to_string(m_port) + "/text");
+        m_http.server().Get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1:" + std::to_string(port()) + "/text");
         });
-        m_server.Get("/to-closed", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/to-closed", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(m_refusing.url("/text"));
         });
-        m_server.Get("/pair/a", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/pair/a", [this](const httplib::Request&, httplib::Response& res) {
             sendHalvesOfPair(res, kBlob);
         });
-        m_server.Get("/pair/b", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.server().Get("/pair/b", [this](const httplib::Request&, httplib::Response& res) {
             sendHalvesOfPair(res, kOtherBlob);
         });
     }
 
-    httplib::Server m_server;
+    LoopbackServer m_http;
     RefusingPort m_refusing;
-    std::thread m_thread;
-    int m_port = 0;
     std::atomic<int> m_requests{0};
     std::mutex m_mutex;
     std::condition_variable m_cv;
