@@ -497,6 +497,37 @@ TEST_F(HTTPSocketTest, DownloadOutcomes)
     }
 }
 
+TEST_F(HTTPSocketTest, TheReplaceCheckSeesTheWholeBodyAndMayKeepTheTarget)
+{
+    const std::string old = "the catalogue we must not lose";
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "accepted" : "refused");
+        const QString dir = m_dir.filePath(accept ? "accepted" : "refused");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const std::string target = (dir + "/target.bin").toStdString();
+        writeFile(target, old);
+
+        HTTPSocket s;
+        s.SetSafeReplace(true);
+        std::string seen;
+        s.SetReplaceCheck([&](const fw::FolderItem& body) {
+            seen = readFile(body.NativePath());
+            return accept;
+        });
+        Recorder rec;
+        rec.attach(s);
+        s.Get(m_server.url("/blob"), fw::FolderItem(target));
+        ASSERT_TRUE(rec.waitEnd());
+
+        EXPECT_TRUE(seen == kBlob) << seen.size() << " bytes seen by the check";
+        EXPECT_EQ(rec.events.back(), accept ? "complete" : "error");
+        if (!accept)
+            EXPECT_EQ(rec.errorCode, HTTPSocket::kErrorRejected);
+        EXPECT_TRUE(readFile(target) == (accept ? kBlob : old));
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"target.bin"}) << "no temporary file left";
+    }
+}
+
 TEST_F(HTTPSocketTest, DownloadThatCannotConnectRaisesError)
 {
     struct Case {
