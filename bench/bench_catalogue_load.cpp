@@ -2,6 +2,7 @@
 // same file as the floor.
 
 #include "catalogue/Mainwin.h"
+#include "bench/BenchProgram.h"
 #include "support/ProgramHarness.h"
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
@@ -101,34 +102,5 @@ BENCHMARK(BM_BarePugixml)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    // Left to itself, glibc hands large blocks back to the kernel between
-    // iterations, so each run pays fresh page faults by chance; on a virtual
-    // machine those swamp the parse. Keeping the heap makes runs comparable.
-    if (!std::getenv("LUNAVELT_BENCH_SYSTEM_MALLOC")) {
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qapp(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    QTemporaryDir root;
-    if (!root.isValid() || !prepareProgram(root)) {
-        std::fprintf(stderr, "cannot prepare the program's folders\n");
-        return 1;
-    }
-    harness::start();
-    harness::pump(100);
-    if (!g_messages.empty()) {
-        std::fprintf(stderr, "start-up raised a message: %s\n", g_messages.front().c_str());
-        return 1;
-    }
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    harness::stop();
-    return 0;
+    return runProgramBenchmarks(argc, argv, prepareProgram, g_messages);
 }

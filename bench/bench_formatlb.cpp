@@ -2,6 +2,7 @@
 // search handler) and the list view taking the new rows, on large catalogues.
 
 #include "catalogue/Mainwin.h"
+#include "bench/BenchProgram.h"
 #include "support/ProgramHarness.h"
 #include "framework/FolderItem.h"
 
@@ -135,30 +136,5 @@ BENCHMARK(BM_FormatLBOnly)->Apply(cases)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // as bench_catalogue_load: keep the heap, so runs do not pay fresh page faults by chance
-    if (!std::getenv("LUNAVELT_BENCH_SYSTEM_MALLOC")) {
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qapp(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    QTemporaryDir root;
-    if (!root.isValid() || !prepareProgram(root)) {
-        std::fprintf(stderr, "cannot prepare the program's folders\n");
-        return 1;
-    }
-    harness::start();
-    // the program-update check runs a second after start and, without a network, says so
-    harness::pump(1500);
-    g_messages.clear();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    harness::stop();
-    return 0;
+    return runProgramBenchmarks(argc, argv, prepareProgram, g_messages);
 }
