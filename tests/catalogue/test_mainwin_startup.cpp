@@ -21,6 +21,14 @@ template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) !=
 class MainwinStartup : public ProgramFixture {
 protected:
     std::string settings() { return readFile(prefsPath("com.tallowmarch.checkpref.plist")); }
+    // The settings are written by a timer: pumps until the file holds the bytes (a loaded
+    // machine may be slow to fire it), at most three seconds, and returns what it holds.
+    std::string settingsOnceWritten(const std::string& expected)
+    {
+        for (int i = 0; i < 150 && settings() != expected; ++i)
+            pump(20);
+        return settings();
+    }
     bool settingsExist() { return QFileInfo::exists(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist"))); }
 };
 
@@ -75,8 +83,8 @@ TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
     assistantaccueil()->EnglishButton->Push();
     EXPECT_TRUE(Mainwin()->Visible());
     EXPECT_EQ(fw::Application::instance()->MenuBar(), static_cast<fw::MenuBar*>(MenuBarEN()));
-    pump(60);
-    EXPECT_EQ(settings(), std::string("\x06update\x07" "English\x00", 16));
+    const std::string english("\x06update\x07" "English\x00", 16);
+    EXPECT_EQ(settingsOnceWritten(english), english);
 }
 
 TEST_F(MainwinStartup, SettingsFileBytes)
@@ -115,8 +123,8 @@ TEST_F(MainwinStartup, LastOfTwoQuickWritesIsSavedAndTheDownloadsFolderIsMade)
     const std::string second = (m_root.path() + "/second dir").toStdString();
     Mainwin()->CheminDownload->setText(first);
     Mainwin()->CheminDownload->setText(second);
-    pump(60);
-    EXPECT_EQ(settings(), kFrench.substr(0, 14) + std::string(1, static_cast<char>(second.size())) + second);
+    const std::string expected = kFrench.substr(0, 14) + std::string(1, static_cast<char>(second.size())) + second;
+    EXPECT_EQ(settingsOnceWritten(expected), expected);
 
     // the next launch makes the downloads folder under the stored path
     QDir().mkpath(QString::fromStdString(second));
@@ -134,8 +142,8 @@ TEST_F(MainwinStartup, ALongDownloadsPathKeepsTheFileReadable)
     fw::Timer::setTimeScale(0.01);
     const std::string longPath = "/" + std::string(300, 'p');
     Mainwin()->CheminDownload->setText(longPath);
-    pump(60);
-    const std::string bytes = settings();
+    const std::string bytes =
+        settingsOnceWritten(kFrench.substr(0, 14) + std::string(1, '\xff') + longPath.substr(0, 255));
     ASSERT_GE(bytes.size(), 15u);
     EXPECT_EQ(bytes.substr(0, 14), kFrench.substr(0, 14));
     EXPECT_EQ(static_cast<unsigned char>(bytes[14]), 255);
