@@ -157,8 +157,9 @@ TEST_F(Language, EachWriteSchedulesTheSettingsEvenForTheSameLanguage)
     pump(30);
     class Mainwin* w = Mainwin();
     w->checklangage->setText("English");
-    pump(30);
-    EXPECT_EQ(readFile(prefsPath(kSettings)), std::string("\x08noupdate\x07" "English\x00", 18));
+    const std::string english("\x08noupdate\x07" "English\x00", 18);
+    pumpUntil([&] { return readFile(prefsPath(kSettings)) == english; });
+    EXPECT_EQ(readFile(prefsPath(kSettings)), english);
 
     QFile::remove(QString::fromStdString(prefsPath(kSettings)));
     w->checklangage->setText("English");

@@ -21,12 +21,10 @@ template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) !=
 class MainwinStartup : public ProgramFixture {
 protected:
     std::string settings() { return readFile(prefsPath("com.tallowmarch.checkpref.plist")); }
-    // The settings are written by a timer: pumps until the file holds the bytes (a loaded
-    // machine may be slow to fire it), at most three seconds, and returns what it holds.
+    // The settings are written by a timer: what the file holds once it holds the bytes.
     std::string settingsOnceWritten(const std::string& expected)
     {
-        for (int i = 0; i < 150 && settings() != expected; ++i)
-            pump(20);
+        pumpUntil([&] { return settings() == expected; });
         return settings();
     }
     bool settingsExist() { return QFileInfo::exists(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist"))); }

@@ -17,6 +17,13 @@ void ProgramFixture::startProgram() { harness::start(); }
 
 void ProgramFixture::pump(int ms) { harness::pump(ms); }
 
+bool ProgramFixture::pumpUntil(const std::function<bool()>& cond, int maxMs)
+{
+    for (int waited = 0; !cond() && waited < maxMs; waited += 10)
+        harness::pump(10);
+    return cond();
+}
+
 std::string ProgramFixture::prefsPath(const std::string& name) const
 {
     return (m_root.path() + "/home/.config/").toStdString() + name;

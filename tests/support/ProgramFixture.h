@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ protected:
     void startProgram();
     // Pumps the event loop for about ms milliseconds.
     static void pump(int ms);
+    // Pumps until cond holds (what a timer writes may come late on a loaded machine), at most
+    // maxMs; returns whether it holds.
+    static bool pumpUntil(const std::function<bool()>& cond, int maxMs = 3000);
 
     std::string prefsPath(const std::string& name) const;
     std::string resourcesPath() const;
