@@ -376,9 +376,7 @@ void Mainwin::Event_Open()
     SearchFieldToolbarItem1->Append(this);
     SearchFieldToolbarItem1->setSearchIcon(true);
 
-    fw::Application* app = fw::Application::instance();
-    const fw::FolderItem catalogue = app ? app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml")
-                                         : fw::FolderItem();
+    const fw::FolderItem catalogue = catalogueFile();
     if (catalogue.IsValid()) {
         ParseBDD(catalogue);
         LoadFav();

@@ -35,49 +35,12 @@ void Mainwin::ParseBDD(const fw::FolderItem& file)
     }
 
     const fw::XmlNode D = doc.DocumentElement().FirstChild();
-    // The text of an element is the value of its first child; an element without
-    // one ends the load at that entry, so no record is ever half-read.
-    auto textOf = [](const fw::XmlNode& n, fw::String& out) {
-        const fw::XmlNode first = n.FirstChild();
-        if (n.IsNull() || first.IsNull())
-            return false;
-        out = first.Value();
-        return true;
-    };
-    bool faulty = D.IsNull();
     const std::size_t expected = static_cast<std::size_t>(D.ChildCount() / 2);
     for (StringArray* a : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
                            &ScreenLink, &Size, &Version, &WebLink})
         a->reserve(expected);
     Mark.reserve(expected);
-    for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
-        fw::String key;
-        const fw::XmlNode value = D.Child(i + 1);
-        if (!textOf(D.Child(i), key) || value.IsNull()) {
-            faulty = true;
-            break;
-        }
-        if (fw::textEquals(key, "date")) {
-            fw::String d;
-            if (!textOf(value, d)) {
-                faulty = true;
-                break;
-            }
-            date = d;
-            continue;
-        }
-        if (value.ChildCount() < kRecordChildren) {
-            faulty = true;
-            break;
-        }
-        fw::String field[kRecordPairs];
-        bool complete = true;
-        for (int k = 0; k < kRecordPairs && complete; ++k)
-            complete = textOf(value.Child(2 * k + 1), field[k]);
-        if (!complete) {
-            faulty = true;
-            break;
-        }
+    const bool faulty = !walkCatalogue(D, [this](String d) { date = std::move(d); }, [this](String key, String* field) {
         Names.push_back(std::move(key));
         Binar.push_back(std::move(field[0]));
         Cat.push_back(std::move(field[1]));
@@ -97,7 +60,7 @@ void Mainwin::ParseBDD(const fw::FolderItem& file)
         Size.push_back(std::move(field[15]));
         Version.push_back(std::move(field[16]));
         WebLink.push_back(std::move(field[17]));
-    }
+    });
 
     FormatLB(nullptr, "", nullptr, "");
     updateCount();

@@ -90,7 +90,7 @@ bool Mainwin::showSelectedRecord(fw::ListBox& list)
     const std::size_t k = static_cast<std::size_t>(found);
 
     const String language = checklangage->Text();
-    if (fw::textEquals(language, "English")) {
+    if (isEnglish(language)) {
         FrDescText->setText(EnglishDesc[k]);
         EnglishMultilingue();
     }
@@ -129,7 +129,7 @@ bool Mainwin::showSelectedRecord(fw::ListBox& list)
 void Mainwin::showNoRecord()
 {
     const String language = checklangage->Text();
-    if (fw::textEquals(language, "English"))
+    if (isEnglish(language))
         EnglishMultilingue();
     if (fw::textEquals(language, "French"))
         FrenchMultilingue();

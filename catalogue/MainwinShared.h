@@ -3,6 +3,9 @@
 // What the main window's units share: the category table and the catalogue's record shape.
 
 #include "framework/Text.h"
+#include "framework/Xml.h"
+
+#include <utility>
 
 namespace mainwin {
 
@@ -31,5 +34,46 @@ inline constexpr int kRecordPairs = 18;
 inline constexpr int kRecordChildren = 2 * kRecordPairs;
 
 inline bool oui(const fw::String& s) { return fw::textEquals(s, "oui"); }
+
+// The text of an element is the value of its first child; false for an element without one.
+inline bool elementText(const fw::XmlNode& n, fw::String& out)
+{
+    const fw::XmlNode first = n.FirstChild();
+    if (n.IsNull() || first.IsNull())
+        return false;
+    out = first.Value();
+    return true;
+}
+
+// Walks the catalogue's key/value pairs by position, as the program reads them: onDate(text)
+// for the "date" pair, onRecord(name, fields) for every record with all its fields. Stops at the
+// first fault and returns false, so no record is ever half-read.
+template <class OnDate, class OnRecord>
+bool walkCatalogue(const fw::XmlNode& D, OnDate&& onDate, OnRecord&& onRecord)
+{
+    if (D.IsNull())
+        return false;
+    for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
+        fw::String key;
+        const fw::XmlNode value = D.Child(i + 1);
+        if (!elementText(D.Child(i), key) || value.IsNull())
+            return false;
+        if (fw::textEquals(key, "date")) {
+            fw::String d;
+            if (!elementText(value, d))
+                return false;
+            onDate(std::move(d));
+            continue;
+        }
+        if (value.ChildCount() < kRecordChildren)
+            return false;
+        fw::String field[kRecordPairs];
+        for (int k = 0; k < kRecordPairs; ++k)
+            if (!elementText(value.Child(2 * k + 1), field[k]))
+                return false;
+        onRecord(std::move(key), field);
+    }
+    return true;
+}
 
 } // namespace mainwin

@@ -36,27 +36,7 @@ bool isCatalogue(const fw::FolderItem& file)
     fw::XmlDocument doc;
     if (!doc.LoadFile(file))
         return false;
-    const fw::XmlNode D = doc.DocumentElement().FirstChild();
-    if (D.IsNull())
-        return false;
-    auto hasText = [](const fw::XmlNode& n) { return !n.IsNull() && !n.FirstChild().IsNull(); };
-    for (int i = 0; i <= D.ChildCount() - 1; i += 2) {
-        const fw::XmlNode key = D.Child(i);
-        const fw::XmlNode value = D.Child(i + 1);
-        if (!hasText(key) || value.IsNull())
-            return false;
-        if (fw::textEquals(key.FirstChild().Value(), "date")) {
-            if (!hasText(value))
-                return false;
-            continue;
-        }
-        if (value.ChildCount() < kRecordChildren)
-            return false;
-        for (int k = 0; k < kRecordPairs; ++k)
-            if (!hasText(value.Child(2 * k + 1)))
-                return false;
-    }
-    return true;
+    return walkCatalogue(doc.DocumentElement().FirstChild(), [](String) {}, [](String, String*) {});
 }
 
 // Blocks the main thread without an event loop. False when the query failed, timed

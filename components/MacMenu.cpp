@@ -18,15 +18,6 @@ carbon::MenuRef menuRef(int32_t ref) { return static_cast<carbon::MenuRef>(ref);
 // Item numbers go to the OS as 16-bit values; higher bits are dropped.
 carbon::MenuItemIndex itemNumber(int32_t index) { return static_cast<carbon::MenuItemIndex>(index); }
 
-// The four-character code of a text: its first four bytes, padded with zeros.
-carbon::OSType osTypeOf(const fw::String& text)
-{
-    carbon::OSType code = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        code = (code << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-    return code;
-}
-
 // A CFString made for one call, released whatever happens.
 struct CFText {
     explicit CFText(const fw::String& text)
@@ -138,9 +129,7 @@ fw::String MacMenu::Text(int32_t index)
         raiseError("GetText", "CopyMenuItemTextAsCFString", status);
         return fw::String();
     }
-    fw::String result = carbon::textOf(text);
-    carbon::CFRelease(text);
-    return result;
+    return carbon::takeText(text);
 }
 
 void MacMenu::setText(int32_t index, const fw::String& value)
@@ -159,7 +148,7 @@ void MacMenu::Append(const fw::String& text)
         return;
     CFText cf(text);
     const carbon::OSStatus status =
-        SOFT(AppendMenuItemTextWithCFString)(menuRef(Ref), cf.ref, 0, osTypeOf(fw::String()), nullptr);
+        SOFT(AppendMenuItemTextWithCFString)(menuRef(Ref), cf.ref, 0, carbon::fourCC(fw::String()), nullptr);
     if (status != carbon::noErr)
         raiseError("Append", "AppendMenuItemTextWithCFString", status);
 }
@@ -319,7 +308,7 @@ std::shared_ptr<MacMenu> MacMenu::FindMenu(const std::shared_ptr<MacMenu>& menu,
 
 void MacMenu::setIcon(int32_t index, const fw::String& type)
 {
-    const auto code = static_cast<uintptr_t>(osTypeOf(type));
+    const auto code = static_cast<uintptr_t>(carbon::fourCC(type));
     const carbon::OSStatus status = SOFT(SetMenuItemIconHandle)(menuRef(Ref), itemNumber(index),
                                                                 carbon::kMenuSystemIconSelectorType,
                                                                 reinterpret_cast<carbon::Handle>(code));

@@ -86,8 +86,6 @@ uint32_t nextHash()
     return ++last;
 }
 
-carbon::CFStringRef newCFString(const fw::String& text) { return carbon::makeCFString(text); }
-
 // The text of a CFString the OS handed over, which is then released.
 fw::String takeText(carbon::CFStringRef string)
 {
@@ -140,8 +138,8 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
         {OSTypeToUInt("hiob"), 1}, {OSTypeToUInt("hiob"), 2}, {OSTypeToUInt("hiob"), 3}, {OSTypeToUInt("tbit"), 6}};
     const carbon::EventHandlerUPP upp =
         CARBON_SOFT(kCarbon, NewEventHandlerUPP)(&SearchFieldToolbarItem::HandleSearchFieldToolbarItemCreation);
-    const carbon::CFStringRef classID = newCFString(kClassID);
-    const carbon::CFStringRef baseClassID = newCFString(kBaseClassID);
+    const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
+    const carbon::CFStringRef baseClassID = carbon::makeCFString(kBaseClassID);
     CARBON_SOFT(kCarbon, HIObjectRegisterSubclass)(classID, baseClassID, 0, upp, sizeof list / sizeof list[0], list,
                                                    nullptr, nullptr);
     CARBON_SOFT(kCarbon, CFRelease)(classID);
@@ -153,7 +151,7 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
 carbon::HIViewRef SearchFieldToolbarItem::CreateSearchField()
 {
     const carbon::HIRect bounds{{0, 0}, {0, kFieldHeight}};
-    const carbon::CFStringRef text = newCFString("Descriptive Text");
+    const carbon::CFStringRef text = carbon::makeCFString("Descriptive Text");
     carbon::HIViewRef field = 0;
     const OSStatus status = CARBON_SOFT(kCarbon, HISearchFieldCreate)(&bounds, 0, 0, text, &field);
     CARBON_SOFT(kCarbon, CFRelease)(text);
@@ -173,7 +171,7 @@ carbon::HIToolbarItemRef SearchFieldToolbarItem::CreateToolbarItem()
         return 0;
     auto setParameter = CARBON_SOFT(kCarbon, SetEventParameter);
 
-    const carbon::CFStringRef identifier = newCFString(kClassID);
+    const carbon::CFStringRef identifier = carbon::makeCFString(kClassID);
     status = setParameter(event, OSTypeToUInt("tbii"), OSTypeToUInt("cfst"), sizeof identifier, &identifier);
     if (status != kNoErr)
         logFailure("SetEventParameter", status);
@@ -190,7 +188,7 @@ carbon::HIToolbarItemRef SearchFieldToolbarItem::CreateToolbarItem()
         logFailure("SetEventParameter", status);
 
     carbon::HIObjectRef item = 0;
-    const carbon::CFStringRef classID = newCFString(kClassID);
+    const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
     status = CARBON_SOFT(kCarbon, HIObjectCreate)(classID, event, &item);
     if (status != kNoErr)
         item = 0;
@@ -259,7 +257,7 @@ OSStatus SearchFieldToolbarItem::HandleHIObjectInitialize(EventHandlerCallRef ne
     if (!data) // the construct handler could not hand its record over
         return kNoErr;
     data->hash = hash;
-    const carbon::CFStringRef blank = newCFString(" ");
+    const carbon::CFStringRef blank = carbon::makeCFString(" ");
     CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(data->item, blank);
     CARBON_SOFT(kCarbon, CFRelease)(blank);
     return kNoErr;
@@ -522,7 +520,7 @@ void SearchFieldToolbarItem::setCaption(const fw::String& value)
 {
     if (!ToolbarItemRef)
         return;
-    const carbon::CFStringRef label = newCFString(value);
+    const carbon::CFStringRef label = carbon::makeCFString(value);
     CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(ToolbarItemRef, label);
     CARBON_SOFT(kCarbon, CFRelease)(label);
 }
@@ -546,7 +544,7 @@ void SearchFieldToolbarItem::setText(const fw::String& value)
 {
     if (!HISearchField)
         return;
-    const carbon::CFStringRef text = newCFString(value);
+    const carbon::CFStringRef text = carbon::makeCFString(value);
     CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text);
     CARBON_SOFT(kCarbon, CFRelease)(text);
 }
@@ -588,7 +586,7 @@ void SearchFieldToolbarItem::setDescriptiveText(const fw::String& value)
 {
     if (!HISearchField)
         return;
-    const carbon::CFStringRef text = newCFString(value);
+    const carbon::CFStringRef text = carbon::makeCFString(value);
     CARBON_SOFT(kCarbon, HISearchFieldSetDescriptiveText)(HISearchField, text);
     CARBON_SOFT(kCarbon, CFRelease)(text);
 }
@@ -663,7 +661,7 @@ void SearchFieldToolbarItem::setHelpTag(const fw::String& value)
 {
     if (!ToolbarItemRef)
         return;
-    const carbon::CFStringRef text = newCFString(value);
+    const carbon::CFStringRef text = carbon::makeCFString(value);
     CARBON_SOFT(kCarbon, HIToolbarItemSetHelpText)(ToolbarItemRef, text, 0);
     CARBON_SOFT(kCarbon, CFRelease)(text);
 }

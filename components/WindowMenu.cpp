@@ -16,15 +16,6 @@ namespace {
 constexpr const char* kCarbonLibrary = "carbon.framework";
 #define SOFT(name) CARBON_SOFT(kCarbonLibrary, name)
 
-// The command ID's first four bytes, first byte most significant.
-carbon::UInt32 commandCode(const fw::String& id)
-{
-    carbon::UInt32 code = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        code = (code << 8) | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0u);
-    return code;
-}
-
 } // namespace
 
 // --- Window command items ----------------------------------------------------------------
@@ -49,13 +40,11 @@ fw::String MacWindowActionMenuItem::LocalizedText(const fw::String& commandID)
         if (SOFT(CreateStandardWindowMenu)(0, &menu) != carbon::noErr || menu == 0)
             return fw::String();
         carbon::MenuItemIndex index = 0;
-        SOFT(GetIndMenuItemWithCommandID)(menu, commandCode(commandID), 1, nullptr, &index);
+        SOFT(GetIndMenuItemWithCommandID)(menu, carbon::fourCC(commandID), 1, nullptr, &index);
         carbon::CFStringRef text = 0;
         SOFT(CopyMenuItemTextAsCFString)(menu, index, &text);
         SOFT(CFRelease)(menu);
-        fw::String result = carbon::textOf(text);
-        carbon::CFRelease(text);
-        return result;
+        return carbon::takeText(text);
     } catch (const fw::FunctionNotFoundException&) {
         return fw::String();
     }
@@ -74,7 +63,7 @@ void MacWindowActionMenuItem::SendCommand(const fw::String& commandID)
     if (commandID.empty())
         return;
     carbon::HICommand command{};
-    command.commandID = commandCode(commandID);
+    command.commandID = carbon::fourCC(commandID);
     SOFT(ProcessHICommand)(&command);
 }
 
@@ -342,9 +331,7 @@ fw::String WindowMenu::LocalizedText()
         carbon::CFStringRef title = 0;
         SOFT(CopyMenuTitleAsCFString)(menu, &title);
         SOFT(CFRelease)(menu);
-        fw::String result = carbon::textOf(title);
-        carbon::CFRelease(title);
-        return result;
+        return carbon::takeText(title);
     } catch (const fw::FunctionNotFoundException&) {
         return fw::String();
     }

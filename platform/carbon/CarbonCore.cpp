@@ -238,6 +238,13 @@ std::string textOf(CFStringRef string)
     return s ? s->text : std::string();
 }
 
+std::string takeText(CFStringRef string)
+{
+    std::string text = textOf(string);
+    CFRelease(string);
+    return text;
+}
+
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding)
 {
     if (!text)

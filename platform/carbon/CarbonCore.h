@@ -27,6 +27,8 @@ CFStringRef CFSTR(const char* text);
 // The framework's conversions between its strings and CFStrings; "" for a stale reference.
 std::string textOf(CFStringRef string);
 CFStringRef makeCFString(const std::string& text);
+// The text of a CFString handed over by a call, which is then released.
+std::string takeText(CFStringRef string);
 
 // --- Events ----------------------------------------------------------------------------
 using EventHandlerProcPtr = OSStatus (*)(EventHandlerCallRef nextHandler, EventRef event, void* userData);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Types of the Carbon calls the program makes. Every OS object is a small integer
 // reference into the stand-in's object table: 0 is none, and a stale reference gives a
@@ -58,6 +59,15 @@ constexpr OSType fourCC(const char (&code)[5])
 {
     return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8)
         | OSType(UInt8(code[3]));
+}
+
+// The same for a text known only at run time: its first four bytes, padded with zeros.
+inline OSType fourCC(const std::string& code)
+{
+    OSType value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = (value << 8) | (i < code.size() ? OSType(UInt8(code[i])) : 0u);
+    return value;
 }
 
 struct EventTypeSpec {

@@ -89,8 +89,6 @@ WindowRef windowRefOf(fw::Window* window)
     return ref;
 }
 
-fw::Window* windowFromRef(WindowRef ref) { return liveWindow(ref); }
-
 OSStatus ChangeWindowAttributes(WindowRef window, UInt32 setAttributes, UInt32 clearAttributes)
 {
     CARBON_STATUS_SEAM();

@@ -21,8 +21,6 @@ constexpr UInt32 kWindowRoundBottomBarCornersAttribute = 1u << 12;
 
 // The reference of a framework window (made on first use; the same for the window's life).
 WindowRef windowRefOf(fw::Window* window);
-// The framework window behind a reference; null when it is gone.
-fw::Window* windowFromRef(WindowRef ref);
 
 OSStatus ChangeWindowAttributes(WindowRef window, UInt32 setAttributes, UInt32 clearAttributes);
 OSStatus GetWindowAttributes(WindowRef window, UInt32* outAttributes);

@@ -44,11 +44,6 @@ void PrinterSetup::setOutputPDF(const String& nativePath)
     m_printer->setOutputFormat(nativePath.empty() ? QPrinter::NativeFormat : QPrinter::PdfFormat);
 }
 
-String PrinterSetup::OutputPDF() const
-{
-    return m_printer->outputFormat() == QPrinter::PdfFormat ? m_printer->outputFileName().toStdString() : String();
-}
-
 PrintGraphics::PrintGraphics(std::unique_ptr<QPainter> painter, int width, int height)
     : Graphics(painter.get(), width, height)
     , m_painter(std::move(painter))

@@ -27,7 +27,6 @@ public:
     // Sends the job to a PDF file rather than a printer, as "Print to File" in the print
     // dialog does; an empty path goes back to the printer.
     void setOutputPDF(const String& nativePath);
-    String OutputPDF() const;
 
     QPrinter* printer() const { return m_printer.get(); }
 

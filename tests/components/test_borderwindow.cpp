@@ -1,3 +1,4 @@
+#include "support/ProgramHarness.h"
 #include "components/BorderWindow.h"
 
 #include "support/ProgramFixture.h"
@@ -48,15 +49,7 @@ template <class F> void registerAs(const char* name, F* function)
     fw::Declares::registerFunction("carbon", name, reinterpret_cast<fw::Declares::Entry>(function));
 }
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
-}
+void pumpFor(int ms) { harness::pump(ms); }
 
 // A border window that notes every event it raises, with the flags as they stand then.
 class Chrome : public BorderWindow {

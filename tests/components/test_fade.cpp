@@ -1,3 +1,4 @@
+#include "support/ProgramHarness.h"
 #include "components/FadeTransition.h"
 
 #include "support/ProgramFixture.h"
@@ -58,16 +59,7 @@ protected:
     }
 };
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
-}
+void pumpFor(int ms) { harness::pump(ms); }
 
 // Each opacity the overlay reaches the screen with, in order.
 std::shared_ptr<std::vector<float>> watchOpacity(const FadeTransition& fade)

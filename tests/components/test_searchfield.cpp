@@ -1,3 +1,4 @@
+#include "support/ProgramHarness.h"
 #include "components/SearchFieldToolbarItem.h"
 
 #include "components/MacMenu.h"
@@ -51,16 +52,7 @@ using Probe = SearchFieldToolbarItemProbe;
 
 namespace {
 
-void pump(int ms = 20)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
-}
+void pump(int ms = 20) { harness::pump(ms); }
 
 class BarWindow : public fw::Window {
 public:

@@ -1,3 +1,4 @@
+#include "support/ProgramHarness.h"
 #include "components/carbonDeclares.h"
 
 #include "carbon/Carbon.h"
@@ -15,15 +16,7 @@
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
-}
+void pumpFor(int ms) { harness::pump(ms); }
 
 class Sized : public fw::Window {
 protected:

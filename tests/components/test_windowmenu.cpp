@@ -1,3 +1,4 @@
+#include "support/ProgramHarness.h"
 #include "components/WindowMenu.h"
 
 #include "support/ProgramFixture.h"
@@ -31,16 +32,7 @@ void PrintTo(const QStringList& list, std::ostream* out) { *out << "[" << list.j
 
 namespace {
 
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
-}
+void pump(int ms) { harness::pump(ms); }
 
 struct Design {
     std::string title;

@@ -1,3 +1,4 @@
+#include "support/ProgramHarness.h"
 #include "carbon/Carbon.h"
 #include "carbon/CarbonObjects.h"
 
@@ -26,16 +27,7 @@ using namespace carbon;
 
 namespace {
 
-void pump(int ms = 10)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
-}
+void pump(int ms = 10) { harness::pump(ms); }
 
 class BarWindow : public fw::Window {
 public:
