@@ -419,6 +419,11 @@ void Window::Refresh() { d->content->update(); }
 
 void Window::Minimize() { d->frame->showMinimized(); }
 void Window::Restore() { d->frame->showNormal(); }
+bool Window::isOnScreen() const
+{
+    return !m_closed && frameWidget()->isVisible() && !frameWidget()->isMinimized();
+}
+
 bool Window::isMinimized() const { return d->frame->isMinimized(); }
 
 void Window::AddMenuHandler(const String& itemName, std::function<bool()> handler)

@@ -63,6 +63,8 @@ public:
     void Minimize();
     void Restore();
     bool isMinimized() const;
+    // Open, shown by the desktop and not minimised: what a snapshot or an overlay can use.
+    bool isOnScreen() const;
 
     void AddMenuHandler(const String& itemName, std::function<bool()> handler);
     bool handleMenu(const String& itemName, bool& found);

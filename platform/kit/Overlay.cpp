@@ -67,11 +67,6 @@ private:
     QImage m_pixels;
 };
 
-bool shown(const fw::Window* w)
-{
-    return !w->isClosed() && w->frameWidget()->isVisible() && !w->frameWidget()->isMinimized();
-}
-
 // Front to back where the application keeps the order, newest first otherwise.
 std::vector<fw::Window*> candidates()
 {
@@ -83,7 +78,7 @@ std::vector<fw::Window*> candidates()
         if (std::find(out.begin(), out.end(), *it) == out.end())
             out.push_back(*it);
     }
-    out.erase(std::remove_if(out.begin(), out.end(), [](fw::Window* w) { return !shown(w); }), out.end());
+    out.erase(std::remove_if(out.begin(), out.end(), [](fw::Window* w) { return !w->isOnScreen(); }), out.end());
     return out;
 }
 
@@ -113,15 +108,23 @@ struct CGContextMBS::Surface {
 
 fw::PicturePtr ScreenshotWindowMBS(fw::Window& window)
 {
-    if (!shown(&window))
+    if (!window.isOnScreen())
         return nullptr;
+    const QImage image = renderContent(window);
+    if (image.isNull())
+        return nullptr;
+    return std::make_shared<fw::Picture>(image);
+}
+
+QImage renderContent(fw::Window& window)
+{
     QWidget* content = window.contentWidget();
     QImage image(content->size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        return nullptr;
+        return image;
     image.fill(content->palette().window().color());
     content->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return std::make_shared<fw::Picture>(image);
+    return image;
 }
 
 CGImageMBS::CGImageMBS(const QImage& image)

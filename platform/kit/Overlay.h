@@ -16,6 +16,8 @@ namespace kit {
 
 // The window's content as it looks now; nil when the window is closed or not shown.
 fw::PicturePtr ScreenshotWindowMBS(fw::Window& window);
+// The window's content drawn afresh into an image of its size; null when it cannot be made.
+QImage renderContent(fw::Window& window);
 
 // An immutable image, the snapshot ready to draw.
 class CGImageMBS {

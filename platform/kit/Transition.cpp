@@ -40,10 +40,7 @@ std::vector<seams::TransitionCall>& calls()
     return all;
 }
 
-bool onScreen(const fw::Window* w)
-{
-    return w && !w->isClosed() && w->frameWidget()->isVisible() && !w->frameWidget()->isMinimized();
-}
+bool onScreen(const fw::Window* w) { return w && w->isOnScreen(); }
 
 // What the screen shows of the window's content now: the last painted pixels, not a fresh
 // drawing of controls the program may already have changed. Null where the platform cannot say.
@@ -62,18 +59,6 @@ QImage shownContent(fw::Window& w)
     QImage image = shot.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1);
     return image.scaled(content->size());
-}
-
-// The content as the window draws it now.
-QImage drawnContent(fw::Window& w)
-{
-    QWidget* content = w.contentWidget();
-    QImage image(content->size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    image.fill(content->palette().window().color());
-    content->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return image;
 }
 
 double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2; }
@@ -220,7 +205,7 @@ struct CGSTransitionMBS::Animation {
             finish();
             return;
         }
-        after = drawnContent(*w);
+        after = renderContent(*w);
         if (after.size() != before.size())
             after = after.scaled(before.size());
         self = selfRef.lock();
@@ -300,7 +285,7 @@ CGSTransitionPtr CGSConnectionMBS::NewTransition(const CGSTransitionRequestMBS& 
     if (onScreen(w) && !g_immediate) {
         QImage shown = shownContent(*w);
         if (shown.isNull())
-            shown = drawnContent(*w);
+            shown = renderContent(*w);
         if (!shown.isNull()) {
             auto overlay = std::make_unique<OverlayWindowMBS>();
             if (overlay->Create(w->Left(), w->Top(), shown.width(), shown.height()) == 0) {
