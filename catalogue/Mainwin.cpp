@@ -397,6 +397,11 @@ void Mainwin::Event_Open()
 
 void Mainwin::Event_Close()
 {
+    // a settings change of the last half second is not lost to the quit
+    if (Timer3->Mode() == 1) {
+        Timer3->setMode(0);
+        Timer3_Action();
+    }
     SaveFav();
     if (fw::Application* app = fw::Application::instance())
         app->Quit(0);

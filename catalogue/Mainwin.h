@@ -190,8 +190,9 @@ public:
     void TCPSocket1_DownloadComplete(const String& url, int32_t httpStatus, const fw::InternetHeaders& headers,
                                      const fw::FolderItem& file);
     void Timer1_Action();
-    // A catalogue download runs, or its reload is still to come.
+    // A catalogue download runs (this window's or the re-installation's), or its reload is still to come.
     bool catalogueUpdateRunning() const;
+    void setCatalogueReinstalling(bool running) { m_reinstalling = running; }
     // Inactivity time-out of the version query and of the catalogue download (80 s).
     void setUpdateTimeout(int seconds) { m_updateTimeout = seconds; }
 
@@ -221,6 +222,7 @@ private:
     void catalogueDownloadFailed();
     int m_updateTimeout = 80;
     bool m_reloadPending = false;
+    bool m_reinstalling = false;
 };
 
 Mainwin* Mainwin();

@@ -4,6 +4,7 @@
 
 #include "framework/System.h"
 #include "kit/DiscBurning.h"
+#include "setup/DownloadsFolderChoice.h"
 
 using String = fw::String;
 
@@ -26,6 +27,9 @@ std::shared_ptr<kit::DRTrackMBS> Mainwin::CreateTrack()
 
 void Mainwin::PushToolbarBurn()
 {
+    // no folder chosen yet: ask for one rather than look at the root of the disk
+    if (!downloadsfolder::ensureChosen(*this))
+        return;
     const kit::DRTrackPtr track = CreateTrack();
     if (!track) {
         // the kit gives no track for a missing folder nor for an empty one: say which, rather

@@ -8,6 +8,7 @@
 #include "downloads/CheckForUpdate.h"
 #include "downloads/Download.h"
 #include "framework/System.h"
+#include "setup/DownloadsFolderChoice.h"
 
 using String = fw::String;
 
@@ -64,8 +65,14 @@ void Mainwin::ShowCaptureBTN1_Action() { showScreenshot(ScreenText); }
 void Mainwin::ShowCaptureBTN2_Action() { showScreenshot(ScreenText); }
 
 // The download window starts the download of the displayed record when it is created.
-void Mainwin::DownloadBTN1_Action() { ::Download()->Show(); }
-void Mainwin::DownloadBTN2_Action() { ::Download()->Show(); }
+// Without a downloads folder the download would land at the root of the disk: the user chooses one first.
+void Mainwin::DownloadBTN1_Action()
+{
+    if (downloadsfolder::ensureChosen(*this))
+        ::Download()->Show();
+}
+
+void Mainwin::DownloadBTN2_Action() { DownloadBTN1_Action(); }
 
 bool Mainwin::Canvas11_MouseDown(int32_t, int32_t)
 {

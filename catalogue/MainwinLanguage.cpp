@@ -17,15 +17,7 @@ namespace {
 // window; the animation turns from the picture on the screen to the redrawn window.
 void Transition(fw::Window* w, int type, int option)
 {
-    kit::CGSConnectionMBS connection;
-    const kit::CGSWindowPtr win = connection.CGSWindow(w);
-    kit::CGSTransitionRequestMBS request;
-    request.TransitionType = type;
-    request.TransitionOption = option;
-    request.HasBackGround = false;
-    request.HasBackColor = false;
-    request.Win = win;
-    const kit::CGSTransitionPtr transition = connection.NewTransition(request);
+    const kit::CGSTransitionPtr transition = kit::NewWindowTransition(w, type, option);
     w->Refresh();
     if (transition) {
         w->Refresh();

@@ -75,7 +75,10 @@ void Mainwin::bindUpdateHandlers()
     checkupdate->Action = [this] { checkupdate_Action(); };
 }
 
-bool Mainwin::catalogueUpdateRunning() const { return TCPSocket1->IsConnected() || m_reloadPending; }
+bool Mainwin::catalogueUpdateRunning() const
+{
+    return TCPSocket1->IsConnected() || m_reloadPending || m_reinstalling;
+}
 
 void Mainwin::checkupdate_Action()
 {

@@ -1,30 +1,330 @@
 #include "setup/assistant.h"
 
+#include "app/Pictures.h"
+#include "app/ServerSettings.h"
 #include "catalogue/Mainwin.h"
+#include "catalogue/MainwinShared.h"
+#include "framework/Application.h"
+#include "framework/System.h"
+#include "framework/Xml.h"
+
+#include <typeinfo>
+
+namespace {
+
+const char* const kCataloguePath = "/Download/Updates/TallowmarchLunavelt/Freeware.xml";
+
+const char* const kFailedFR = "Une erreure c'est produite ! La base de données actuelle est conservée.";
+const char* const kFailedEN = "An error has occurred! The current data base is kept.";
+const char* const kBusyFR = "Une mise à jour de la base de données est en cours de téléchargement. "
+                            "Veuillez réessayer lorsqu'elle sera terminée.";
+const char* const kBusyEN = "A data base update is being downloaded. Please try again when it is over.";
+
+int g_stallTimeout = 80;
+
+// Buttons of every page: the right-hand one, then the left-hand one.
+constexpr int kRightButton = 477;
+constexpr int kLeftButton = 367;
+constexpr int kButtonTop = 288;
+constexpr int kTextLeft = 160;
+constexpr int kTextWidth = 420;
+
+template <class T> T* make(std::unique_ptr<T>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)
+{
+    slot = std::make_unique<T>(w);
+    slot->Name = name;
+    slot->setPage(panel, page);
+    return slot.get();
+}
+
+void text(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
+          int top, int height, double size, bool bold, bool multiline, const char* design)
+{
+    fw::StaticText* t = make(slot, w, name, panel, page);
+    t->setBounds(kTextLeft, top, kTextWidth, height);
+    t->Multiline = multiline;
+    t->style.TextSize = size;
+    t->style.Bold = bold;
+    t->applyStyle();
+    t->setText(design);
+}
+
+void button(std::unique_ptr<fw::PushButton>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
+            int left, const char* caption, bool enabled = true)
+{
+    fw::PushButton* b = make(slot, w, name, panel, page);
+    b->setBounds(left, kButtonTop, 92, 20);
+    b->setCaption(caption);
+    b->setEnabled(enabled);
+}
+
+void picture(std::unique_ptr<fw::Canvas>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)
+{
+    make(slot, w, name, panel, page)->setBounds(20, 30, 128, 128);
+    slot->setBackdrop(AssreinstallMask());
+}
+
+class Mainwin* liveMainwin()
+{
+    return static_cast<class Mainwin*>(fw::Window::liveInstance(typeid(class Mainwin)));
+}
+
+} // namespace
+
+void assistant::setStallTimeout(int seconds) { g_stallTimeout = seconds; }
+
+bool assistant::isWholeCatalogue(const fw::FolderItem& file)
+{
+    fw::XmlDocument doc;
+    if (!doc.LoadFile(file))
+        return false;
+    bool dated = false;
+    int records = 0;
+    const bool whole = mainwin::walkCatalogue(
+        doc.DocumentElement().FirstChild(), [&dated](String d) { dated = dated || !d.empty(); },
+        [&records](String, String*) { ++records; });
+    return whole && dated && records > 0;
+}
 
 void assistant::Layout()
 {
-    setSize(440, 140);
+    setSize(600, 327);
     FrameKind = Document;
     Placement = 2;
-    setTitle("Réinstaller la base de données");
+    Resizable = false;
+    CloseButton = false;
+    MinimizeButton = true;
+    setTitle("Assistant de réinstallation");
 }
 
 void assistant::CreateControls()
 {
-    StaticText1 = std::make_unique<fw::StaticText>(this);
-    StaticText1->setBounds(20, 20, 400, 60);
-    StaticText1->Multiline = true;
-    StaticText1->applyStyle();
-    StaticText1->setText("La réinstallation de la base de données n'est pas encore disponible dans cette version.");
-    PushButton1 = std::make_unique<fw::PushButton>(this);
-    PushButton1->setBounds(320, 96, 100, 28);
-    PushButton1->setCaption("Fermer");
-    PushButton1->Action = [this] { Close(); };
+    _CreateControls0();
+    _CreateControls1();
 }
 
-void assistant::Event_Open() { Mainwin()->setVisible(false); }
+void assistant::_CreateControls0()
+{
+    Placard1 = std::make_unique<fw::Placard>(this);
+    Placard1->Name = "Placard1";
+    Placard1->setBounds(-12, 267, 624, 64);
+    PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
+    PagePanel1->Name = "PagePanel1";
+    PagePanel1->setBounds(0, 0, 600, 327);
+    fw::PagePanel* pages = PagePanel1.get();
 
-void assistant::Event_Close() { Mainwin()->setVisible(true); }
+    picture(Canvas1, this, "Canvas1", pages, 0);
+    text(StaticText1, this, "StaticText1", pages, 0, 30, 44, 15, true, true,
+         "Bienvenue dans l'assistant de réinstallation de la base de données.");
+    text(StaticText2, this, "StaticText2", pages, 0, 86, 150, 0, false, true,
+         "Cet assistant va vous permettre de corriger tout problème au niveau du fichier de la base de données de "
+         "Tallowmarch Lunavelt. Celui-ci va installer la dernière mise à jour de la base de données.\r\r"
+         "Souhaitez-vous continuer la réinstallation ?");
+    button(PushButton1, this, "PushButton1", pages, 0, kRightButton, "Continuer");
+    PushButton1->setDefault(true);
+    button(PushButton2, this, "PushButton2", pages, 0, kLeftButton, "Annuler");
+
+    picture(Canvas2, this, "Canvas2", pages, 1);
+    text(StaticText3, this, "StaticText3", pages, 1, 30, 120, 0, false, true,
+         "Etes-vous certain de vouloir lancer la réinstallation de la base de données de Tallowmarch Lunavelt ? "
+         "Cette opération ne supprime pas vos préférences Favoris de Tallowmarch Lunavelt.");
+    button(PushButton3, this, "PushButton3", pages, 1, kRightButton, "Continuer");
+    PushButton3->setDefault(true);
+    button(PushButton4, this, "PushButton4", pages, 1, kLeftButton, "Annuler");
+}
+
+void assistant::_CreateControls1()
+{
+    fw::PagePanel* pages = PagePanel1.get();
+    picture(Canvas3, this, "Canvas3", pages, 2);
+    text(ST_Install_Etat, this, "ST_Install_Etat", pages, 2, 60, 22, 14, true, false, "Untitled");
+    make(ProgressBar1, this, "ProgressBar1", pages, 2)->setBounds(kTextLeft, 96, kTextWidth, 16);
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(0);
+    button(PushButton5, this, "PushButton5", pages, 2, kRightButton, "Continuer", false);
+    button(PushButton6, this, "PushButton6", pages, 2, kLeftButton, "Annuler", false);
+
+    picture(Canvas4, this, "Canvas4", pages, 3);
+    text(StaticText4, this, "StaticText4", pages, 3, 60, 22, 14, true, false, "Réinstallation réussie avec succès !");
+    button(PushButton7, this, "PushButton7", pages, 3, kRightButton, "Fermer");
+    PushButton7->setDefault(true);
+
+    TCPSocket1 = std::make_unique<fw::HTTPSocket>();
+    TCPSocket1->setAddress("");
+    TCPSocket1->setPort(0);
+
+    LangLunavelt = std::make_unique<fw::EditField>(this);
+    LangLunavelt->Name = "LangLunavelt";
+    LangLunavelt->setBounds(685, 20, 80, 22);
+    LangLunavelt->setVisible(false);
+
+    // handlers, bound once the design values are in place
+    PushButton1->Action = [this] { PushButton1_Action(); };
+    PushButton2->Action = [this] { PushButton2_Action(); };
+    PushButton3->Action = [this] { PushButton3_Action(); };
+    PushButton4->Action = [this] { PushButton4_Action(); };
+    PushButton5->Action = [this] { PushButton5_Action(); };
+    PushButton6->Action = [this] { PushButton6_Action(); };
+    PushButton7->Action = [this] { PushButton7_Action(); };
+    TCPSocket1->ReceiveProgress = [this](int32_t received, int32_t total, const String& data) {
+        TCPSocket1_ReceiveProgress(received, total, data);
+    };
+    TCPSocket1->Error = [this](int32_t code) { TCPSocket1_Error(code); };
+    TCPSocket1->DownloadComplete = [this](const String& url, int32_t status, const fw::InternetHeaders& headers,
+                                          const fw::FolderItem& file) {
+        TCPSocket1_DownloadComplete(url, status, headers, file);
+    };
+    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
+    // the menu bar lives in the main window, hidden while the assistant runs
+    AddKeyShortcut("Cmd+Q", [] {
+        if (fw::Application* app = fw::Application::instance())
+            app->dispatchMenu("FileQuit");
+    });
+}
+
+bool assistant::english() const { return isEnglish(LangLunavelt->Text()); }
+
+void assistant::Event_Open()
+{
+    LangLunavelt->setText(Mainwin()->checklangage->Text());
+    Mainwin()->setVisible(false);
+}
+
+void assistant::LangLunavelt_TextChange()
+{
+    if (english())
+        Englishmultilingue();
+    else
+        frenchmultilingue();
+}
+
+void assistant::PushButton1_Action() { PagePanel1->setValue(1); }
+
+void assistant::PushButton3_Action()
+{
+    class Mainwin* main = Mainwin();
+    // one writer at a time for the one catalogue file
+    if (main->catalogueUpdateRunning()) {
+        fw::MsgBox(english() ? kBusyEN : kBusyFR);
+        return;
+    }
+    fw::Application* app = fw::Application::instance();
+    const fw::FolderItem target =
+        app ? app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml")
+            : fw::FolderItem();
+    m_lightBefore = main->Canvas9->Backdrop();
+    m_downloading = true;
+    main->setCatalogueReinstalling(true);
+    // the old catalogue stays until a whole 2xx body that reads as a catalogue replaces it
+    TCPSocket1->SetSafeReplace(true);
+    TCPSocket1->SetReplaceCheck(&assistant::isWholeCatalogue);
+    TCPSocket1->SetTimeout(g_stallTimeout);
+    const std::weak_ptr<bool> alive = aliveToken();
+    TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);
+    // a target that cannot be written failed inside Get
+    if (alive.expired() || isClosed())
+        return;
+    PagePanel1->setValue(2);
+}
+
+void assistant::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBytes, const String&)
+{
+    if (totalBytes > 0) {
+        ProgressBar1->setMaximum(100);
+        const double share = static_cast<double>(ProgressBar1->Maximum()) * bytesReceived / totalBytes;
+        ProgressBar1->setValue(std::min(100, std::max(0, fw::toInt32(share))));
+    } else {
+        // no length announced: an indeterminate bar instead of a percentage
+        ProgressBar1->setMaximum(0);
+    }
+    if (class Mainwin* main = liveMainwin())
+        main->Canvas9->setBackdrop(connexionbaseNonMask());
+}
+
+void assistant::TCPSocket1_DownloadComplete(const String&, int32_t, const fw::InternetHeaders&, const fw::FolderItem&)
+{
+    m_downloading = false;
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(100);
+    PagePanel1->setValue(3);
+    if (class Mainwin* main = liveMainwin()) {
+        main->setCatalogueReinstalling(false);
+        main->Timer1->setMode(1);
+    }
+}
+
+// The catalogue on disk and in memory is the old one still: the light goes back as it was.
+void assistant::TCPSocket1_Error(int32_t)
+{
+    m_downloading = false;
+    if (class Mainwin* main = liveMainwin()) {
+        main->setCatalogueReinstalling(false);
+        main->Canvas9->setBackdrop(m_lightBefore);
+    }
+    const std::weak_ptr<bool> alive = aliveToken();
+    fw::MsgBox(english() ? kFailedEN : kFailedFR);
+    if (!alive.expired())
+        Close();
+}
+
+void assistant::PushButton2_Action() { Close(); }
+void assistant::PushButton4_Action() { Close(); }
+void assistant::PushButton5_Action() {}
+void assistant::PushButton6_Action() {}
+void assistant::PushButton7_Action() { Close(); }
+
+// Every way out shows the main window again; a download cut short keeps the old catalogue.
+void assistant::Event_Close()
+{
+    class Mainwin* main = liveMainwin();
+    if (m_downloading) {
+        TCPSocket1->Disconnect();
+        m_downloading = false;
+        if (main) {
+            main->setCatalogueReinstalling(false);
+            main->Canvas9->setBackdrop(m_lightBefore);
+        }
+    }
+    fw::Application* app = fw::Application::instance();
+    if (main && app && !app->quitRequested())
+        main->setVisible(true);
+}
+
+void assistant::relabel(bool toEnglish)
+{
+    setTitle(toEnglish ? "Setup" : "Assistant");
+    struct Row {
+        fw::StaticText* label;
+        const char* french;
+        const char* english;
+    };
+    const Row labels[] = {
+        {StaticText1.get(), "Bienvenue dans l'assistant de réinstallation de la base de données.",
+         "Welcome on the data base reinstallation assistant."},
+        {StaticText2.get(),
+         "Cet assistant va vous permettre de corriger tout problème au niveau du fichier de la base de données de "
+         "Tallowmarch Lunavelt. Celui-ci va installer la dernière mise à jour de la base de données. Souhaitez-vous "
+         "continuer la réinstallation ?",
+         "This assistant will download the latest data base update and erase the actual one. Do you wish to continue "
+         "anyway ?"},
+        {StaticText3.get(),
+         "Etes-vous certain de vouloir lancer la réinstallation de la base de données de Tallowmarch Lunavelt ? Cette "
+         "opération ne supprime pas vos préférences Favoris de Tallowmarch Lunavelt.",
+         "Do you really want to reinstall the data base ? This operation will not delete Tallowmarch Lunavelt "
+         "preferences"},
+        {StaticText4.get(), "Réinstallation réussie avec succès !", "The data base has been reinstalled properly !"},
+        {ST_Install_Etat.get(), "Ré-installation de la base ...", "Reinstallation of the base..."},
+    };
+    for (const Row& r : labels)
+        r.label->setText(toEnglish ? r.english : r.french);
+    for (fw::PushButton* b : {PushButton1.get(), PushButton3.get(), PushButton5.get()})
+        b->setCaption(toEnglish ? "Continue" : "Continuer");
+    for (fw::PushButton* b : {PushButton2.get(), PushButton4.get(), PushButton6.get()})
+        b->setCaption(toEnglish ? "Cancel" : "Annuler");
+    PushButton7->setCaption(toEnglish ? "Close" : "Fermer");
+}
+
+void assistant::frenchmultilingue() { relabel(false); }
+void assistant::Englishmultilingue() { relabel(true); }
 
 class assistant* assistant() { return fw::implicitInstance<class assistant>(); }

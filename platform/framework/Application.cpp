@@ -1,6 +1,7 @@
 #include "framework/Application.h"
 
 #include "framework/HTMLViewer.h"
+#include "framework/KeyText.h"
 #include "framework/Window.h"
 
 #include <QAction>
@@ -39,13 +40,14 @@ void enableItems(MenuItem* parent)
     }
 }
 
-QString shortcutText(const String& s)
+} // namespace
+
+QString shortcutKeys(const String& keys)
 {
-    QString k = QString::fromStdString(s);
+    QString k = QString::fromStdString(keys);
     k.replace("Cmd+", "Ctrl+", Qt::CaseInsensitive);
     return k;
 }
-} // namespace
 
 Application::Application() { g_app = this; }
 
@@ -93,6 +95,13 @@ void Application::Quit(int exitCode)
 {
     if (m_quitRequested)
         return;
+    // every window is asked before any closes; one that says no keeps the application running
+    std::vector<Window*> asked = m_windows;
+    for (Window* w : asked) {
+        if (std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end() && !w->isClosed() &&
+            w->Event_CancelClose(true))
+            return;
+    }
     m_quitRequested = true;
     m_exitCode = exitCode;
     // windows close first, so their close handlers save what they hold
@@ -267,7 +276,7 @@ QAction* Application::addItemAction(QMenu* menu, MenuItem* item)
     act->setCheckable(item->Checked);
     act->setChecked(item->Checked);
     if (!item->KeyboardShortcut.empty()) {
-        act->setShortcut(QKeySequence(shortcutText(item->KeyboardShortcut)));
+        act->setShortcut(QKeySequence(shortcutKeys(item->KeyboardShortcut)));
         // shortcuts of the one bar work in every window
         act->setShortcutContext(Qt::ApplicationShortcut);
     }

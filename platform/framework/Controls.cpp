@@ -313,6 +313,7 @@ void PushButton::setCaption(const String& caption)
 }
 
 void PushButton::setDefault(bool on) { static_cast<QPushButton*>(widget())->setDefault(on); }
+bool PushButton::isDefault() const { return static_cast<QPushButton*>(widget())->isDefault(); }
 void PushButton::applyStyle() { applyTextStyle(widget(), style); }
 
 void PushButton::Push()
@@ -457,6 +458,16 @@ Separator::Separator(Window* owner)
     auto* f = new QFrame();
     f->setFrameShape(QFrame::HLine);
     f->setFrameShadow(QFrame::Sunken);
+    attach(f);
+}
+
+Placard::Placard(Window* owner)
+    : Control(owner)
+{
+    auto* f = new QFrame();
+    f->setFrameShape(QFrame::StyledPanel);
+    f->setFrameShadow(QFrame::Raised);
+    f->setAutoFillBackground(true);
     attach(f);
 }
 

@@ -124,7 +124,9 @@ public:
     explicit PushButton(Window* owner);
     String Caption() const { return m_caption; }
     void setCaption(const String& caption);
+    // The window's Return presses a shown, enabled default button.
     void setDefault(bool on);
+    bool isDefault() const;
     TextStyle style;
     void applyStyle();
     std::function<void()> Action;
@@ -184,6 +186,12 @@ public:
 class Separator : public Control {
 public:
     explicit Separator(Window* owner);
+};
+
+// A raised panel behind other controls.
+class Placard : public Control {
+public:
+    explicit Placard(Window* owner);
 };
 
 class PagePanel : public Control {

@@ -14,6 +14,7 @@
 #include <QPicture>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 
@@ -57,8 +58,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override
     {
-        if (m_owner && !m_owner->isClosed())
+        if (m_owner && !m_owner->isClosed()) {
+            if (m_owner->Event_CancelClose(false)) {
+                e->ignore();
+                return;
+            }
             m_owner->closedByUser();
+        }
         e->accept();
     }
     void changeEvent(QEvent* e) override
@@ -84,6 +90,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (m_owner && m_owner->Event_KeyDown(keyText(e)))
+            return;
+        // Return presses the default button, as in a dialog
+        if (m_owner && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_owner->pushDefaultButton())
             return;
         QMainWindow::keyPressEvent(e);
     }
@@ -415,6 +424,18 @@ void Window::Close()
 
 void Window::closedByUser() { Close(); }
 
+bool Window::pushDefaultButton()
+{
+    for (Control* c : m_controls) {
+        auto* button = dynamic_cast<PushButton*>(c);
+        if (button && button->isDefault() && button->isShown() && button->Enabled()) {
+            button->Push();
+            return true;
+        }
+    }
+    return false;
+}
+
 void Window::Refresh() { d->content->update(); }
 
 void Window::Minimize() { d->frame->showMinimized(); }
@@ -429,6 +450,13 @@ bool Window::isMinimized() const { return d->frame->isMinimized(); }
 void Window::AddMenuHandler(const String& itemName, std::function<bool()> handler)
 {
     m_menuHandlers.emplace_back(itemName, std::move(handler));
+}
+
+void Window::AddKeyShortcut(const String& keys, std::function<void()> action)
+{
+    auto* shortcut = new QShortcut(QKeySequence(shortcutKeys(keys)), d->frame);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, d->frame, [action = std::move(action)] { action(); });
 }
 
 bool Window::handleMenu(const String& itemName, bool& found)

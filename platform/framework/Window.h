@@ -67,6 +67,9 @@ public:
     bool isOnScreen() const;
 
     void AddMenuHandler(const String& itemName, std::function<bool()> handler);
+    // A key combination in the menus' notation ("Cmd+Q") that runs the action while this
+    // window is the active one, also when the window holding the menu bar is hidden.
+    void AddKeyShortcut(const String& keys, std::function<void()> action);
     bool handleMenu(const String& itemName, bool& found);
 
     Toolbar* toolbar() const { return m_toolbar; }
@@ -90,6 +93,9 @@ public:
 
     // Events, named as the framework names them; defaults do nothing.
     virtual void Event_Open() {}
+    // Asked before the window closes by the user's hand (appQuitting false) or because the
+    // application quits (true, asked of every window before any closes); true keeps it open.
+    virtual bool Event_CancelClose(bool /*appQuitting*/) { return false; }
     virtual void Event_Close() {}
     virtual bool Event_MouseDown(int, int) { return false; }
     virtual void Event_MouseUp(int, int) {}
@@ -113,6 +119,7 @@ private:
     template <class T> friend T* implicitInstance();
     void setLiveType(std::type_index type);
     void closedByUser();
+    bool pushDefaultButton();
     void applyVisibility();
     void placeOnFirstShow();
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "framework/Text.h"
+
 namespace fw {
+class FolderItem;
 class HTMLViewer;
 }
 
@@ -10,5 +13,8 @@ namespace kit {
 // One page back or forward in the viewer's history; nothing when there is none.
 void GoBackMBS(fw::HTMLViewer& viewer);
 void GoForwardMBS(fw::HTMLViewer& viewer);
+
+// The item's absolute POSIX path, without a closing slash (but for the root).
+fw::String UnixpathMBS(const fw::FolderItem& f);
 
 } // namespace kit

@@ -312,6 +312,18 @@ CGSTransitionPtr CGSConnectionMBS::NewTransition(const CGSTransitionRequestMBS& 
     return std::make_shared<CGSTransitionMBS>(animation);
 }
 
+CGSTransitionPtr NewWindowTransition(fw::Window* window, int type, int option)
+{
+    CGSConnectionMBS connection;
+    CGSTransitionRequestMBS request;
+    request.TransitionType = type;
+    request.TransitionOption = option;
+    request.HasBackGround = false;
+    request.HasBackColor = false;
+    request.Win = connection.CGSWindow(window);
+    return connection.NewTransition(request);
+}
+
 namespace seams {
 
 const std::vector<TransitionCall>& transitionCalls() { return calls(); }

@@ -81,6 +81,10 @@ public:
     CGSTransitionPtr NewTransition(const CGSTransitionRequestMBS& request) const;
 };
 
+// A transition of the whole window with no background and no background colour, as the program
+// always asks for; null when the window is nil or the window server gives none.
+CGSTransitionPtr NewWindowTransition(fw::Window* window, int type, int option);
+
 namespace seams {
 
 struct TransitionCall {

@@ -78,8 +78,8 @@ TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
     pump(30);
     EXPECT_FALSE(settingsExist());
 
-    assistantaccueil()->EnglishButton->Push();
-    EXPECT_TRUE(Mainwin()->Visible());
+    assistantaccueil()->PopupMenu2->setListIndex(2);
+    EXPECT_FALSE(Mainwin()->Visible()) << "the main window waits for the end of the assistant";
     EXPECT_EQ(fw::Application::instance()->MenuBar(), static_cast<fw::MenuBar*>(MenuBarEN()));
     const std::string english("\x06update\x07" "English\x00", 16);
     EXPECT_EQ(settingsOnceWritten(english), english);

@@ -1,0 +1,35 @@
+#include "framework/SelectFolderDialog.h"
+
+#include "framework/Window.h"
+
+#include <QFileDialog>
+#include <QMainWindow>
+
+namespace fw {
+
+namespace {
+std::function<FolderItem(SelectFolderDialog&, Window*)> g_hook;
+}
+
+FolderItem SelectFolderDialog::ShowModalWithin(Window* parent)
+{
+    if (g_hook)
+        return g_hook(*this, parent);
+
+    QWidget* owner = parent ? parent->frameWidget() : nullptr;
+    QFileDialog dialog(owner, QString::fromStdString(Title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    if (!PromptText.empty())
+        dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(PromptText));
+    if (InitialDirectory.IsValid())
+        dialog.setDirectory(QString::fromStdString(InitialDirectory.NativePath()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return FolderItem();
+    return FolderItem(dialog.selectedFiles().constFirst().toStdString());
+}
+
+void setSelectFolderHook(std::function<FolderItem(SelectFolderDialog&, Window*)> hook) { g_hook = std::move(hook); }
+
+} // namespace fw

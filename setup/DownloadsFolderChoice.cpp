@@ -1,0 +1,55 @@
+#include "setup/DownloadsFolderChoice.h"
+
+#include "catalogue/Mainwin.h"
+#include "framework/SelectFolderDialog.h"
+#include "framework/System.h"
+#include "framework/Window.h"
+#include "kit/Kit.h"
+
+namespace downloadsfolder {
+
+namespace {
+const char* const kTooLongFR = "Le chemin de ce dossier est trop long pour être enregistré (plus de 255 octets). "
+                               "Veuillez choisir un autre dossier.";
+const char* const kTooLongEN = "The path of this folder is too long to be kept (more than 255 bytes). "
+                               "Please choose another folder.";
+} // namespace
+
+fw::FolderItem choose(fw::Window& within, bool english)
+{
+    const std::weak_ptr<bool> alive = within.aliveToken();
+    fw::SelectFolderDialog dialog;
+    const fw::FolderItem f = dialog.ShowModalWithin(&within);
+    // the window may have closed while the chooser was up
+    if (!f.IsValid() || alive.expired())
+        return fw::FolderItem();
+    if (kit::UnixpathMBS(f).size() > kMaxPathBytes) {
+        fw::MsgBox(english ? kTooLongEN : kTooLongFR);
+        return fw::FolderItem();
+    }
+    return f;
+}
+
+fw::FolderItem downloadsFolder(const fw::String& chosenPath) { return fw::FolderItem(chosenPath + "/Downloads Lunavelt"); }
+
+void create(const fw::String& chosenPath)
+{
+    // a folder already there, or one that cannot be made, is no fault here: the download says so
+    (void)downloadsFolder(chosenPath).CreateAsFolder();
+}
+
+bool ensureChosen(fw::Window& within)
+{
+    class Mainwin* main = Mainwin();
+    if (!main->CheminDownload->Text().empty())
+        return true;
+    const fw::FolderItem f = choose(within, isEnglish(main->checklangage->Text()));
+    if (!f.IsValid())
+        return false;
+    main = Mainwin();
+    main->CheminDownload->setText(kit::UnixpathMBS(f));
+    create(main->CheminDownload->Text());
+    return true;
+}
+
+} // namespace downloadsfolder
