@@ -1,0 +1,309 @@
+#include "setup/SetupFixture.h"
+#include "support/LoopbackServer.h"
+
+#include "app/Pictures.h"
+#include "catalogue/CatalogueXml.h"
+#include "catalogue/Mainwin.h"
+#include "framework/Application.h"
+#include "framework/System.h"
+#include "setup/assistant.h"
+
+#include <httplib.h>
+
+#include <QDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kCataloguePath = "/Download/Updates/TallowmarchLunavelt/Freeware.xml";
+const char* const kVersionPath = "/Download/Updates/TallowmarchLunavelt/versionbasef.txt";
+
+std::string catalogueOf(const std::string& date, const std::vector<std::string>& names)
+{
+    std::string body = date.empty() ? "" : dateXml("date", date);
+    for (const std::string& n : names)
+        body += recordXml({n});
+    return catalogueXml(body);
+}
+
+const std::vector<std::string> kOldNames = {"Alpha", "Beta"};
+const std::vector<std::string> kNewNames = {"Gamma", "Delta", "Epsilon"};
+const std::string kOldCatalogue = catalogueOf("V2009.06.15", kOldNames);
+const std::string kNewCatalogue = catalogueOf("V2009.07.01", kNewNames);
+
+enum class Reply { Whole, Status, Cut, Stalled, Unsized };
+
+struct Route {
+    Reply reply;
+    std::string body;
+    int status = 200;
+};
+
+// The maker's web server: the catalogue on one route, a newer version number on the other.
+class Site {
+public:
+    explicit Site(Route catalogue)
+    {
+        m_http.server().Get(kVersionPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("V2099.01.01", "text/plain");
+        });
+        m_http.server().Get(kCataloguePath, [this, catalogue](const httplib::Request&, httplib::Response& res) {
+            ++m_requests;
+            const std::string body = catalogue.body;
+            switch (catalogue.reply) {
+            case Reply::Whole:
+            case Reply::Status:
+                res.status = catalogue.status;
+                res.set_content(body, "text/xml");
+                return;
+            case Reply::Cut:
+            case Reply::Stalled:
+                res.set_content_provider(body.size(), "text/xml",
+                                         [this, body, catalogue](size_t offset, size_t, httplib::DataSink& sink) {
+                                             const size_t half = body.size() / 2;
+                                             if (offset == 0)
+                                                 return sink.write(body.data(), half);
+                                             if (catalogue.reply == Reply::Cut || !waitForRelease())
+                                                 return false;
+                                             return sink.write(body.data() + half, body.size() - half);
+                                         });
+                return;
+            case Reply::Unsized:
+                res.set_chunked_content_provider("text/xml", [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body.data() + offset, std::min<size_t>(500, body.size() - offset));
+                });
+                return;
+            }
+        });
+        m_http.start();
+    }
+    ~Site()
+    {
+        release();
+        m_http.stop();
+    }
+    std::string base() const { return m_http.url(); }
+    int requests() const { return m_requests; }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    bool waitForRelease()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+    }
+    LoopbackServer m_http;
+    std::atomic<int> m_requests{0};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
+
+class Reinstall : public SetupFixture {
+protected:
+    void SetUp() override
+    {
+        SetupFixture::SetUp();
+        fw::System::Network::setIsConnectedHook([] { return true; });
+        assistant::setStallTimeout(80);
+    }
+    void TearDown() override
+    {
+        assistant::setStallTimeout(80);
+        SetupFixture::TearDown();
+    }
+
+    // The program on the old catalogue, pointed at the site, in the given language; then the
+    // assistant opened from the File menu.
+    class assistant* open(const Site& site, const std::string& language)
+    {
+        setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+        writeCatalogue(kOldCatalogue);
+        writeSettings(settingsBytes("noupdate", language, ""));
+        startProgram();
+        EXPECT_EQ(Mainwin()->Names, kOldNames);
+        fw::Application::instance()->dispatchMenu("FichierReinstallerlabase");
+        return assistant();
+    }
+
+    std::string catalogueOnDisk() const { return readFile(resourcesPath() + "/Base/Freeware.xml"); }
+    std::vector<std::string> baseFolder() const
+    {
+        std::vector<std::string> names;
+        for (const QString& n : QDir(QString::fromStdString(resourcesPath() + "/Base"))
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            names.push_back(n.toStdString());
+        return names;
+    }
+};
+
+struct Case {
+    const char* what;
+    Route catalogue;
+    bool succeeds;
+    int stallTimeout = 80;
+};
+
+} // namespace
+
+TEST_F(Reinstall, OnlyAWholeCatalogueReplacesTheOldOne)
+{
+    const Case cases[] = {
+        {"good catalogue", {Reply::Whole, kNewCatalogue}, true},
+        {"no length announced", {Reply::Unsized, kNewCatalogue}, true},
+        {"404", {Reply::Status, kNewCatalogue, 404}, false},
+        {"500", {Reply::Status, "<html><body>Internal error</body></html>", 500}, false},
+        {"body cut short", {Reply::Cut, kNewCatalogue}, false},
+        {"server stalls", {Reply::Stalled, kNewCatalogue}, false, 1},
+        {"HTML page with status 200", {Reply::Whole, "<html><body><p>Maintenance</p></body></html>"}, false},
+        {"catalogue without a date", {Reply::Whole, catalogueOf("", kNewNames)}, false},
+        {"catalogue without a record", {Reply::Whole, catalogueOf("V2009.07.01", {})}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Site site(c.catalogue);
+        assistant::setStallTimeout(c.stallTimeout);
+        class assistant* a = open(site, "French");
+        EXPECT_FALSE(Mainwin()->Visible());
+        EXPECT_EQ(a->Title(), "Assistant");
+        const fw::PicturePtr lightBefore = Mainwin()->Canvas9->Backdrop();
+        std::vector<int> bar;
+        a->TCPSocket1->ReceiveProgress = [a, &bar, inner = a->TCPSocket1->ReceiveProgress](
+                                             int32_t received, int32_t total, const fw::String& data) {
+            inner(received, total, data);
+            bar.push_back(a->ProgressBar1->Maximum() == 0 ? -1 : a->ProgressBar1->Value());
+        };
+
+        a->PushButton1->Push();
+        a->PushButton3->Push();
+        EXPECT_EQ(a->PagePanel1->Value(), 2);
+        EXPECT_FALSE(a->PushButton5->Enabled());
+        EXPECT_FALSE(a->PushButton6->Enabled());
+
+        if (c.succeeds) {
+            ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
+            EXPECT_TRUE(pumpUntil([&] { return Mainwin()->Names == kNewNames; }));
+            EXPECT_EQ(Mainwin()->ListBox1->ListCount(), 3) << "reloaded while hidden";
+            EXPECT_EQ(Mainwin()->Canvas9->Backdrop(), connexionbaseOuiMask());
+            EXPECT_EQ(catalogueOnDisk(), kNewCatalogue);
+            EXPECT_FALSE(Mainwin()->Visible());
+            EXPECT_TRUE(m_messages.empty());
+            a->PushButton7->Push();
+            EXPECT_TRUE(Mainwin()->Visible());
+            if (c.catalogue.reply == Reply::Unsized)
+                EXPECT_TRUE(!bar.empty() && bar.front() == -1) << "no length, no percentage";
+            else
+                EXPECT_TRUE(!bar.empty() && bar.back() == 100);
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return !isLive<class assistant>(); }, 10000));
+            EXPECT_EQ(m_messages, std::vector<std::string>{
+                                      "Une erreure c'est produite ! La base de données actuelle est conservée."});
+            EXPECT_TRUE(Mainwin()->Visible());
+            EXPECT_EQ(catalogueOnDisk(), kOldCatalogue) << "byte for byte";
+            EXPECT_EQ(Mainwin()->Names, kOldNames);
+            EXPECT_EQ(Mainwin()->Canvas9->Backdrop(), lightBefore) << "the light goes back";
+            EXPECT_FALSE(Mainwin()->catalogueUpdateRunning());
+        }
+        EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"}) << "no temporary file left";
+        EXPECT_EQ(site.requests(), 1);
+        restart();
+    }
+}
+
+TEST_F(Reinstall, SpeaksTheInterfaceLanguage)
+{
+    Site site({Reply::Status, "gone", 404});
+    class assistant* a = open(site, "english");
+    EXPECT_EQ(a->Title(), "Setup");
+    EXPECT_EQ(a->StaticText1->Text(), "Welcome on the data base reinstallation assistant.");
+    EXPECT_EQ(a->PushButton2->Caption(), "Cancel");
+    EXPECT_EQ(a->ST_Install_Etat->Text(), "Reinstallation of the base...");
+    a->PushButton1->Push();
+    a->PushButton3->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 10000));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"An error has occurred! The current data base is kept."});
+}
+
+TEST_F(Reinstall, CancelLeavesEverythingAsItWas)
+{
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        Site site({Reply::Whole, kNewCatalogue});
+        class assistant* a = open(site, "French");
+        if (page == 1)
+            a->PushButton1->Push();
+        (page == 0 ? a->PushButton2 : a->PushButton4)->Push();
+        EXPECT_TRUE(Mainwin()->Visible());
+        pump(50);
+        EXPECT_EQ(site.requests(), 0);
+        EXPECT_EQ(catalogueOnDisk(), kOldCatalogue);
+        EXPECT_EQ(Mainwin()->Names, kOldNames);
+        restart();
+    }
+}
+
+TEST_F(Reinstall, SecondOpeningBringsTheSameAssistantForward)
+{
+    Site site({Reply::Whole, kNewCatalogue});
+    class assistant* a = open(site, "French");
+    a->PushButton1->Push();
+    fw::Application::instance()->dispatchMenu("FichierReinstallerlabase");
+    EXPECT_EQ(assistant(), a);
+    EXPECT_EQ(a->PagePanel1->Value(), 1);
+}
+
+// One writer at a time for the one catalogue file, whichever starts first.
+TEST_F(Reinstall, NeverWhileTheMainWindowsOwnUpdateWrites)
+{
+    Site site({Reply::Stalled, kNewCatalogue});
+    setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+    writeCatalogue(kOldCatalogue);
+    writeSettings(settingsBytes("noupdate", "French", ""));
+    startProgram();
+    fw::Application::instance()->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées");
+    ASSERT_TRUE(Mainwin()->catalogueUpdateRunning());
+    m_messages.clear();
+
+    fw::Application::instance()->dispatchMenu("FichierReinstallerlabase");
+    class assistant* a = assistant();
+    a->PushButton1->Push();
+    a->PushButton3->Push();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("en cours de téléchargement"), std::string::npos);
+    EXPECT_EQ(a->PagePanel1->Value(), 1) << "the assistant waits on its confirmation page";
+    EXPECT_TRUE(pumpUntil([&] { return site.requests() == 1; }));
+    site.release();
+    ASSERT_TRUE(pumpUntil([&] { return !Mainwin()->catalogueUpdateRunning(); }, 10000));
+
+    // and the other way round: the main window's update waits for the re-installation
+    Site slow({Reply::Stalled, kNewCatalogue});
+    setenv("LUNAVELT_WEB_SERVER", slow.base().c_str(), 1);
+    m_messages.clear();
+    a->PushButton3->Push();
+    ASSERT_EQ(a->PagePanel1->Value(), 2);
+    EXPECT_TRUE(Mainwin()->catalogueUpdateRunning());
+    fw::Application::instance()->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées");
+    EXPECT_TRUE(pumpUntil([&] { return slow.requests() == 1; }));
+    pump(50);
+    EXPECT_EQ(slow.requests(), 1) << "only the re-installation's request";
+    slow.release();
+    ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
+}
