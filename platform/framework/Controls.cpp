@@ -497,6 +497,13 @@ void PagePanel::setValue(int page)
         Change();
 }
 
+void PagePanel::updateShown()
+{
+    Control::updateShown();
+    for (Control* c : m_members)
+        c->updateShown();
+}
+
 // PopupMenu
 
 PopupMenu::PopupMenu(Window* owner)

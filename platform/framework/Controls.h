@@ -56,7 +56,7 @@ public:
 
     std::function<void()> Open;
     virtual void raiseOpen();
-    void updateShown();
+    virtual void updateShown();
 
 protected:
     void attach(QWidget* widget);
@@ -201,6 +201,8 @@ public:
     void setValue(int page); // raises Change
     int PanelCount() const { return m_pageCount; }
     std::function<void()> Change;
+    // A panel on a page of another panel shows or hides its own pages with it.
+    void updateShown() override;
 
 private:
     friend class Control;

@@ -2,6 +2,7 @@
 
 #include "framework/Window.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMainWindow>
 
@@ -23,8 +24,9 @@ FolderItem SelectFolderDialog::ShowModalWithin(Window* parent)
     dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (!PromptText.empty())
         dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(PromptText));
-    if (InitialDirectory.IsValid())
-        dialog.setDirectory(QString::fromStdString(InitialDirectory.NativePath()));
+    // the user's home unless told otherwise, not whatever folder the program was started from
+    dialog.setDirectory(InitialDirectory.IsValid() ? QString::fromStdString(InitialDirectory.NativePath())
+                                                   : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return FolderItem();
     return FolderItem(dialog.selectedFiles().constFirst().toStdString());

@@ -6,6 +6,9 @@
 #include "framework/Timer.h"
 #include "setup/Prefs.h"
 
+#include <QMainWindow>
+#include <QWidget>
+
 
 namespace {
 
@@ -91,6 +94,11 @@ TEST_F(PrefsWindow, ToolbarSwitchesThePageOneTogglePushedAtATime)
             EXPECT_EQ(p->Title(), english ? s.english : s.french);
             EXPECT_EQ(p->CheckBox1->isShown(), s.page == 0);
             EXPECT_EQ(p->StaticText5->isShown(), s.page == 1);
+            // on screen, not only by the panels' values: the pop-up sits on a panel inside a panel
+            fw::PopupMenu* current = english ? p->PopupMenu3.get() : p->PopupMenu2.get();
+            fw::PopupMenu* other = english ? p->PopupMenu2.get() : p->PopupMenu3.get();
+            EXPECT_EQ(current->widget()->isVisibleTo(p->frameWidget()), s.page == 1);
+            EXPECT_FALSE(other->widget()->isVisibleTo(p->frameWidget()));
         }
         restart();
     }
