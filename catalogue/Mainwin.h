@@ -182,7 +182,13 @@ public:
 
     // Catalogue update. Inside Mainwin, Download() is this method; the download
     // window's accessor is ::Download().
+    // The catalogue read: the bundled file, or the user's copy when that is the newer.
     static fw::FolderItem catalogueFile();
+    static fw::FolderItem bundledCatalogueFile();
+    // $XDG_DATA_HOME/Lunavelt/Freeware.xml, the copy an update writes where the bundle is read-only.
+    static fw::FolderItem userCatalogueFile();
+    // Where the next update is written.
+    static fw::FolderItem catalogueTarget();
     void Download();
     void checkupdate_Action();
     bool _RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées_Action();

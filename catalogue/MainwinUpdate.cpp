@@ -30,14 +30,9 @@ const char* const kDownloadFailedFR =
 const char* const kDownloadFailedEN =
     "The data base update could not be downloaded. The current data base is kept.";
 
-// The same positions ParseBDD reads: a file that passes loads whole, without a fault.
-bool isCatalogue(const fw::FolderItem& file)
-{
-    fw::XmlDocument doc;
-    if (!doc.LoadFile(file))
-        return false;
-    return walkCatalogue(doc.DocumentElement().FirstChild(), [](String) {}, [](String, String*) {});
-}
+// The same positions ParseBDD reads: a file that passes loads whole, without a fault, into
+// at least one record and a date the next check can compare.
+bool isCatalogue(const fw::FolderItem& file) { return checkCatalogue(file).isReplacement(); }
 
 // Blocks the main thread without an event loop. False when the query failed, timed
 // out or did not answer 2xx: its body then says nothing about the server's catalogue.
@@ -50,12 +45,56 @@ bool queryCatalogueVersion(int timeoutSeconds, String& version)
 
 } // namespace
 
-fw::FolderItem Mainwin::catalogueFile()
+fw::FolderItem Mainwin::bundledCatalogueFile()
 {
     fw::Application* app = fw::Application::instance();
     if (!app)
         return fw::FolderItem();
     return app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml");
+}
+
+fw::FolderItem Mainwin::userCatalogueFile()
+{
+    return fw::SpecialFolder::ApplicationData().Child("Lunavelt").Child("Freeware.xml");
+}
+
+namespace {
+
+String catalogueDate(const fw::FolderItem& file)
+{
+    String date;
+    fw::XmlDocument doc;
+    if (doc.LoadFile(file))
+        walkCatalogue(doc.DocumentElement().FirstChild(), [&date](String d) { date = std::move(d); },
+                      [](String, String*) {});
+    return date;
+}
+
+} // namespace
+
+// The user's copy, kept where the bundle cannot be written, stands in for the bundled one
+// once it is the newer by its date.
+fw::FolderItem Mainwin::catalogueFile()
+{
+    const fw::FolderItem bundled = bundledCatalogueFile();
+    const fw::FolderItem user = userCatalogueFile();
+    if (!user.IsValid() || !user.Exists() || !checkCatalogue(user).isCatalogue())
+        return bundled;
+    if (bundled.IsValid() && bundled.Exists() && fw::textCompare(catalogueDate(user), catalogueDate(bundled)) <= 0)
+        return bundled;
+    return user;
+}
+
+// Where a downloaded catalogue goes: over the bundled one where this user may write there.
+fw::FolderItem Mainwin::catalogueTarget()
+{
+    const fw::FolderItem bundled = bundledCatalogueFile();
+    if (bundled.IsValid() && bundled.Parent().IsWriteable())
+        return bundled;
+    const fw::FolderItem user = userCatalogueFile();
+    if (user.IsValid() && !user.Parent().Exists())
+        user.Parent().CreateAsFolder();
+    return user;
 }
 
 void Mainwin::bindUpdateHandlers()
@@ -138,7 +177,7 @@ void Mainwin::Download()
 {
     if (catalogueUpdateRunning())
         return;
-    const fw::FolderItem file = catalogueFile();
+    const fw::FolderItem file = catalogueTarget();
     if (!file.IsValid()) {
         catalogueDownloadFailed();
         return;

@@ -55,6 +55,15 @@ const std::string kNewCatalogue = catalogueOf(kNewDate, kNewNames);
 const std::string kUndatedCatalogue = catalogueOf("", kNewNames);
 // well-formed XML, 200, but no catalogue
 const std::string kMaintenancePage = "<html><body><p>Maintenance</p></body></html>";
+const std::string kEmptyList = "<plist><dict/></plist>";
+const std::string kCommentFirst = "<plist><!-- c --><dict>" + dateXml("date", kNewDate) + recordXml({"Gamma"}) + "</dict></plist>";
+const std::string kDateOnly = catalogueOf(kNewDate, {});
+// blanks are a text: a catalogue that holds one is still a catalogue
+const std::string kBlankRemark = [] {
+    std::string c = kNewCatalogue;
+    c.replace(c.find("<string>Aucune</string>"), 23, "<string> </string>");
+    return c;
+}();
 
 // How the server answers one path.
 enum class Reply {
@@ -271,8 +280,11 @@ const std::vector<Case>& menuCases()
          kOldDate, 0, Bar::NoProgress},
         {"same date and a line end sorts after", {Reply::Whole, kOldDate + "\n"}, {Reply::Whole, kNewCatalogue}, 80,
          {kDownloading}, Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Full},
+        // a catalogue the next check cannot date would be downloaded at every check
         {"remote catalogue without a date", {Reply::Whole, kNewDate}, {Reply::Whole, kUndatedCatalogue}, 80,
-         {kDownloading}, Light::Current, &kUndatedCatalogue, &kNewNames, "", 1, Bar::Full},
+         {kDownloading, kFailed}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"remote catalogue with a blank text", {Reply::Whole, kNewDate}, {Reply::Whole, kBlankRemark}, 80,
+         {kDownloading}, Light::Current, &kBlankRemark, &kNewNames, kNewDate, 1, Bar::Full},
         {"network down", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, 80, {kConnection},
          Light::Untouched, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress, false},
         // a failed query is never "you have the latest", nor a download
@@ -292,6 +304,12 @@ const std::vector<Case>& menuCases()
         {"catalogue without a length", {Reply::Whole, kNewDate}, {Reply::Unsized, kNewCatalogue}, 80, {kDownloading},
          Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Indeterminate},
         {"not a catalogue", {Reply::Whole, kNewDate}, {Reply::Whole, kMaintenancePage}, 80, {kDownloading, kFailed},
+         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"an empty list", {Reply::Whole, kNewDate}, {Reply::Whole, kEmptyList}, 80, {kDownloading, kFailed},
+         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"top element begins with a comment", {Reply::Whole, kNewDate}, {Reply::Whole, kCommentFirst}, 80,
+         {kDownloading, kFailed}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"a date without records", {Reply::Whole, kNewDate}, {Reply::Whole, kDateOnly}, 80, {kDownloading, kFailed},
          Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
     };
     return cases;
@@ -512,5 +530,62 @@ TEST_F(CatalogueUpdate, ProgressIsAWholePercentageOfAnySize)
         EXPECT_TRUE(w->ProgressBar1->Visible());
         EXPECT_TRUE(w->StaticText14->Visible());
         EXPECT_FALSE(w->StaticText6->Visible());
+    }
+}
+
+// Installed where the user may not write: the update lands in the user's data folder, and that
+// copy is read from then on while it is the newer.
+TEST_F(CatalogueUpdate, ReadOnlyBundleKeepsTheUpdateInTheUserDataFolder)
+{
+    const std::string base = resourcesPath() + "/Base";
+    fw::FolderItem::setWriteableHook([base](const fw::String& path) { return path != base; });
+    UpdateSite site({Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue});
+    start(site);
+    m_messages.clear();
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(m_messages, std::vector<std::string>{kDownloading});
+    EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue) << "the bundle is left alone";
+    const std::string userCopy = m_root.path().toStdString() + "/home/.local/share/Lunavelt/Freeware.xml";
+    EXPECT_TRUE(readFile(userCopy) == kNewCatalogue);
+    EXPECT_EQ(Mainwin()->Names, kNewNames);
+    EXPECT_EQ(light(), expected(Light::Current));
+
+    // the next check finds the catalogue current
+    m_messages.clear();
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(m_messages, std::vector<std::string>{kLatest});
+    EXPECT_EQ(site.catalogueRequests(), 1);
+}
+
+TEST_F(CatalogueUpdate, TheUserCopyIsReadAtStartWhenItIsTheNewer)
+{
+    struct StartCase {
+        const char* what;
+        std::string userCopy; // "" = none
+        const std::vector<std::string>* names;
+    };
+    const StartCase cases[] = {
+        {"no user copy", "", &kOldNames},
+        {"newer user copy", kNewCatalogue, &kNewNames},
+        {"older user copy", catalogueOf("V2001.01.01", kNewNames), &kOldNames},
+        {"same date", catalogueOf(kOldDate, kNewNames), &kOldNames},
+        {"user copy that is no catalogue", kMaintenancePage, &kOldNames},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.userCopy.empty()) {
+            const std::string folder = m_root.path().toStdString() + "/home/.local/share/Lunavelt";
+            QDir().mkpath(QString::fromStdString(folder));
+            writeFile(folder + "/Freeware.xml", c.userCopy);
+        }
+        writeCatalogue(kOldCatalogue);
+        writeSettings(std::string("\x08noupdate\x06" "French\x00", 17));
+        startProgram();
+        EXPECT_EQ(Mainwin()->Names, *c.names);
+        EXPECT_TRUE(m_messages.empty());
+        TearDown();
+        SetUp();
     }
 }
