@@ -225,7 +225,11 @@ private:
     void bindUpdateHandlers();
     void TCPSocket1_Error(int32_t code);
     void catalogueDownloadFailed();
+    void announceDownload();
+    const struct UpdateTexts& updateTexts() const;
     int m_updateTimeout = 80;
+    bool m_announcing = false;
+    bool m_failureWaiting = false;
     bool m_reloadPending = false;
 };
 
