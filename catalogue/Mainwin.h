@@ -182,7 +182,13 @@ public:
 
     // Catalogue update. Inside Mainwin, Download() is this method; the download
     // window's accessor is ::Download().
+    // The catalogue read: the bundled file, or the user's copy when that is the newer.
     static fw::FolderItem catalogueFile();
+    static fw::FolderItem bundledCatalogueFile();
+    // $XDG_DATA_HOME/Lunavelt/Freeware.xml, the copy an update writes where the bundle is read-only.
+    static fw::FolderItem userCatalogueFile();
+    // Where the next update is written.
+    static fw::FolderItem catalogueTarget();
     void Download();
     void checkupdate_Action();
     bool _RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées_Action();
@@ -220,7 +226,11 @@ private:
     void bindUpdateHandlers();
     void TCPSocket1_Error(int32_t code);
     void catalogueDownloadFailed();
+    void announceDownload();
+    const struct UpdateTexts& updateTexts() const;
     int m_updateTimeout = 80;
+    bool m_announcing = false;
+    bool m_failureWaiting = false;
     bool m_reloadPending = false;
     bool m_reinstalling = false;
 };

@@ -12,8 +12,13 @@ using String = fw::String;
 void Mainwin::LoadFav()
 {
     const fw::FolderItem file = favouritesFile();
-    if (!file.IsValid() || !file.Exists())
+    if (!file.IsValid())
         return;
+    if (!file.Exists()) {
+        // nothing kept yet: the empty list is the whole truth
+        m_favouritesLoaded = true;
+        return;
+    }
     auto in = file.OpenAsTextFile();
     if (!in)
         return;
@@ -35,20 +40,40 @@ void Mainwin::SaveFav()
         return;
     for (int i = 0; i < ListBoxFav->ListCount(); ++i)
         out->WriteLine(ListBoxFav->List(i));
-    out->Close();
+    // the file now holds the list
+    if (out->Close())
+        m_favouritesLoaded = true;
 }
 
+// A name is kept once; with no catalogue row selected there is nothing to keep.
 void Mainwin::addFavourite()
 {
-    ListBoxFav->AddRow(ListBox1->Cell(ListBox1->ListIndex(), 0));
+    const String name = ListBox1->Cell(ListBox1->ListIndex(), 0);
+    if (ListBox1->ListIndex() < 0)
+        return;
+    bool known = false;
+    for (int i = 0; i < ListBoxFav->ListCount() && !known; ++i)
+        known = fw::textEquals(ListBoxFav->List(i), name);
+    if (!known) {
+        ListBoxFav->AddRow(name);
+        // written at once: a crash, a kill or a second instance must not lose it
+        SaveFav();
+    }
     showFavouritesPage(false);
     Toolbar11->ToolItem3->setEnabled(false);
 }
 
 void Mainwin::PushButton1_Action()
 {
-    if (ListBoxFav->ListIndex() >= 0)
-        ListBoxFav->RemoveRow(ListBoxFav->ListIndex());
+    const int row = ListBoxFav->ListIndex();
+    if (row >= 0) {
+        const bool shown = fw::textEquals(ListBoxFav->List(row), NameText->Text());
+        ListBoxFav->RemoveRow(row);
+        SaveFav();
+        // the sheet must not go on showing what was just removed
+        if (shown)
+            showNoRecord();
+    }
     PushButton1->setEnabled(false);
 }
 

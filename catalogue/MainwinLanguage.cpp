@@ -1,6 +1,7 @@
 // The interface language of the window and the menu bar.
 
 #include "catalogue/Mainwin.h"
+#include "framework/System.h"
 #include "catalogue/MainwinShared.h"
 
 #include "app/App.h"
@@ -48,6 +49,7 @@ void Mainwin::Timer2_Action()
 
 void Mainwin::EnglishMultilingue()
 {
+    fw::setToolkitLanguage("en");
     StaticText7->setText("Compatibility :");
     StaticText9->setText("Platform : ");
     StaticText10->setText("File size :");
@@ -73,6 +75,7 @@ void Mainwin::EnglishMultilingue()
 
 void Mainwin::FrenchMultilingue()
 {
+    fw::setToolkitLanguage("fr");
     StaticText7->setText("Compatibilité :");
     StaticText9->setText("Architecture :");
     StaticText10->setText("Poids du fichier :");

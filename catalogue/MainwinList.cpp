@@ -64,7 +64,8 @@ void Mainwin::ParseBDD(const fw::FolderItem& file)
 
     FormatLB(nullptr, "", nullptr, "");
     updateCount();
-    if (faulty)
+    // a file that yields neither a record nor a date is no catalogue either
+    if (faulty || (Names.empty() && date.empty()))
         fw::MsgBox("Erreur lors de l'ouverture de la BDD");
 }
 

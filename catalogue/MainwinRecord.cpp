@@ -176,9 +176,14 @@ void Mainwin::showStars()
 {
     for (const StarRow& row : kStars) {
         if (fw::textEquals(MarkText->Text(), row.mark)) {
+            // a picture that cannot be read draws nothing
+            const fw::PicturePtr stars = row.stars();
             StarSoft->setVisible(false);
-            row.stars()->Mask()->graphics().DrawPicture(row.mask(), 0, 0);
-            StarSoft->setBackdrop(row.stars());
+            if (stars) {
+                if (const fw::PicturePtr mask = row.mask())
+                    stars->Mask()->graphics().DrawPicture(mask, 0, 0);
+            }
+            StarSoft->setBackdrop(stars);
             StarSoft->setVisible(true);
             return;
         }
@@ -209,11 +214,17 @@ void Mainwin::Lang_fr_Open() { maskedBackdrop(*Lang_fr, Fr(), FlagMask()); }
 void Mainwin::Lang_All_Open() { maskedBackdrop(*Lang_All, All(), FlagMask()); }
 void Mainwin::Lang_it_Open() { maskedBackdrop(*Lang_it, It(), FlagMask()); }
 
-bool Mainwin::Canvas10_MouseDown(int32_t, int32_t)
+bool Mainwin::Canvas10_MouseDown(int32_t x, int32_t y)
 {
     // the window changes under a picture of itself, which then fades away
     auto fade = std::make_shared<FadeTransition>(this);
     RenduVisible();
+    // the panel lies over the catalogue list: a press on one of its rows chooses that row
+    if (PagePanel1->Value() == 0) {
+        const int row = ListBox1->RowFromXY(x + Canvas10->Left() - ListBox1->Left(), y + Canvas10->Top() - ListBox1->Top());
+        if (row >= 0)
+            ListBox1->setListIndex(row);
+    }
     fade->Perform(1.0);
     return false;
 }

@@ -76,4 +76,28 @@ bool walkCatalogue(const fw::XmlNode& D, OnDate&& onDate, OnRecord&& onRecord)
     return true;
 }
 
+// What a catalogue file held, read by the same walk as the load.
+struct CatalogueCheck {
+    bool wellFormed = false; // parsed, and no structural fault
+    bool dated = false;      // a non-empty "date" entry
+    int records = 0;
+    // A file from which nothing at all could be read (an HTML page, an empty list, a top
+    // element that begins with a comment) is no catalogue, as is a faulty one.
+    bool isCatalogue() const { return wellFormed && (dated || records > 0); }
+    // What may replace the catalogue in use: a whole one that the update can date.
+    bool isReplacement() const { return wellFormed && dated && records > 0; }
+};
+
+inline CatalogueCheck checkCatalogue(const fw::FolderItem& file)
+{
+    CatalogueCheck check;
+    fw::XmlDocument doc;
+    if (!doc.LoadFile(file))
+        return check;
+    check.wellFormed = walkCatalogue(
+        doc.DocumentElement().FirstChild(), [&check](fw::String d) { check.dated = !d.empty(); },
+        [&check](fw::String, fw::String*) { ++check.records; });
+    return check;
+}
+
 } // namespace mainwin

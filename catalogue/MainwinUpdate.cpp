@@ -20,24 +20,56 @@ namespace {
 const char* const kVersionPath = "/Download/Updates/TallowmarchLunavelt/versionbasef.txt";
 const char* const kCataloguePath = "/Download/Updates/TallowmarchLunavelt/Freeware.xml";
 
-const char* const kConnectionError =
-    "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
-    "Veuillez vérifier vos configurations et essayez encore.";
-const char* const kDownloading = "Une mise à jour de la base de données est en cours de téléchargement.";
-const char* const kLatest = "Vous avez la toute dernière mise à jour de la base de données.";
-const char* const kDownloadFailedFR =
-    "Le téléchargement de la mise à jour de la base de données a échoué. La base de données actuelle est conservée.";
-const char* const kDownloadFailedEN =
-    "The data base update could not be downloaded. The current data base is kept.";
+} // namespace
 
-// The same positions ParseBDD reads: a file that passes loads whole, without a fault.
-bool isCatalogue(const fw::FolderItem& file)
+struct UpdateTexts {
+    const char* connectionError;
+    const char* downloading;
+    const char* latest;
+    const char* downloadFailed;
+};
+
+namespace {
+
+const UpdateTexts kFrench = {
+    "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
+    "Veuillez vérifier vos configurations et essayez encore.",
+    "Une mise à jour de la base de données est en cours de téléchargement.",
+    "Vous avez la toute dernière mise à jour de la base de données.",
+    "Le téléchargement de la mise à jour de la base de données a échoué. La base de données actuelle est conservée.",
+};
+// the connection text is the program update's English one
+const UpdateTexts kEnglish = {
+    "An error occured while trying to connect to the server. Please check your internet connection or try "
+    "again later.",
+    "A data base update is being downloaded.",
+    "You already have the latest data base update.",
+    "The data base update could not be downloaded. The current data base is kept.",
+};
+
+// The light after a failed update: red, drawn here as the bundle has no picture for it.
+fw::PicturePtr failedLight()
 {
-    fw::XmlDocument doc;
-    if (!doc.LoadFile(file))
-        return false;
-    return walkCatalogue(doc.DocumentElement().FirstChild(), [](String) {}, [](String, String*) {});
+    static fw::PicturePtr light;
+    if (!light) {
+        light = fw::NewPicture(13, 13);
+        if (light) {
+            fw::Graphics& g = light->graphics();
+            g.ForeColor = fw::RGB(255, 255, 255);
+            g.FillRect(0, 0, 13, 13);
+            g.ForeColor = fw::RGB(210, 30, 30);
+            g.FillOval(1, 1, 11, 11);
+            fw::Graphics& m = light->Mask()->graphics();
+            m.ForeColor = fw::RGB(0, 0, 0);
+            m.FillOval(1, 1, 11, 11);
+        }
+    }
+    return light;
 }
+
+// The same positions ParseBDD reads: a file that passes loads whole, without a fault, into
+// at least one record and a date the next check can compare.
+bool isCatalogue(const fw::FolderItem& file) { return checkCatalogue(file).isReplacement(); }
 
 // Blocks the main thread without an event loop. False when the query failed, timed
 // out or did not answer 2xx: its body then says nothing about the server's catalogue.
@@ -50,12 +82,56 @@ bool queryCatalogueVersion(int timeoutSeconds, String& version)
 
 } // namespace
 
-fw::FolderItem Mainwin::catalogueFile()
+fw::FolderItem Mainwin::bundledCatalogueFile()
 {
     fw::Application* app = fw::Application::instance();
     if (!app)
         return fw::FolderItem();
     return app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml");
+}
+
+fw::FolderItem Mainwin::userCatalogueFile()
+{
+    return fw::SpecialFolder::ApplicationData().Child("Lunavelt").Child("Freeware.xml");
+}
+
+namespace {
+
+String catalogueDate(const fw::FolderItem& file)
+{
+    String date;
+    fw::XmlDocument doc;
+    if (doc.LoadFile(file))
+        walkCatalogue(doc.DocumentElement().FirstChild(), [&date](String d) { date = std::move(d); },
+                      [](String, String*) {});
+    return date;
+}
+
+} // namespace
+
+// The user's copy, kept where the bundle cannot be written, stands in for the bundled one
+// once it is the newer by its date.
+fw::FolderItem Mainwin::catalogueFile()
+{
+    const fw::FolderItem bundled = bundledCatalogueFile();
+    const fw::FolderItem user = userCatalogueFile();
+    if (!user.IsValid() || !user.Exists() || !checkCatalogue(user).isCatalogue())
+        return bundled;
+    if (bundled.IsValid() && bundled.Exists() && fw::textCompare(catalogueDate(user), catalogueDate(bundled)) <= 0)
+        return bundled;
+    return user;
+}
+
+// Where a downloaded catalogue goes: over the bundled one where this user may write there.
+fw::FolderItem Mainwin::catalogueTarget()
+{
+    const fw::FolderItem bundled = bundledCatalogueFile();
+    if (bundled.IsValid() && bundled.Parent().IsWriteable())
+        return bundled;
+    const fw::FolderItem user = userCatalogueFile();
+    if (user.IsValid() && !user.Parent().Exists())
+        user.Parent().CreateAsFolder();
+    return user;
 }
 
 void Mainwin::bindUpdateHandlers()
@@ -80,6 +156,8 @@ bool Mainwin::catalogueUpdateRunning() const
     return TCPSocket1->IsConnected() || m_reloadPending || m_reinstalling;
 }
 
+const UpdateTexts& Mainwin::updateTexts() const { return isEnglish(checklangage->Text()) ? kEnglish : kFrench; }
+
 void Mainwin::checkupdate_Action()
 {
     if (!fw::textEquals(EditField1->Text(), "update"))
@@ -87,13 +165,13 @@ void Mainwin::checkupdate_Action()
     if (catalogueUpdateRunning())
         return;
     if (!fw::System::Network::IsConnected()) {
-        fw::MsgBox(kConnectionError);
+        fw::MsgBox(updateTexts().connectionError);
         return;
     }
     String version;
     if (!queryCatalogueVersion(m_updateTimeout, version)) {
-        // the light is how this check speaks: it must not say "current"
-        Canvas9->setBackdrop(connexionbaseNonMask());
+        // the light is how this check speaks: it must not say "current", nor "downloading"
+        Canvas9->setBackdrop(failedLight());
         return;
     }
     if (fw::textCompare(version, StaticText6->Text()) > 0) {
@@ -111,37 +189,53 @@ bool Mainwin::_RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonn�
     // one download at a time into the one catalogue file
     if (catalogueUpdateRunning()) {
         Canvas9->setBackdrop(connexionbaseNonMask());
-        fw::MsgBox(kDownloading);
+        announceDownload();
         return false;
     }
     if (!fw::System::Network::IsConnected()) {
-        fw::MsgBox(kConnectionError);
+        fw::MsgBox(updateTexts().connectionError);
         return false;
     }
     String version;
     if (!queryCatalogueVersion(m_updateTimeout, version)) {
-        Canvas9->setBackdrop(connexionbaseNonMask());
-        fw::MsgBox(kConnectionError);
+        Canvas9->setBackdrop(failedLight());
+        fw::MsgBox(updateTexts().connectionError);
         return false;
     }
     if (fw::textCompare(version, StaticText6->Text()) > 0) {
         Download();
         if (catalogueUpdateRunning()) {
             Canvas9->setBackdrop(connexionbaseNonMask());
-            fw::MsgBox(kDownloading);
+            announceDownload();
         }
     } else {
         Canvas9->setBackdrop(connexionbaseOuiMask());
-        fw::MsgBox(kLatest);
+        fw::MsgBox(updateTexts().latest);
     }
     return false;
+}
+
+// The download goes on under the modal notice: a failure that comes meanwhile is told after
+// it, so the last word is always the failure.
+void Mainwin::announceDownload()
+{
+    m_announcing = true;
+    const std::weak_ptr<bool> alive = aliveToken();
+    fw::MsgBox(updateTexts().downloading);
+    if (alive.expired())
+        return;
+    m_announcing = false;
+    if (m_failureWaiting) {
+        m_failureWaiting = false;
+        fw::MsgBox(updateTexts().downloadFailed);
+    }
 }
 
 void Mainwin::Download()
 {
     if (catalogueUpdateRunning())
         return;
-    const fw::FolderItem file = catalogueFile();
+    const fw::FolderItem file = catalogueTarget();
     if (!file.IsValid()) {
         catalogueDownloadFailed();
         return;
@@ -174,15 +268,19 @@ void Mainwin::TCPSocket1_DownloadComplete(const String&, int32_t, const fw::Inte
 
 void Mainwin::TCPSocket1_Error(int32_t) { catalogueDownloadFailed(); }
 
-// The file on disk and the records in memory are the old ones still: the light says
-// the catalogue is not the newest, and the user is told.
+// The file on disk and the records in memory are the old ones still: the light shows the
+// failure, and the user is told.
 void Mainwin::catalogueDownloadFailed()
 {
-    Canvas9->setBackdrop(connexionbaseNonMask());
+    Canvas9->setBackdrop(failedLight());
     ProgressBar1->setVisible(false);
     StaticText14->setVisible(false);
     StaticText6->setVisible(true);
-    fw::MsgBox(isEnglish(checklangage->Text()) ? kDownloadFailedEN : kDownloadFailedFR);
+    if (m_announcing) {
+        m_failureWaiting = true;
+        return;
+    }
+    fw::MsgBox(updateTexts().downloadFailed);
 }
 
 void Mainwin::Timer1_Action()

@@ -7,6 +7,8 @@
 #include "framework/MessageDialog.h"
 #include "framework/System.h"
 
+#include <algorithm>
+
 namespace {
 
 // Seconds without new data before the version query gives up.
@@ -43,6 +45,9 @@ struct UpdateCheckTexts {
     const char* message;
     const char* explanation;
     const char* notConnected;
+    const char* imageFailed; // followed by the error code and ")."
+    const char* imageFailedLine;
+    const char* close;
 };
 
 namespace {
@@ -53,6 +58,9 @@ const UpdateCheckTexts kCheckFrench = {
     "Cette nouvelle version inclue des nouveautés et corriges certains problèmes rapportés.",
     "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
     "Veuillez vérifier vos configurations et essayez encore.",
+    "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur ",
+    "Téléchargement interrompu.",
+    "Fermer",
 };
 const UpdateCheckTexts kCheckEnglish = {
     "Download",
@@ -61,10 +69,43 @@ const UpdateCheckTexts kCheckEnglish = {
     "This new version includes new features and fixes some bugs.",
     "An error occured while trying to connect to the server. Please check your internet connection or try "
     "again later.",
+    "The new version of Lunavelt could not be downloaded (error ",
+    "Download interrupted.",
+    "Close",
 };
 } // namespace
 
-bool isNewerProgramVersion(const fw::String& body) { return fw::textCompare(body, kProgramVersion) > 0; }
+namespace {
+
+bool wholeNumber(const fw::String& s)
+{
+    return !s.empty() && s.find_first_not_of("0123456789") == fw::String::npos;
+}
+
+fw::String trimmed(const fw::String& s)
+{
+    const char* blanks = " \t\r\n";
+    const auto first = s.find_first_not_of(blanks);
+    if (first == fw::String::npos)
+        return "";
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace
+
+// A version file ends with a line end as often as not, and "13" is older than "120": the
+// trimmed texts are compared, as numbers when both are whole numbers.
+bool isNewerProgramVersion(const fw::String& body)
+{
+    const fw::String version = trimmed(body);
+    const fw::String ours = kProgramVersion;
+    if (wholeNumber(version) && wholeNumber(ours)) {
+        const fw::String a = version.substr(std::min(version.find_first_not_of('0'), version.size()));
+        const fw::String b = ours.substr(std::min(ours.find_first_not_of('0'), ours.size()));
+        return a.size() != b.size() ? a.size() > b.size() : a > b;
+    }
+    return fw::textCompare(version, ours) > 0;
+}
 
 UpdateCheckWindow::UpdateCheckWindow(const Design& design)
     : m_design(design)
@@ -256,17 +297,21 @@ void UpdateCheckWindow::TimerEN_Action() { runCheck(kCheckEnglish); }
 void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
 {
     if (!fw::System::Network::IsConnected()) {
+        const std::weak_ptr<bool> alive = aliveToken();
         fw::MsgBox(texts.notConnected);
+        // the manual window would otherwise search for ever on a page without a button
+        if (!m_design.startup && !alive.expired() && !isClosed())
+            Close();
         return;
     }
     fw::HTTPSocket query;
     const String body = query.Get(ServerSettings::webURL(kProgramVersionPath), kQueryTimeout);
     if (!query.LastQueryComplete()) {
-        // no whole answer says nothing about the version: never "you have the latest"
+        // no whole answer says nothing about the version: never "you have the latest"; the
+        // searching page has nothing more to show once the user is told
         if (!m_design.startup)
             fw::MsgBox(texts.notConnected);
-        else
-            Close();
+        Close();
         return;
     }
     if (!isNewerProgramVersion(body)) {
@@ -275,7 +320,8 @@ void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
     }
 
     fw::MessageDialog dialog;
-    dialog.Icon = 2;
+    // good news, not an error: the note icon
+    dialog.Icon = 0;
     dialog.ActionButton.Caption = texts.action;
     dialog.CancelButton.Visible = false;
     dialog.AlternateActionButton.Visible = true;
@@ -364,7 +410,13 @@ void UpdateCheckWindow::DSocket_Error(int32_t code)
 {
     if (g_imageDownloader == this)
         g_imageDownloader = nullptr;
-    fw::MsgBox("An error has occured (" + fw::Str(code) + "). Please contact the developer.");
+    // the window says what failed and can be closed; the message says it in the user's language
+    const UpdateCheckTexts& texts = isEnglish(LangLunavelt->Text()) ? kCheckEnglish : kCheckFrench;
+    ST_Install_Etat->setText(texts.imageFailedLine);
+    ProgressBar1->setMaximum(kBarMaximum);
+    ProgressBar1->setValue(0);
+    PushButton6->setCaption(texts.close);
+    fw::MsgBox(texts.imageFailed + fw::Str(code) + ").");
 }
 
 void UpdateCheckWindow::PushButton6_Action() { Close(); }

@@ -2,6 +2,7 @@
 
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
+#include "framework/SingleInstance.h"
 #include "framework/Window.h"
 
 #include <QAction>
@@ -387,6 +388,20 @@ void Runtime::Start(const std::function<void()>& startup)
 
 int Runtime::Run(const std::function<void()>& startup)
 {
+    // a second start only brings the running program forward: two would overwrite each
+    // other's settings and favourites
+    auto single = std::make_unique<SingleInstance>();
+    if (!single->claim(SpecialFolder::Preferences().NativePath(), [] {
+            Application* app = Application::instance();
+            Window* front = app ? app->frontWindow() : nullptr;
+            if (!front)
+                return;
+            if (front->isMinimized())
+                front->Restore();
+            front->frameWidget()->raise();
+            front->frameWidget()->activateWindow();
+        }))
+        return 0;
     Start(startup);
     Application* app = Application::instance();
     if (app && app->quitRequested())

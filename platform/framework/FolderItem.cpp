@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace fw {
 
 namespace {
@@ -103,6 +105,40 @@ std::shared_ptr<Picture> FolderItem::OpenAsPicture() const
     if (!IsValid() || !Exists() || Directory())
         return nullptr;
     return Picture::Open(m_path);
+}
+
+namespace {
+std::function<bool(const String&)>& writeableHook()
+{
+    static std::function<bool(const String&)> hook;
+    return hook;
+}
+} // namespace
+
+bool FolderItem::IsWriteable() const
+{
+    if (!IsValid())
+        return false;
+    if (writeableHook())
+        return writeableHook()(m_path);
+    return ::access(m_path.c_str(), W_OK | X_OK) == 0;
+}
+
+void FolderItem::setWriteableHook(std::function<bool(const String&)> hook) { writeableHook() = std::move(hook); }
+
+FolderItem SpecialFolder::ApplicationData()
+{
+    String path;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (xdg && *xdg)
+        path = xdg;
+    else if (home && *home)
+        path = String(home) + "/.local/share";
+    else
+        return FolderItem();
+    QDir().mkpath(q(path));
+    return FolderItem(path);
 }
 
 FolderItem SpecialFolder::Preferences()

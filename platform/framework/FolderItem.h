@@ -2,6 +2,7 @@
 
 #include "framework/Text.h"
 
+#include <functional>
 #include <memory>
 
 namespace fw {
@@ -31,6 +32,10 @@ public:
     FolderItem Parent() const;
 
     bool CreateAsFolder() const;     // false when it could not be created
+    // Whether this user may create and replace files in this folder.
+    bool IsWriteable() const;
+    // Tests stand in for the system's answer (running as root, every folder is writeable).
+    static void setWriteableHook(std::function<bool(const String& nativePath)> hook);
     bool Delete() const;
 
     // Binary stream replacing the file; written atomically when closed.
@@ -49,6 +54,8 @@ private:
 // The framework's special folders.
 struct SpecialFolder {
     static FolderItem Preferences();
+    // The user's data folder: $XDG_DATA_HOME, else ~/.local/share; made when missing.
+    static FolderItem ApplicationData();
     static FolderItem Desktop();
     static FolderItem Temporary();
 };

@@ -3,6 +3,7 @@
 #include "framework/Window.h"
 
 #include <QAbstractListModel>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -126,6 +127,21 @@ protected:
         if (idx.isValid() && m_owner->CellAction)
             m_owner->CellAction(idx.row(), 0);
         QListView::mouseDoubleClickEvent(e);
+    }
+    // Qt makes the first row current when the list gets the focus without one; only the
+    // user's choice may select a row, so the list keeps having none.
+    void focusInEvent(QFocusEvent* e) override
+    {
+        if (currentIndex().isValid()) {
+            QListView::focusInEvent(e);
+            return;
+        }
+        {
+            const QSignalBlocker block(selectionModel());
+            QListView::focusInEvent(e);
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+        viewport()->update();
     }
     void keyPressEvent(QKeyEvent* e) override
     {
@@ -251,6 +267,13 @@ void ListBox::setCell(int row, int column, const String& text)
 }
 
 bool ListBox::Selected(int row) const { return row >= 0 && row == m_index; }
+
+int ListBox::RowFromXY(int x, int y) const
+{
+    auto* view = static_cast<QListView*>(widget());
+    const QModelIndex at = view->indexAt(view->viewport()->mapFrom(view, QPoint(x, y)));
+    return at.isValid() ? at.row() : -1;
+}
 
 void ListBox::setListIndex(int row)
 {

@@ -29,6 +29,8 @@ public:
     int ListIndex() const { return m_index; }
     // Single selection: the row at ListIndex.
     bool Selected(int row) const;
+    // The row under a point of the list's own coordinates, -1 for none.
+    int RowFromXY(int x, int y) const;
     // Raises Change (also when nothing changes, as the framework did).
     void setListIndex(int row);
 

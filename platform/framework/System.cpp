@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QUrl>
 
 #include <ifaddrs.h>
@@ -89,6 +91,20 @@ void MsgBox(const String& message)
     box.setText(QString::fromStdString(textToLines(message)));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+}
+
+bool setToolkitLanguage(const String& code)
+{
+    static QTranslator* translator = nullptr;
+    if (!translator)
+        translator = new QTranslator(QCoreApplication::instance());
+    QCoreApplication::removeTranslator(translator);
+    if (code != "fr")
+        return true;
+    // Debian's qt6-translations-l10n puts them here
+    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(translator);
 }
 
 void setMsgBoxHook(std::function<void(const String&)> hook) { g_msgbox = std::move(hook); }

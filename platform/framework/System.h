@@ -38,6 +38,9 @@ int beepCount();
 
 // Modal message box (OK only). Tests install a hook that records and returns at once.
 void MsgBox(const String& message);
+// Qt's own dialogs and buttons speak the interface's language: "fr" loads Qt's French
+// translations, anything else leaves its English. False when they could not be loaded.
+bool setToolkitLanguage(const String& code);
 void setMsgBoxHook(std::function<void(const String&)> hook);
 
 // Opens an address in the user's browser; only http and https are opened.

@@ -5,7 +5,8 @@
 namespace fw {
 
 namespace {
-constexpr unsigned kParse = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+// an element whose only content is blanks keeps them as its text; blanks between elements are no node
+constexpr unsigned kParse = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
 pugi::xml_node node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
 }

@@ -17,7 +17,8 @@ namespace fw {
 class XmlDocument;
 
 // A node of a parsed document. Child positions count every node kind (comments
-// and processing instructions included); whitespace-only text is not a node.
+// and processing instructions included); whitespace-only text between elements is not a
+// node, but the blanks that are an element's only content are its text.
 class XmlNode {
 public:
     XmlNode() = default;

@@ -55,6 +55,15 @@ const std::string kNewCatalogue = catalogueOf(kNewDate, kNewNames);
 const std::string kUndatedCatalogue = catalogueOf("", kNewNames);
 // well-formed XML, 200, but no catalogue
 const std::string kMaintenancePage = "<html><body><p>Maintenance</p></body></html>";
+const std::string kEmptyList = "<plist><dict/></plist>";
+const std::string kCommentFirst = "<plist><!-- c --><dict>" + dateXml("date", kNewDate) + recordXml({"Gamma"}) + "</dict></plist>";
+const std::string kDateOnly = catalogueOf(kNewDate, {});
+// blanks are a text: a catalogue that holds one is still a catalogue
+const std::string kBlankRemark = [] {
+    std::string c = kNewCatalogue;
+    c.replace(c.find("<string>Aucune</string>"), 23, "<string> </string>");
+    return c;
+}();
 
 // How the server answers one path.
 enum class Reply {
@@ -151,7 +160,7 @@ private:
     bool m_released = false;
 };
 
-enum class Light { Untouched, Current, Behind };
+enum class Light { Untouched, Current, Failed };
 
 // The bar as the last progress event left it.
 enum class Bar { NoProgress, Full, Partial, Indeterminate };
@@ -213,13 +222,17 @@ protected:
     }
 
     fw::Picture* light() const { return Mainwin()->Canvas9->Backdrop().get(); }
+    // The failure has a light of its own: neither current nor downloading.
     fw::Picture* expected(Light l) const
     {
         switch (l) {
         case Light::Current:
             return connexionbaseOuiMask().get();
-        case Light::Behind:
-            return connexionbaseNonMask().get();
+        case Light::Failed: {
+            fw::Picture* now = light();
+            const bool own = now && now != connexionbaseOuiMask().get() && now != connexionbaseNonMask().get();
+            return own ? now : reinterpret_cast<fw::Picture*>(1);
+        }
         case Light::Untouched:
             break;
         }
@@ -271,28 +284,37 @@ const std::vector<Case>& menuCases()
          kOldDate, 0, Bar::NoProgress},
         {"same date and a line end sorts after", {Reply::Whole, kOldDate + "\n"}, {Reply::Whole, kNewCatalogue}, 80,
          {kDownloading}, Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Full},
+        // a catalogue the next check cannot date would be downloaded at every check
         {"remote catalogue without a date", {Reply::Whole, kNewDate}, {Reply::Whole, kUndatedCatalogue}, 80,
-         {kDownloading}, Light::Current, &kUndatedCatalogue, &kNewNames, "", 1, Bar::Full},
+         {kDownloading, kFailed}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"remote catalogue with a blank text", {Reply::Whole, kNewDate}, {Reply::Whole, kBlankRemark}, 80,
+         {kDownloading}, Light::Current, &kBlankRemark, &kNewNames, kNewDate, 1, Bar::Full},
         {"network down", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, 80, {kConnection},
          Light::Untouched, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress, false},
         // a failed query is never "you have the latest", nor a download
         {"version file 404", {Reply::NotFound, "V2099.12.31 page not found"}, {Reply::Whole, kNewCatalogue}, 80,
-         {kConnection}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
+         {kConnection}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
         {"version file dropped mid-body", {Reply::Dropped, "V2099.12.31"}, {Reply::Whole, kNewCatalogue}, 80,
-         {kConnection}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
+         {kConnection}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
         {"version file stalls", {Reply::Stalled, "V2099.12.31"}, {Reply::Whole, kNewCatalogue}, 1, {kConnection},
-         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
+         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
         // the download: only a whole 2xx catalogue replaces the file
         {"catalogue 404", {Reply::Whole, kNewDate}, {Reply::NotFound, kNewCatalogue}, 80, {kDownloading, kFailed},
-         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
         {"catalogue dropped mid-body", {Reply::Whole, kNewDate}, {Reply::Dropped, kNewCatalogue}, 80,
-         {kDownloading, kFailed}, Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
+         {kDownloading, kFailed}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
         {"catalogue stalls", {Reply::Whole, kNewDate}, {Reply::Stalled, kNewCatalogue}, 1, {kDownloading, kFailed},
-         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
+         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
         {"catalogue without a length", {Reply::Whole, kNewDate}, {Reply::Unsized, kNewCatalogue}, 80, {kDownloading},
          Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Indeterminate},
         {"not a catalogue", {Reply::Whole, kNewDate}, {Reply::Whole, kMaintenancePage}, 80, {kDownloading, kFailed},
-         Light::Behind, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"an empty list", {Reply::Whole, kNewDate}, {Reply::Whole, kEmptyList}, 80, {kDownloading, kFailed},
+         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"top element begins with a comment", {Reply::Whole, kNewDate}, {Reply::Whole, kCommentFirst}, 80,
+         {kDownloading, kFailed}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"a date without records", {Reply::Whole, kNewDate}, {Reply::Whole, kDateOnly}, 80, {kDownloading, kFailed},
+         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
     };
     return cases;
 }
@@ -405,7 +427,7 @@ TEST_F(CatalogueUpdate, LaunchCheck)
         {"flag off: no check", false, true, {Reply::Whole, kNewDate}, {}, Light::Untouched, &kOldNames, 0},
         {"network down", true, false, {Reply::Whole, kNewDate}, {kConnection}, Light::Untouched, &kOldNames, 0},
         // told by the light alone, as the launch check tells everything but a missing network
-        {"failed query", true, true, {Reply::NotFound, "V2099.12.31"}, {}, Light::Behind, &kOldNames, 1},
+        {"failed query", true, true, {Reply::NotFound, "V2099.12.31"}, {}, Light::Failed, &kOldNames, 1},
     };
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -513,4 +535,120 @@ TEST_F(CatalogueUpdate, ProgressIsAWholePercentageOfAnySize)
         EXPECT_TRUE(w->StaticText14->Visible());
         EXPECT_FALSE(w->StaticText6->Visible());
     }
+}
+
+// Installed where the user may not write: the update lands in the user's data folder, and that
+// copy is read from then on while it is the newer.
+TEST_F(CatalogueUpdate, ReadOnlyBundleKeepsTheUpdateInTheUserDataFolder)
+{
+    const std::string base = resourcesPath() + "/Base";
+    fw::FolderItem::setWriteableHook([base](const fw::String& path) { return path != base; });
+    UpdateSite site({Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue});
+    start(site);
+    m_messages.clear();
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(m_messages, std::vector<std::string>{kDownloading});
+    EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue) << "the bundle is left alone";
+    const std::string userCopy = m_root.path().toStdString() + "/home/.local/share/Lunavelt/Freeware.xml";
+    EXPECT_TRUE(readFile(userCopy) == kNewCatalogue);
+    EXPECT_EQ(Mainwin()->Names, kNewNames);
+    EXPECT_EQ(light(), expected(Light::Current));
+
+    // the next check finds the catalogue current
+    m_messages.clear();
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(m_messages, std::vector<std::string>{kLatest});
+    EXPECT_EQ(site.catalogueRequests(), 1);
+}
+
+TEST_F(CatalogueUpdate, TheUserCopyIsReadAtStartWhenItIsTheNewer)
+{
+    struct StartCase {
+        const char* what;
+        std::string userCopy; // "" = none
+        const std::vector<std::string>* names;
+    };
+    const StartCase cases[] = {
+        {"no user copy", "", &kOldNames},
+        {"newer user copy", kNewCatalogue, &kNewNames},
+        {"older user copy", catalogueOf("V2001.01.01", kNewNames), &kOldNames},
+        {"same date", catalogueOf(kOldDate, kNewNames), &kOldNames},
+        {"user copy that is no catalogue", kMaintenancePage, &kOldNames},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.userCopy.empty()) {
+            const std::string folder = m_root.path().toStdString() + "/home/.local/share/Lunavelt";
+            QDir().mkpath(QString::fromStdString(folder));
+            writeFile(folder + "/Freeware.xml", c.userCopy);
+        }
+        writeCatalogue(kOldCatalogue);
+        writeSettings(std::string("\x08noupdate\x06" "French\x00", 17));
+        startProgram();
+        EXPECT_EQ(Mainwin()->Names, *c.names);
+        EXPECT_TRUE(m_messages.empty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// The interface speaks English: so do the update's messages.
+TEST_F(CatalogueUpdate, EnglishInterfaceGetsEnglishMessages)
+{
+    const std::string connection =
+        "An error occured while trying to connect to the server. Please check your internet connection or try again "
+        "later.";
+    struct EnglishCase {
+        const char* what;
+        Route version, catalogue;
+        bool network;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"newer", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, true, {"A data base update is being downloaded."}},
+        {"same", {Reply::Whole, kOldDate}, kNoCatalogue, true, {"You already have the latest data base update."}},
+        {"network down", {Reply::Whole, kNewDate}, kNoCatalogue, false, {connection}},
+        {"failed query", {Reply::NotFound, "x"}, kNoCatalogue, true, {connection}},
+        {"failed download", {Reply::Whole, kNewDate}, {Reply::NotFound, "x"}, true,
+         {"A data base update is being downloaded.",
+          "The data base update could not be downloaded. The current data base is kept."}},
+    };
+    for (const EnglishCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateSite site(c.version, c.catalogue);
+        const bool network = c.network;
+        fw::System::Network::setIsConnectedHook([network] { return network; });
+        setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+        writeCatalogue(kOldCatalogue);
+        writeSettings(std::string("\x08noupdate\x07" "English\x00", 18));
+        startProgram();
+        m_messages.clear();
+        fw::Application::instance()->dispatchMenu(kMenuItem);
+        ASSERT_TRUE(settle(c.messages.size()));
+        EXPECT_EQ(m_messages, c.messages);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The notice that a download runs is modal: a failure that comes while it is up is told after
+// it, and the light ends on the failure, never on "downloading".
+TEST_F(CatalogueUpdate, AFailureDuringTheNoticeIsToldAfterIt)
+{
+    UpdateSite site({Reply::Whole, kNewDate}, {Reply::NotFound, "gone"});
+    start(site);
+    // in the order the user dismisses them: the last one read stays on screen longest
+    std::vector<std::string> shown;
+    fw::setMsgBoxHook([&](const fw::String& m) {
+        if (m == kDownloading) // the user reads the notice while the download fails
+            pumpUntil([] { return !Mainwin()->TCPSocket1->IsConnected(); }, 5000);
+        shown.push_back(m);
+    });
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    pumpUntil([&] { return shown.size() >= 2; });
+    pump(100);
+    EXPECT_EQ(shown, (std::vector<std::string>{kDownloading, kFailed}));
+    EXPECT_EQ(light(), expected(Light::Failed));
+    EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
 }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // Records with every field; no address reaches beyond this machine.
@@ -102,26 +104,82 @@ TEST_F(Favourites, RoundTripWithDuplicatesAndANameLeftOutOfTheCatalogue)
     // it can still be removed
     EXPECT_TRUE(w->PushButton1->Enabled());
 
-    // adding the shown catalogue row twice, then with no catalogue row selected
+    // a name already kept, then no catalogue row selected: neither adds a row
     addSelected(1);
     EXPECT_EQ(w->PagePanel1->Value(), 1);
     EXPECT_EQ(w->Canvas16->Backdrop(), TBListFR3());
     EXPECT_EQ(w->Canvas13->Backdrop(), TBListFR4());
     EXPECT_FALSE(w->Toolbar11->ToolItem3->Enabled());
-    EXPECT_EQ(w->ListBoxFav->ListIndex(), 3); // the new row is not selected
-    addSelected(1);
+    EXPECT_EQ(w->ListBoxFav->ListIndex(), 3);
     addSelected(-1);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost", "Beta", "Beta", ""}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost"}));
 
     w->Close();
-    EXPECT_EQ(favourites(), "Alpha\nBeta\nAlpha\nGhost\nBeta\nBeta\n\n");
+    EXPECT_EQ(favourites(), "Alpha\nBeta\nAlpha\nGhost\n");
     EXPECT_EQ(m_quits, std::vector<int>{0});
 
+    // what the file holds loads as it stands, duplicates and empty lines included
     TearDown();
     SetUp();
-    writeFile(prefsPath(kFavourites), "Alpha\nBeta\nAlpha\nGhost\nBeta\nBeta\n\n");
+    writeFile(prefsPath(kFavourites), "Alpha\nBeta\nAlpha\nGhost\nBeta\n\n");
     start("");
-    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost", "Beta", "Beta", ""}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost", "Beta", ""}));
+}
+
+// Every change reaches the file at once, so a kill or a crash loses nothing; the same name is
+// kept once, whatever its case, and nothing is added without a catalogue row.
+TEST_F(Favourites, EachChangeIsWrittenAtOnceAndANameIsKeptOnce)
+{
+    start("");
+    class Mainwin* w = Mainwin();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> rows;
+    };
+    const Step steps[] = {
+        {"no catalogue row selected", [&] { addSelected(-1); }, {}},
+        {"add Beta", [&] { addSelected(1); }, {"Beta"}},
+        {"Beta again", [&] { addSelected(1); }, {"Beta"}},
+        {"add Alpha", [&] { addSelected(0); }, {"Beta", "Alpha"}},
+        {"remove Beta", [&] { w->ListBoxFav->setListIndex(0); w->PushButton1->Push(); }, {"Alpha"}},
+        {"Beta after its removal", [&] { addSelected(1); }, {"Alpha", "Beta"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(rows(), s.rows);
+        std::string file;
+        for (const std::string& r : s.rows)
+            file += r + "\n";
+        EXPECT_EQ(favourites(), file);
+    }
+    // the same name in another case is the same favourite
+    w->ListBox1->SetRows({"ALPHA"});
+    addSelected(0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+// Removing the favourite on show clears the sheet; removing another leaves it.
+TEST_F(Favourites, RemovingTheShownFavouriteClearsTheSheet)
+{
+    start("Alpha\nBeta\n");
+    class Mainwin* w = Mainwin();
+    w->ListBoxFav->setListIndex(1);
+    ASSERT_EQ(w->NameText->Text(), "Beta");
+    w->PushButton1->Push();
+    EXPECT_EQ(w->NameText->Text(), "Aucun");
+    EXPECT_EQ(w->VersionText->Text(), "Aucun");
+    EXPECT_EQ(w->DownLinkText, "");
+    EXPECT_EQ(w->MarkText->Text(), "0/5");
+
+    // the arrow keys moved the catalogue's selection meanwhile: the sheet shows that record
+    w->ListBoxFav->setListIndex(0);
+    w->ListBox1->setListIndex(1);
+    ASSERT_EQ(w->NameText->Text(), "Beta");
+    w->PushButton1->Push();
+    EXPECT_EQ(w->NameText->Text(), "Beta");
+    EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(Favourites, RemovingTakesOnlyTheSelectedRow)
@@ -177,7 +235,7 @@ TEST_F(Favourites, ClosingWithoutHavingLoadedThemKeepsTheFile)
     writeSettings(kFrench);
     startProgram();
     EXPECT_TRUE(rows().empty());
-    addSelected(-1);
+    Mainwin()->ListBoxFav->AddRow("Gamma");
     ASSERT_EQ(rows().size(), 1u);
     Mainwin()->Close();
     EXPECT_EQ(favourites(), "Alpha\nBeta\n");

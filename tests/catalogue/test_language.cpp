@@ -274,3 +274,17 @@ TEST_F(Language, ATransitionOutlivesTheWindowItCovers)
     pump(150);
     EXPECT_EQ(looseOverlays(), 0);
 }
+
+// Qt's own dialogs and buttons follow the interface's language.
+TEST_F(Language, QtsOwnTextsFollowTheLanguage)
+{
+    writeSettings(kFrench);
+    startProgram();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(); };
+    EXPECT_EQ(cancel(), "Annuler");
+    Mainwin()->checklangage->setText("English");
+    EXPECT_EQ(cancel(), "Cancel");
+    Mainwin()->checklangage->setText("French");
+    EXPECT_EQ(cancel(), "Annuler");
+    Mainwin()->checklangage->setText("English");
+}

@@ -145,6 +145,10 @@ TEST_F(Catalogue, FaultyFilesKeepTheModelWholeAndSaySo)
         {"record with too few children", catalogueXml(recordXml({"A"}) + recordXml(shortRecord) + recordXml({"C"})), {"A"}},
         {"empty key", catalogueXml(recordXml({"A"}) + "<key/><dict/>"), {"A"}},
         {"value element without text", catalogueXml(recordXml({"A"}) + emptyFirstField), {"A"}},
+        // nothing at all to read is no catalogue either
+        {"empty top list", "<plist><dict/></plist>", {}},
+        {"top element begins with a comment", "<plist><!-- c --><dict>" + recordXml({"A"}) + "</dict></plist>", {}},
+        {"an HTML page", "<html><body><p>Maintenance</p></body></html>", {}},
     };
     for (const Case& c : cases) {
         m_messages.clear();
@@ -165,5 +169,20 @@ TEST_F(Catalogue, AReloadReplacesEveryArray)
     load(catalogueXml(recordXml({"A"}) + recordXml({"B"}) + recordXml({"C"})));
     class Mainwin* w = load(catalogueXml(dateXml("date", "x") + recordXml({"D"})));
     EXPECT_EQ(w->Names, std::vector<std::string>{"D"});
+    expectOneLength(w);
+}
+
+// Blanks are a text like any other: the record after them still loads.
+TEST_F(Catalogue, BlankTextsAreTexts)
+{
+    std::string blankRemark = recordXml({"Blank"});
+    blankRemark.replace(blankRemark.find("<string>Aucune</string>"), 23, "<string> </string>");
+    std::string blankName = recordXml({"X"});
+    blankName.replace(0, 12, "<key>  </key>");
+    class Mainwin* w = load(catalogueXml(dateXml("date", " ") + blankRemark + blankName + recordXml({"After"})));
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_EQ(w->Names, (std::vector<std::string>{"Blank", "  ", "After"}));
+    EXPECT_EQ(w->Remarque[0], " ");
+    EXPECT_EQ(w->date, " ");
     expectOneLength(w);
 }

@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFocusEvent>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -318,4 +320,71 @@ TEST_F(RecordDisplay, IconIsLoadedOnlyFromWebAddresses)
     pump(700);
     EXPECT_FALSE(showsRed(viewer));
     EXPECT_FALSE(w->ProgressWheel1->Visible());
+}
+
+// However the list gets the keyboard focus, no record is chosen for the user: the welcome panel
+// stays until a row is chosen, and the keys still start from the first row.
+TEST_F(RecordDisplay, FocusAloneSelectsNoRow)
+{
+    start(kFrench, {{.name = "Alpha"}, {.name = "Bravo"}});
+    class Mainwin* w = Mainwin();
+    w->Show();
+    const Qt::FocusReason reasons[] = {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, Qt::PopupFocusReason,
+                                       Qt::OtherFocusReason, Qt::MouseFocusReason, Qt::BacktabFocusReason};
+    for (fw::ListBox* list : {w->ListBox1.get(), w->ListBoxFav.get()}) {
+        list->AddRow("Alpha"); // the favourites need a row too
+        for (Qt::FocusReason reason : reasons) {
+            SCOPED_TRACE(list->Name + " reason " + std::to_string(reason));
+            QWidget* view = list->widget();
+            QFocusEvent out(QEvent::FocusOut, reason);
+            QCoreApplication::sendEvent(view, &out);
+            QFocusEvent in(QEvent::FocusIn, reason);
+            QCoreApplication::sendEvent(view, &in);
+            EXPECT_EQ(list->ListIndex(), -1);
+            EXPECT_TRUE(w->Canvas10->Visible());
+            EXPECT_FALSE(w->NameText->Visible());
+            EXPECT_FALSE(w->PushButton1->Enabled());
+        }
+    }
+    w->ListBox1->widget()->setFocus(Qt::ActiveWindowFocusReason);
+    QTest::keyClick(w->ListBox1->widget(), Qt::Key_Down);
+    EXPECT_EQ(w->ListBox1->ListIndex(), 0);
+    EXPECT_EQ(w->NameText->Text(), "Alpha");
+}
+
+// The welcome panel lies over the list: a press on a row chooses that row, a press below the
+// rows shows the empty sheet.
+TEST_F(RecordDisplay, PressOnTheWelcomePanelOverARowChoosesIt)
+{
+    start(kFrench, {{.name = "Alpha"}, {.name = "Bravo", .mark = "4"}});
+    class Mainwin* w = Mainwin();
+    w->Show();
+    w->SearchFieldToolbarItem1->SetFocus(); // where the user clicked first
+    ASSERT_TRUE(w->Canvas10->Visible());
+    // row 1 of the list, in the panel's coordinates
+    const int x = w->ListBox1->Left() - w->Canvas10->Left() + 40;
+    const int y = w->ListBox1->Top() - w->Canvas10->Top() + 30;
+    QTest::mouseClick(w->Canvas10->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    EXPECT_FALSE(w->Canvas10->Visible());
+    EXPECT_EQ(w->ListBox1->ListIndex(), 1);
+    EXPECT_EQ(w->NameText->Text(), "Bravo");
+    EXPECT_EQ(w->MarkText->Text(), "4/5");
+    EXPECT_TRUE(w->Toolbar11->ToolItem3->Enabled());
+}
+
+// A star picture that cannot be read draws nothing; the other ratings still draw theirs.
+TEST_F(RecordDisplay, UnreadableStarPictureDrawsNothing)
+{
+    writeFile(resourcesPath() + "/Star3.jpg", "not a picture");
+    QFile::remove(QString::fromStdString(resourcesPath() + "/Star2Mask.jpg"));
+    start(kFrench, {{.name = "Three", .mark = "3"}, {.name = "Two", .mark = "2"}, {.name = "Four", .mark = "4"}});
+    class Mainwin* w = Mainwin();
+    w->ListBox1->setListIndex(2);
+    EXPECT_EQ(w->StarSoft->Backdrop(), Star4());
+    w->ListBox1->setListIndex(0);
+    EXPECT_EQ(w->MarkText->Text(), "3/5");
+    EXPECT_EQ(w->StarSoft->Backdrop(), nullptr);
+    w->ListBox1->setListIndex(1);
+    EXPECT_EQ(w->StarSoft->Backdrop(), Star2()) << "a missing mask leaves the stars unmasked";
+    EXPECT_TRUE(w->StarSoft->Visible());
 }

@@ -321,14 +321,19 @@ protected:
 
 } // namespace
 
-TEST(ProgramVersion, ComparesTheWholeBodyAsText)
+// Trimmed, and as numbers when both are whole numbers; other texts in text order.
+TEST(ProgramVersion, ComparesTrimmedTextsAsNumbersWhenTheyAreNumbers)
 {
     struct Case {
         const char* body;
         bool newer;
     } cases[] = {
-        {"121", true}, {"13", true}, {"2", true}, {"120\n", true}, {"120 ", true},
-        {"120", false}, {"12", false}, {"119", false}, {"1100", false}, {"", false}, {"0120", false},
+        {"121", true}, {"1100", true}, {" 121\r\n", true}, {"0121", true},
+        {"13", false}, {"2", false}, {"120\n", false}, {"120 ", false}, {"\t120\r\n", false},
+        {"120", false}, {"12", false}, {"119", false}, {"", false}, {"0120", false}, {"\n", false},
+        {"99999999999999999999999", true},
+        // not whole numbers: text order, as before
+        {"1.3", false}, {"13a", true}, {"11a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isNewerProgramVersion(c.body), c.newer) << "body \"" << c.body << "\"";
@@ -347,11 +352,11 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
         Outcome outcome;
     } cases[] = {
         {"newer", "121", 200, false, Offered},
-        {"newer in text order", "13", 200, false, Offered},
-        {"equal with a line end", "120\n", 200, false, Offered},
+        {"newer as a number", "1100", 200, false, Offered},
+        {"equal with a line end", "120\n", 200, false, UpToDate},
         {"equal", "120", 200, false, UpToDate},
         {"older", "119", 200, false, UpToDate},
-        {"older in text order", "1100", 200, false, UpToDate},
+        {"older as a number", "13", 200, false, UpToDate},
         {"empty", "", 200, false, UpToDate},
         {"error page", "999", 404, false, Failed},
         {"unreachable", "121", 200, true, Failed},
@@ -394,7 +399,7 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                 switch (c.outcome) {
                 case Offered:
                     ASSERT_EQ(m_offers.size(), 1u);
-                    EXPECT_EQ(m_offers[0].icon, 2);
+                    EXPECT_EQ(m_offers[0].icon, 0) << "an offer is no error";
                     EXPECT_EQ(m_offers[0].message, lang->message);
                     EXPECT_EQ(m_offers[0].explanation, lang->explanation);
                     EXPECT_EQ(m_offers[0].action, lang->action);
@@ -430,9 +435,8 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                     } else {
                         ASSERT_EQ(m_messages.size(), 1u);
                         EXPECT_EQ(m_messages[0], lang->notConnected);
-                        ASSERT_FALSE(gone());
-                        EXPECT_EQ(w->PagePanel1->Value(), 0) << "never \"you have the latest\"";
-                        w->Close();
+                        // never "you have the latest", and no searching window left behind
+                        EXPECT_TRUE(gone());
                     }
                     break;
                 }
@@ -566,12 +570,15 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
         } else {
             ASSERT_EQ(m_messages.size(), 1u);
             const std::string& m = m_messages[0];
+            const std::string said = "The new version of Lunavelt could not be downloaded (error ";
             if (c.code != 0) {
-                EXPECT_EQ(m, "An error has occured (" + fw::Str(c.code) + "). Please contact the developer.");
+                EXPECT_EQ(m, said + fw::Str(c.code) + ").");
             }
-            EXPECT_EQ(m.rfind("An error has occured (", 0), 0u) << m;
-            EXPECT_NE(m.find("). Please contact the developer."), std::string::npos) << m;
+            EXPECT_EQ(m.rfind(said, 0), 0u) << m;
             EXPECT_EQ(w->PagePanel1->Value(), 1) << "the window stays on its download page";
+            // and says there what failed, no longer the bytes received, with a button that closes it
+            EXPECT_EQ(w->ST_Install_Etat->Text(), "Download interrupted.");
+            EXPECT_EQ(w->PushButton6->Caption(), "Close");
             switch (c.previous) {
             case NoFile:
                 EXPECT_TRUE(desktopEntries().empty());
@@ -687,4 +694,33 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     ASSERT_TRUE(waitFor([second] { return second->PagePanel1->Value() == 3; }));
     EXPECT_EQ(m_server.versionRequests.load(), 3);
     EXPECT_TRUE(m_messages.empty());
+}
+
+// In French, a failed image download is told in French, and without a network the manual
+// window does not stay searching once the user is told.
+TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
+{
+    writeSettings(settingsFor("French"));
+    startWithStartupCheckSpent();
+    m_server.setVersion("121");
+    m_server.setImage(UpdateServer::Image::NotFound);
+    m_messages.clear();
+    UpdateCheckWindow* w = acceptManualOffer();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !m_messages.empty(); }));
+    EXPECT_EQ(m_messages[0], "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur " +
+                                 fw::Str(fw::HTTPSocket::kErrorHTTPStatus) + ").");
+    EXPECT_EQ(w->ST_Install_Etat->Text(), "Téléchargement interrompu.");
+    EXPECT_EQ(w->PushButton6->Caption(), "Fermer");
+    w->PushButton6->Push();
+    pump(20);
+    EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+
+    m_network = false;
+    m_messages.clear();
+    CheckForUpdate()->Show();
+    ASSERT_TRUE(waitFor([&] { return !m_messages.empty(); }, 10000));
+    pump(20);
+    EXPECT_EQ(m_messages, std::vector<std::string>{kFrench.notConnected});
+    EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
 }

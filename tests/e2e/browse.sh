@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts the real program under Xvfb on a copy of its bundle with a small catalogue of its own,
-# narrows the list with the toolbar's search field, clicks the remaining row (the first press
-# only lifts the welcome panel, the second selects) and checks on screen that the record is
+# narrows the list with the toolbar's search field, clicks the remaining row once (the press
+# lands on the welcome panel over the list and chooses the row) and checks on screen that the record is
 # shown: its name, its five stars and its icon, served from 127.0.0.1. Leaves a screenshot in
 # $E2E_SHOTS.
 set -u
@@ -67,9 +67,7 @@ click_search_field
 xdotool type --delay 80 "zeph"
 sleep 0.5
 NARROW=$(list_ink)
-# the first press lands on the welcome panel over the list, the second on the row
-xdotool mousemove --window "$WIN" 60 112 click 1
-sleep 1.5
+# the first press, after the search field, lands on the welcome panel over the list: it chooses the row
 xdotool mousemove --window "$WIN" 60 112 click 1
 i=0
 while [ $i -lt 30 ]; do

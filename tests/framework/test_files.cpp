@@ -1,10 +1,15 @@
 #include "framework/FolderItem.h"
 #include "framework/Streams.h"
+#include "framework/SingleInstance.h"
 #include "framework/Xml.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -107,4 +112,29 @@ TEST(XmlDocument, PositionsCountEveryNodeButBlankText)
     XmlDocument bad;
     EXPECT_FALSE(bad.LoadString("<r><d></r>"));
     EXPECT_FALSE(bad.LoadFile(FolderItem("/nonexistent/Freeware.xml")));
+}
+
+// The first holder of a key is told of every later start; a later start is refused.
+TEST(SingleInstance, ASecondStartKnocksAndGoesAway)
+{
+    const fw::String key = "/tmp/lunavelt-test-" + std::to_string(::getpid());
+    int knocks = 0;
+    auto first = std::make_unique<fw::SingleInstance>();
+    ASSERT_TRUE(first->claim(key, [&knocks] { ++knocks; }));
+    for (int i = 1; i <= 2; ++i) {
+        fw::SingleInstance second;
+        EXPECT_FALSE(second.claim(key, [] {}));
+        QElapsedTimer t;
+        t.start();
+        while (knocks < i && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(knocks, i);
+    }
+    // another settings folder is another program
+    fw::SingleInstance other;
+    EXPECT_TRUE(other.claim(key + "-other", [] {}));
+    // once the first is gone, the next start holds the key
+    first.reset();
+    fw::SingleInstance next;
+    EXPECT_TRUE(next.claim(key, [] {}));
 }

@@ -44,6 +44,7 @@ bool prepare(const std::string& rootPath, std::vector<std::string>* messages, st
         return false;
     setenv("HOME", home.toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8().constData(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8().constData(), 1);
     setenv("LUNAVELT_WEB_SERVER", "http://127.0.0.1:9", 1);
     const QString bundle = root + "/Lunavelt.app/Contents";
     QDir().mkpath(bundle + "/MacOS");
@@ -91,6 +92,7 @@ void stop()
     fw::Timer::setTimeScale(1.0);
     fw::setMsgBoxHook(nullptr);
     fw::Application::setQuitHook(nullptr);
+    fw::FolderItem::setWriteableHook(nullptr);
     pump(10);
 }
 
