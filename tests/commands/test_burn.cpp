@@ -252,16 +252,14 @@ TEST_F(BurnCommand, NothingToBurnTellsTheUserWithoutAPanel)
 {
     struct Case {
         const char* name;
-        bool noPathChosen;
         bool createFolder;
         const char* language;
         const char* says;
     };
     const Case cases[] = {
-        {"empty folder", false, true, "French", "Le dossier des téléchargements est vide"},
-        {"missing folder", false, false, "French", "Le dossier des téléchargements est introuvable"},
-        {"empty folder, English", false, true, "English", "The downloads folder is empty"},
-        {"no path chosen", true, false, "French", "introuvable : il n'y a rien à graver.\r/Downloads Lunavelt"},
+        {"empty folder", true, "French", "Le dossier des téléchargements est vide"},
+        {"missing folder", false, "French", "Le dossier des téléchargements est introuvable"},
+        {"empty folder, English", true, "English", "The downloads folder is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +267,7 @@ TEST_F(BurnCommand, NothingToBurnTellsTheUserWithoutAPanel)
         if (c.createFolder) {
             ASSERT_TRUE(QDir().mkpath(downloads()));
         }
-        Mainwin()->CheminDownload->setText(c.noPathChosen ? "" : m_base.toStdString());
+        Mainwin()->CheminDownload->setText(m_base.toStdString());
         Mainwin()->checklangage->setText(c.language);
         m_messages.clear();
         Mainwin()->PushToolbarBurn();

@@ -8,6 +8,7 @@
 #include "downloads/CheckForUpdate.h"
 #include "framework/Application.h"
 #include "framework/Printing.h"
+#include "framework/SelectFolderDialog.h"
 #include "framework/System.h"
 
 #include <string>
@@ -78,8 +79,15 @@ TEST_F(Commands, TheToolbarDispatchesByNameAndIgnoresTheOtherItems)
     ASSERT_EQ(w->ListBoxFav->ListCount(), 1);
     EXPECT_EQ(w->ListBoxFav->List(0), "Beta");
 
-    clickToolbar("ToolItem6"); // no downloads folder chosen: the burn says so
-    EXPECT_EQ(m_messages.size(), 1u);
+    // no downloads folder chosen: the burn asks for one first (cancelled here)
+    int asked = 0;
+    fw::setSelectFolderHook([&asked](fw::SelectFolderDialog&, fw::Window*) {
+        ++asked;
+        return fw::FolderItem();
+    });
+    clickToolbar("ToolItem6");
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_messages.empty());
 
     clickToolbar("ToolItem2");
     EXPECT_TRUE(isLive<class CheckForUpdate>());

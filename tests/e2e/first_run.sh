@@ -81,7 +81,17 @@ shot 2-licence
 click 508 442                       # "Accepter"
 shot 3-folder
 click 295 211                       # "Choisir": the folder chooser
-wait_window "Find Directory|Rechercher"
+# the chooser, whatever its title in the interface's language
+i=0
+CHOOSER=""
+while [ $i -lt 50 ] && [ -z "$CHOOSER" ]; do
+    for w in $(xdotool search --onlyvisible --name "." 2>/dev/null); do
+        xdotool getwindowname "$w" | grep -q "Lunavelt" || CHOOSER=$w
+    done
+    sleep 0.2
+    i=$((i + 1))
+done
+[ -n "$CHOOSER" ] || fail "no folder chooser"
 xdotool type --delay 20 "$WORK/home/chosen"
 xdotool key Return
 wait_window "Bienvenue dans Tallowmarch Lunavelt"

@@ -32,11 +32,6 @@ protected:
             return answer.empty() ? fw::FolderItem() : fw::FolderItem(answer);
         });
     }
-    void TearDown() override
-    {
-        ProgramFixture::TearDown();
-        fw::setSelectFolderHook(nullptr);
-    }
 
     // The program without its two start-up checks (catalogue and program version), whose
     // messages are not what these tests look at.

@@ -5,6 +5,7 @@
 #include "app/ServerSettings.h"
 #include "components/AnimationCore.h"
 #include "framework/Application.h"
+#include "framework/SelectFolderDialog.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
@@ -60,6 +61,8 @@ bool prepare(const std::string& rootPath, std::vector<std::string>* messages, st
             messages->push_back(m);
     });
     fw::setShowURLHook([](const fw::String&) { return true; });
+    // the folder chooser is cancelled unless a test scripts it
+    fw::setSelectFolderHook([](fw::SelectFolderDialog&, fw::Window*) { return fw::FolderItem(); });
     fw::Application::setQuitHook([quits](int code) {
         if (quits)
             quits->push_back(code);
@@ -91,6 +94,7 @@ void stop()
     pictures::resetCacheForTests();
     fw::Timer::setTimeScale(1.0);
     fw::setMsgBoxHook(nullptr);
+    fw::setSelectFolderHook(nullptr);
     fw::Application::setQuitHook(nullptr);
     fw::FolderItem::setWriteableHook(nullptr);
     pump(10);
