@@ -180,16 +180,20 @@ public:
             std::weak_ptr<bool> gen = d.generation;
             const auto observers = d.observers;
             leave(w);
-            for (DragObserver* obs : observers) {
-                if (gen.expired())
-                    break;
-                auto it = registry().find(w);
-                if (it == registry().end())
-                    break;
-                if (std::find(it->second.observers.begin(), it->second.observers.end(), obs) == it->second.observers.end())
-                    continue;
-                if (obs->dropped(&copy))
-                    break;
+            for (bool fallbacks : {false, true}) {
+                for (DragObserver* obs : observers) {
+                    if (gen.expired())
+                        return true;
+                    auto it = registry().find(w);
+                    if (it == registry().end())
+                        return true;
+                    if (obs->fallback() != fallbacks ||
+                        std::find(it->second.observers.begin(), it->second.observers.end(), obs) ==
+                            it->second.observers.end())
+                        continue;
+                    if (obs->dropped(&copy))
+                        return true;
+                }
             }
             return true;
         }
@@ -244,6 +248,7 @@ public:
     {
     }
     bool wantsDrag(const QMimeData* mime) override { return !localFilesOf(mime).empty(); }
+    bool fallback() const override { return true; }
     bool dropped(const QMimeData* mime) override
     {
         std::vector<FolderItem> files = localFilesOf(mime);

@@ -41,6 +41,8 @@ public:
     virtual void dragLeft() {}
     // true = the drop was taken here; later observers are then not asked.
     virtual bool dropped(const QMimeData*) { return false; }
+    // Asked about a drop only after every other observer passed it on.
+    virtual bool fallback() const { return false; }
 };
 
 void addDragObserver(Window* w, DragObserver* o);

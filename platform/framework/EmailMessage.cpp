@@ -101,10 +101,11 @@ vmime::shared_ptr<vmime::mailbox> mailboxOf(const String& entry)
     return vmime::make_shared<vmime::mailbox>(vmime::text(name, vmime::charsets::UTF_8), email);
 }
 
+// One word for the whole text: split into words, runs of blanks would come back as one.
 vmime::text textOf(const String& s)
 {
     const String clean = headerText(s);
-    return isAscii(clean) ? vmime::text(clean, vmime::charsets::US_ASCII) : vmime::text(clean, vmime::charsets::UTF_8);
+    return vmime::text(vmime::word(clean, isAscii(clean) ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8));
 }
 
 // A header name is a token of printable characters without a colon.
