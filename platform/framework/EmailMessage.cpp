@@ -5,6 +5,8 @@
 #include <vmime/vmime.hpp>
 #include <vmime/platforms/posix/posixHandler.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace fw {
@@ -108,6 +110,45 @@ vmime::text textOf(const String& s)
     return vmime::text(vmime::word(clean, isAscii(clean) ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8));
 }
 
+// The subject exactly as given: VMime's words would drop a trailing blank and merge runs of
+// blanks, so anything beyond plain short ASCII goes as base64 encoded-words.
+String subjectField(const String& s)
+{
+    const bool plain = isAscii(s) && s.size() <= 70 && s.find("  ") == String::npos &&
+                       (s.empty() || (s.front() != ' ' && s.back() != ' ')) && s.find("=?") == String::npos;
+    if (plain)
+        return s;
+    static const char* const b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto base64 = [](const String& in) {
+        String out;
+        for (std::size_t i = 0; i < in.size(); i += 3) {
+            uint32_t n = static_cast<unsigned char>(in[i]) << 16;
+            if (i + 1 < in.size())
+                n |= static_cast<unsigned char>(in[i + 1]) << 8;
+            if (i + 2 < in.size())
+                n |= static_cast<unsigned char>(in[i + 2]);
+            out += b64[(n >> 18) & 63];
+            out += b64[(n >> 12) & 63];
+            out += i + 1 < in.size() ? b64[(n >> 6) & 63] : '=';
+            out += i + 2 < in.size() ? b64[n & 63] : '=';
+        }
+        return out;
+    };
+    String out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // at most 45 bytes a word, never cutting a character
+        std::size_t end = std::min(s.size(), i + 45);
+        while (end < s.size() && end > i && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+            --end;
+        if (!out.empty())
+            out += "\r\n ";
+        out += "=?utf-8?B?" + base64(s.substr(i, end - i)) + "?=";
+        i = end;
+    }
+    return out;
+}
+
 // A header name is a token of printable characters without a colon.
 bool isHeaderName(const String& name)
 {
@@ -181,7 +222,6 @@ String EmailMessage::Source() const
         mb.getRecipients().appendAddress(mailboxOf(e));
     for (const String& e : m_cc)
         mb.getCopyRecipients().appendAddress(mailboxOf(e));
-    mb.setSubject(textOf(Subject));
 
     const String plain = crlfLines(BodyPlainText);
     if (BodyHTML.empty()) {
@@ -210,6 +250,8 @@ String EmailMessage::Source() const
 
     vmime::shared_ptr<vmime::message> msg = mb.construct();
     vmime::shared_ptr<vmime::header> header = msg->getHeader();
+    // the subject is written by hand below
+    header->removeAllFields(vmime::fields::SUBJECT);
     for (int32_t i = 0; i < Headers.Count(); ++i) {
         const String name = Headers.Name(i);
         if (!isHeaderName(name))
@@ -222,7 +264,7 @@ String EmailMessage::Source() const
     String out;
     vmime::utility::outputStreamStringAdapter os(out);
     msg->generate(os);
-    return out;
+    return "Subject: " + subjectField(headerText(Subject)) + "\r\n" + out;
 }
 
 FolderItem GetFolderItem(const String& path, int)

@@ -22,6 +22,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--out", required=True)
 parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--auth", nargs=2, metavar=("USER", "PASSWORD"))
+parser.add_argument("--auth-optional", action="store_true", help="AUTH offered, not required")
 parser.add_argument("--refuse-rcpt", action="store_true")
 parser.add_argument("--refuse-data", action="store_true")
 args = parser.parse_args()
@@ -120,7 +121,7 @@ async def main():
     def factory():
         return SMTP(Handler(), hostname="test.smtp", tls_context=context, require_starttls=False,
                     authenticator=authenticator if args.auth else None,
-                    auth_required=bool(args.auth), auth_require_tls=False)
+                    auth_required=bool(args.auth) and not args.auth_optional, auth_require_tls=False)
 
     server = await loop.create_server(factory, "127.0.0.1", 0)
     print("PORT", server.sockets[0].getsockname()[1], flush=True)

@@ -268,6 +268,8 @@ TEST(SMTPSocket, MessageArrivesAsComposed)
     EXPECT_EQ(str(r["cc"]), "Copy Person <copy@example.org>");
     EXPECT_EQ(str(r["mail_from"]), "me@example.org");
     EXPECT_EQ(r["rcpt_tos"].toArray().size(), 2);
+    const std::vector<std::string> names = headerNames(r);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Subject"), 1);
     ASSERT_EQ(r["x_mailer"].toArray().size(), 1);
     EXPECT_EQ(str(r["x_mailer"].toArray()[0]), "Vandrosil SMTP Demo");
     EXPECT_EQ(str(r["plain"]), "first\n.\n..two dots\n.style3 {\nlast");
