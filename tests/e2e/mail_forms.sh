@@ -8,17 +8,7 @@ BIN="$1"
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
 SMTP_SCRIPT="$(cd "$(dirname "$0")/../mail" && pwd)/smtp_server.py"
-WORK=$(mktemp -d)
-SERVER=""
-cleanup() {
-    [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-APP=$(cd "$(dirname "$BIN")/../.." && pwd)
-cp -rL "$APP" "$WORK/Lunavelt.app" || { echo "cannot copy the bundle"; exit 1; }
-COPY="$WORK/Lunavelt.app/Contents/MacOS/$(basename "$BIN")"
+work_with_bundle_copy "$BIN"
 
 # the server lives as long as its stdin: a fifo held open by this script
 mkfifo "$WORK/smtp.in"
