@@ -50,6 +50,18 @@ private:
     fw::String m_text;
 };
 
+// A path wraps after any "/" (a zero-width space there): a long name without blanks still shows whole.
+fw::String breakablePath(const fw::String& path)
+{
+    fw::String out;
+    for (char c : path) {
+        out += c;
+        if (c == '/')
+            out += "\u200B";
+    }
+    return out;
+}
+
 } // namespace
 
 sendDemoWindow::~sendDemoWindow() = default;
@@ -84,7 +96,7 @@ void sendDemoWindow::_CreateControls0()
     Canvas1->setVisible(false);
 
     b.text(StaticText13, "StaticText13", {32, 97, 415, 71}, 1, "", 0, false, 2, true, true);
-    b.text(StaticText16, "StaticText16", {32, 172, 415, 48}, 1, "", 11, false, 2, true);
+    b.text(StaticText16, "StaticText16", {32, 172, 415, 52}, 1, "", 11, false, 2, true);
     b.button(PushButton2, "PushButton2", {251, 228, 80, 20}, 1, "Envoyer", true);
     b.button(PushButton3, "PushButton3", {153, 228, 80, 20}, 1, "Annuler");
 
@@ -138,7 +150,7 @@ void sendDemoWindow::_CreateControls0()
         Socket1_ServerError(code, text, m);
     };
     // what will be mailed is what the confirmation page shows
-    bodyFld->TextChange = [this] { StaticText16->setText(bodyFld->Text()); };
+    bodyFld->TextChange = [this] { StaticText16->setText(breakablePath(bodyFld->Text())); };
     AddMenuHandlers();
 }
 

@@ -29,6 +29,15 @@
 
 namespace {
 
+// The label's text without its zero-width wrap points.
+std::string shownPath(const std::string& label)
+{
+    std::string out = label;
+    for (std::size_t at; (at = out.find("\u200B")) != std::string::npos;)
+        out.erase(at, 3);
+    return out;
+}
+
 template <class T> T* live() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
 
 std::string settingsBytes(const std::string& language)
@@ -375,12 +384,12 @@ TEST_F(MailForms, SubmissionByDropReachesTheServer)
     dropFiles(w, {folder});
     EXPECT_EQ(w->PagePanel1->Value(), 1);
     EXPECT_EQ(w->bodyFld->Text(), folder);
-    EXPECT_EQ(w->StaticText16->Text(), folder);
+    EXPECT_EQ(shownPath(w->StaticText16->Text()), folder);
     EXPECT_TRUE(w->StaticText16->isShown());
     EXPECT_TRUE(w->fileFld->Text().empty()) << "the submission goes as the body, not as an attachment";
     const std::string tool = file("tool.zip", "PK");
     dropFiles(w, {tool});
-    EXPECT_EQ(w->StaticText16->Text(), tool);
+    EXPECT_EQ(shownPath(w->StaticText16->Text()), tool);
 
     w->PushButton2->Push();
     EXPECT_EQ(w->PagePanel1->Value(), 2);
