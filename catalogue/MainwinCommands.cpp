@@ -8,6 +8,10 @@
 #include "downloads/CheckForUpdate.h"
 #include "downloads/Download.h"
 #include "framework/System.h"
+#include "mail/Signalermiseajour.h"
+#include "mail/envoisficheemail.h"
+#include "mail/sendDemoWindow.h"
+#include "mail/signalerprobleme.h"
 #include "setup/DownloadsFolderChoice.h"
 
 using String = fw::String;
@@ -45,7 +49,7 @@ void Mainwin::Toolbar11_Action(fw::ToolItem* item)
 {
     const String name = item ? item->Name : String();
     if (fw::textEquals(name, "ToolItem1")) {
-        // the submit window of the mail forms opens here once it exists
+        sendDemoWindow()->Show();
     } else if (fw::textEquals(name, "ToolItem2")) {
         CheckForUpdate()->Show();
     } else if (fw::textEquals(name, "ToolItem3")) {
@@ -92,10 +96,23 @@ bool Mainwin::_FichierImprimer_Action()
     return false;
 }
 
-// The mail forms (sending the sheet, reporting a problem or an update) open here once they exist.
-bool Mainwin::_PartagerEnvoyerlaficheparemail_Action() { return false; }
-bool Mainwin::_SignalerUneprobleme_Action() { return false; }
-bool Mainwin::_SignalerUnemiseajour_Action() { return false; }
+bool Mainwin::_PartagerEnvoyerlaficheparemail_Action()
+{
+    envoisficheemail()->Show();
+    return false;
+}
+
+bool Mainwin::_SignalerUneprobleme_Action()
+{
+    signalerprobleme()->Show();
+    return false;
+}
+
+bool Mainwin::_SignalerUnemiseajour_Action()
+{
+    Signalermiseajour()->Show();
+    return false;
+}
 
 bool Mainwin::_FenêtreFermer_Action()
 {

@@ -21,6 +21,8 @@ public:
     bool IsValid() const { return !m_path.empty(); }
     String NativePath() const { return m_path; }
     String POSIXPath() const { return m_path; }
+    // The framework's absolute-path form: the POSIX path here.
+    String AbsolutePath() const { return m_path; }
     String Name() const;
     bool Exists() const;
     bool Directory() const;

@@ -3,6 +3,7 @@
 
 #include "framework/Application.h"
 #include "framework/Controls.h"
+#include "framework/DragItem.h"
 #include "framework/Toolbar.h"
 
 #include <QCloseEvent>
@@ -200,6 +201,7 @@ Window::Window()
 Window::~Window()
 {
     *m_alive = false;
+    forgetDragObservers(this);
     auto& all = windowRegistry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (Application* app = Application::instance())

@@ -3,6 +3,7 @@
 #include "framework/Picture.h"
 #include "framework/Text.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -16,6 +17,8 @@ namespace fw {
 class Control;
 class Toolbar;
 class Graphics;
+class DragItem;
+class DragObserver;
 
 // A window of the framework: one content area laid out in design coordinates,
 // an optional toolbar, events as virtual handlers named like the framework's.
@@ -70,6 +73,10 @@ public:
     // A key combination in the menus' notation ("Cmd+Q") that runs the action while this
     // window is the active one, also when the window holding the menu bar is hidden.
     void AddKeyShortcut(const String& keys, std::function<void()> action);
+
+    // Files and folders of this machine dropped anywhere on the window reach Event_DropObject.
+    // Every file type is taken: the type name is kept for the program's sake only.
+    void AcceptFileDrop(const String& fileType);
     bool handleMenu(const String& itemName, bool& found);
 
     Toolbar* toolbar() const { return m_toolbar; }
@@ -106,6 +113,7 @@ public:
     virtual void Event_Minimize() {}
     virtual void Event_Restore() {}
     virtual void Event_Paint(Graphics&) {}
+    virtual void Event_DropObject(DragItem&, int32_t) {}
 
 protected:
     // Builds the controls, sets their design values, then binds their handlers.
@@ -127,6 +135,7 @@ private:
     std::unique_ptr<Impl> d;
     std::vector<Control*> m_controls;
     std::vector<std::pair<String, std::function<bool()>>> m_menuHandlers;
+    std::unique_ptr<DragObserver> m_fileDrop;
     Toolbar* m_toolbar = nullptr;
     PicturePtr m_backdrop;
     std::shared_ptr<bool> m_alive;

@@ -8,18 +8,8 @@ set -u
 BIN="$1"
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
-WORK=$(mktemp -d)
-SERVER=""
-cleanup() {
-    [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
 # the program reads the catalogue beside its executable: run a copy of the bundle
-APP=$(cd "$(dirname "$BIN")/../.." && pwd)
-cp -rL "$APP" "$WORK/Lunavelt.app" || { echo "cannot copy the bundle"; exit 1; }
-COPY="$WORK/Lunavelt.app/Contents/MacOS/$(basename "$BIN")"
+work_with_bundle_copy "$BIN"
 
 mkdir -p "$WORK/site"
 convert -size 64x64 xc:red "$WORK/site/icon.png"

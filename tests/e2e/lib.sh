@@ -52,3 +52,14 @@ write_french_settings() {
     mkdir -p "$WORK/home/.config"
     printf '\010noupdate\006French\000' > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
 }
+
+# Makes $WORK (removed on exit, with the background server whose pid is in $SERVER) and a copy
+# of the bundle of the program "$1" in it, so the run changes nothing of the build; sets COPY.
+work_with_bundle_copy() {
+    WORK=$(mktemp -d)
+    SERVER=""
+    trap '[ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null; rm -rf "$WORK"' EXIT
+    APP=$(cd "$(dirname "$1")/../.." && pwd)
+    cp -rL "$APP" "$WORK/Lunavelt.app" || { echo "cannot copy the bundle"; exit 1; }
+    COPY="$WORK/Lunavelt.app/Contents/MacOS/$(basename "$1")"
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "framework/Controls.h"
+#include "framework/SMTPSocket.h"
+#include "framework/Text.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace fw {
+class Window;
+}
+
+// The addresses the forms' designs hold.
+namespace MailAddresses {
+extern const char* const kDeveloper; // the developer's personal address
+extern const char* const kContact;   // the maker's contact address
+extern const char* const kNoReply;   // the maker's no-reply address
+} // namespace MailAddresses
+
+// Design values of one form's block; server and password come from the settings.
+struct MailBlockDesign {
+    int left;                // left edge of the parked column
+    bool authenticate;
+    const char* username;
+    bool usePassword;        // the settings' mail password (the submission window only)
+    const char* fromAddress;
+    const char* toAddress;
+    const char* subject;
+    const char* fromCaption;
+    const char* toCaption;
+    const char* subjectCaption;
+};
+
+// The controls every mail form carries under the same names: one message's settings and
+// texts, the socket that sends it and an activity bar. Parked out of the window's area and
+// hidden, so they take no focus and show nothing.
+class MailSettingsBlock {
+public:
+    virtual ~MailSettingsBlock();
+
+    std::unique_ptr<fw::StaticText> StaticText8, StaticText9, StaticText10, StaticText11;
+    std::unique_ptr<fw::StaticText> StaticText1, StaticText2, StaticText3, StaticText4, StaticText5, StaticText6,
+        StaticText7;
+    std::unique_ptr<fw::EditField> serverFld;
+    std::unique_ptr<fw::CheckBox> authenticateBox;
+    std::unique_ptr<fw::EditField> usernameFld, passwordFld, fromAddressFld, toAddressFld, ccAddressFld, subjectFld,
+        bodyFld, htmlFld, fileFld;
+    std::unique_ptr<fw::ProgressBar> ProgressBar1;
+    std::unique_ptr<fw::SMTPSocket> Socket1;
+
+protected:
+    void createMailSettingsBlock(fw::Window* owner, const MailBlockDesign& design);
+    // The window is closing: a send under way goes on without it, and a failure is still told.
+    void keepSendingAfterClose(const fw::String& failureMessage);
+};
+
+// Entries of an address field: separated by commas, CR, LF or CRLF in any mix, blanks and
+// tabs trimmed; empty entries are kept here (the message skips them).
+std::vector<fw::String> splitAddressEntries(const fw::String& text);
+
+// Reads the form's block, sets its socket's address, port and credentials, queues one message
+// and starts the send. The outcome comes later through the socket's events.
+void SendFormMail(MailSettingsBlock& form, int32_t port);
+
+// Builds the controls of a form page from design values.
+class FormBuilder {
+public:
+    struct Place {
+        int left, top, width, height;
+    };
+    FormBuilder(fw::Window* w, fw::PagePanel* panel)
+        : m_window(w)
+        , m_panel(panel)
+    {
+    }
+    // page < 0: on no page
+    void text(std::unique_ptr<fw::StaticText>& slot, const char* name, Place p, int page, const char* caption,
+              double size = 0, bool bold = false, int align = 1, bool multiline = false, bool grey = false);
+    void button(std::unique_ptr<fw::PushButton>& slot, const char* name, Place p, int page, const char* caption,
+                bool isDefault = false);
+    void field(std::unique_ptr<fw::EditField>& slot, const char* name, Place p, int page, bool multiline = false);
+
+private:
+    fw::Window* m_window;
+    fw::PagePanel* m_panel;
+};
+
+extern const fw::Color kMailGrey;

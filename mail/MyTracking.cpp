@@ -1,0 +1,23 @@
+#include "mail/MyTracking.h"
+
+#include "catalogue/Mainwin.h"
+#include "mail/sendDemoWindow.h"
+
+bool MyTracking::Event_Dragging(int32_t message, kit::DragItemMBS*)
+{
+    const bool entered = message == kit::kDragTrackingEnterWindow;
+    if (!entered && message != kit::kDragTrackingLeaveWindow && message != kit::kDragTrackingLeaveHandler)
+        return true;
+    w->Canvas1->setVisible(entered);
+    w->StaticText12->style.TextColor = entered ? fw::RGB(0xFF, 0xFF, 0xFF) : fw::RGB(0x7E, 0x7E, 0x7E);
+    w->StaticText12->applyStyle();
+    w->TimerTransition->setMode(1);
+    w->Refresh();
+    // read at every message: the hint follows the language even while the window is open
+    const bool english = isEnglish(Mainwin()->checklangage->Text());
+    if (entered)
+        w->StaticText12->setText(english ? "Drop the application" : "Lâchez maintenant l'application");
+    else
+        w->StaticText12->setText(english ? "Drag and drop application" : "Déplacez l'application ici");
+    return true;
+}

@@ -1,0 +1,179 @@
+#include "mail/envoisficheemail.h"
+
+#include "catalogue/Mainwin.h"
+#include "framework/DragItem.h"
+#include "framework/System.h"
+#include "mail/TechnicalSheet.h"
+
+namespace {
+
+const MailBlockDesign kBlock = {567, false, "", false, "", "", "", "De:", "A:", "Sujet:"};
+
+const char* const kNotSentFR = "Le serveur de messagerie n'a pas pu être joint : votre message n'a pas été envoyé.";
+const char* const kNotSentEN = "The mail server could not be reached: your message was not sent.";
+
+} // namespace
+
+void envoisficheemail::Layout()
+{
+    setSize(534, 203);
+    FrameKind = Sheet;
+    Placement = 2;
+    CloseButton = true;
+    MinimizeButton = true;
+    // the parked settings must stay out of sight
+    Resizable = false;
+    setTitle("Send Mail Demo");
+}
+
+void envoisficheemail::CreateControls() { _CreateControls0(); }
+
+void envoisficheemail::_CreateControls0()
+{
+    PagePanel1 = std::make_unique<fw::PagePanel>(this, 3);
+    PagePanel1->Name = "PagePanel1";
+    PagePanel1->setBounds(0, 0, 534, 204);
+    createMailSettingsBlock(this, kBlock);
+
+    // the sender, recipient and subject fields of the block are this form's own
+    FormBuilder b(this, PagePanel1.get());
+    auto onForm = [&](fw::Control& c, FormBuilder::Place p) {
+        c.setBounds(p.left, p.top, p.width, p.height);
+        c.setPage(PagePanel1.get(), 0);
+        c.setVisible(true);
+    };
+    onForm(*StaticText1, {6, 25, 66, 20});
+    onForm(*fromAddressFld, {84, 23, 430, 22});
+    onForm(*StaticText2, {6, 56, 66, 20});
+    onForm(*toAddressFld, {84, 55, 430, 45});
+    onForm(*StaticText4, {6, 112, 66, 20});
+    onForm(*subjectFld, {84, 111, 430, 22});
+    b.button(PushButton2, "PushButton2", {339, 160, 80, 20}, 0, "Annuler");
+    b.button(PushButton1, "PushButton1", {439, 160, 75, 20}, 0, "Envoyer", true);
+
+    ProgressWheel1 = std::make_unique<fw::ProgressWheel>(this);
+    ProgressWheel1->Name = "ProgressWheel1";
+    ProgressWheel1->setBounds(249, 81, 36, 34);
+    ProgressWheel1->setPage(PagePanel1.get(), 1);
+    b.text(StaticText12, "StaticText12", {159, 127, 216, 20}, 1, "Envoi en cours ...", 18, true, 2, false, true);
+
+    b.text(StaticText13, "StaticText13", {67, 70, 400, 40}, 2, "Votre message a bien été envoyé.", 0, false, 2, true,
+           true);
+    b.button(PushButton3, "PushButton3", {227, 130, 80, 20}, 2, "Fermer");
+
+    b.field(LangLunavelt, "LangLunavelt", {629, 520, 80, 22}, -1);
+    LangLunavelt->setVisible(false);
+    LangLunavelt->setText("");
+    PagePanel1->setValue(0);
+
+    // handlers, bound once the design values are in place
+    htmlFld->Open = [this] { htmlFld_Open(); };
+    Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
+        Socket1_ServerError(code, text, m);
+    };
+    Socket1->MailSent = [this] { Socket1_MailSent(); };
+    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
+    PushButton1->Action = [this] { PushButton1_Action(); };
+    PushButton2->Action = [this] { PushButton2_Action(); };
+    PushButton3->Action = [this] { PushButton3_Action(); };
+    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
+}
+
+bool envoisficheemail::english() const { return isEnglish(LangLunavelt->Text()); }
+
+// The subject and the sheet are taken from the record on show when the window is made.
+void envoisficheemail::htmlFld_Open()
+{
+    class Mainwin* main = Mainwin();
+    SheetRecord r;
+    r.name = main->NameText->Text();
+    r.version = main->VersionText->Text();
+    r.description = main->FrDescText->Text();
+    r.compatibility = main->OSText->Text();
+    r.platform = main->BinarText->Text();
+    r.fileSize = main->test->Text();
+    r.rating = main->MarkText->Text();
+    r.category = main->CatText2->Text();
+    r.website = main->WebLinkText;
+    const bool en = isEnglish(main->checklangage->Text());
+    subjectFld->setText(TechnicalSheetSubject(r, en));
+    htmlFld->setText(TechnicalSheetHTML(r, en));
+}
+
+void envoisficheemail::Socket1_ServerError(int32_t, const String& text, fw::EmailMessagePtr)
+{
+    ProgressBar1->setVisible(false);
+    // back on the form first: every entry is kept for another try
+    PagePanel1->setValue(0);
+    fw::MsgBox((english() ? "Error: " : "Erreur : ") + text);
+}
+
+void envoisficheemail::Socket1_MailSent()
+{
+    ProgressBar1->setVisible(false);
+    PagePanel1->setValue(2);
+}
+
+void envoisficheemail::Socket1_Error(int32_t)
+{
+    ProgressBar1->setVisible(false);
+    PagePanel1->setValue(0);
+    fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
+}
+
+void envoisficheemail::PushButton1_Action()
+{
+    SendFormMail(*this, 50000);
+    PagePanel1->setValue(1);
+}
+
+void envoisficheemail::PushButton2_Action() { Close(); }
+
+void envoisficheemail::PushButton3_Action() { Close(); }
+
+void envoisficheemail::LangLunavelt_TextChange()
+{
+    if (english())
+        Englishmultilingue();
+    else
+        frenchmultilingue();
+}
+
+void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t)
+{
+    fileFld->setText(obj.FolderItem().AbsolutePath());
+}
+
+void envoisficheemail::Event_Open()
+{
+    AcceptFileDrop("any");
+    LangLunavelt->setText(Mainwin()->checklangage->Text());
+}
+
+void envoisficheemail::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+
+void envoisficheemail::Englishmultilingue()
+{
+    StaticText1->setText("Of :");
+    StaticText2->setText("To :");
+    StaticText4->setText("Subject :");
+    PushButton2->setCaption("Cancel");
+    PushButton1->setCaption("Send");
+    StaticText12->setText("Sending...");
+    StaticText13->setText("Your message has been sent.");
+    PushButton3->setCaption("Close");
+}
+
+void envoisficheemail::frenchmultilingue()
+{
+    StaticText1->setText("De :");
+    StaticText2->setText("A :");
+    StaticText4->setText("Sujet :");
+    PushButton2->setCaption("Annuler");
+    PushButton1->setCaption("Envoyer");
+    StaticText12->setText("Envoi en cours ...");
+    StaticText13->setText("Votre message a bien été envoyé.");
+    PushButton3->setCaption("Fermer");
+}
+
+class envoisficheemail* envoisficheemail() { return fw::implicitInstance<class envoisficheemail>(); }

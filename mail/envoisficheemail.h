@@ -1,0 +1,48 @@
+#pragma once
+
+#include "mail/MailSettingsBlock.h"
+
+#include "framework/Controls.h"
+#include "framework/Window.h"
+
+#include <cstdint>
+#include <memory>
+
+// Mails the technical sheet of the record the main window shows to the recipients the user types.
+class envoisficheemail : public fw::Window, public MailSettingsBlock {
+public:
+    using String = fw::String;
+
+    std::unique_ptr<fw::PagePanel> PagePanel1;
+    std::unique_ptr<fw::PushButton> PushButton1, PushButton2;
+    std::unique_ptr<fw::ProgressWheel> ProgressWheel1;
+    std::unique_ptr<fw::StaticText> StaticText12;
+    // the page after a send the server took
+    std::unique_ptr<fw::StaticText> StaticText13;
+    std::unique_ptr<fw::PushButton> PushButton3;
+    std::unique_ptr<fw::EditField> LangLunavelt;
+
+    void htmlFld_Open();
+    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message);
+    void Socket1_MailSent();
+    void Socket1_Error(int32_t code);
+    void PushButton1_Action();
+    void PushButton2_Action();
+    void PushButton3_Action();
+    void LangLunavelt_TextChange();
+    void Event_DropObject(fw::DragItem& obj, int32_t action) override;
+    void Event_Open() override;
+    void Event_Close() override;
+    void Englishmultilingue();
+    void frenchmultilingue();
+
+protected:
+    void Layout() override;
+    void CreateControls() override;
+
+private:
+    void _CreateControls0();
+    bool english() const;
+};
+
+envoisficheemail* envoisficheemail();

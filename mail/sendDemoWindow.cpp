@@ -1,0 +1,304 @@
+#include "mail/sendDemoWindow.h"
+
+#include "app/Pictures.h"
+#include "catalogue/Mainwin.h"
+#include "components/FadeTransition.h"
+#include "framework/DragItem.h"
+#include "framework/System.h"
+#include "kit/Transition.h"
+
+namespace {
+
+const MailBlockDesign kBlock = {753,
+                                true,
+                                MailAddresses::kNoReply,
+                                true,
+                                MailAddresses::kDeveloper,
+                                MailAddresses::kContact,
+                                "Proposition freeware",
+                                "From:",
+                                "To:",
+                                "Subject:"};
+
+const char* const kRefusedFR = "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le "
+                               "moment.";
+const char* const kRefusedEN = "Unable to send the proposal, the Tallowmarch server is overloaded at the moment.";
+const char* const kNotSentFR = "La proposition n'a pas pu être envoyée : le serveur de messagerie est injoignable.";
+const char* const kNotSentEN = "The proposal could not be sent: the mail server cannot be reached.";
+const char* const kNotAFileFR = "Seul un fichier ou un dossier de cet ordinateur peut être proposé.";
+const char* const kNotAFileEN = "Only a file or a folder of this computer can be proposed.";
+
+// Shows a message once the current event is over (a drop must not wait on a dialog).
+class LaterMessage : public fw::Timer {
+public:
+    explicit LaterMessage(fw::String text)
+        : m_text(std::move(text))
+    {
+        setPeriod(1);
+        setMode(1);
+    }
+
+protected:
+    void Event_Action() override
+    {
+        const fw::String text = m_text;
+        delete this;
+        fw::MsgBox(text);
+    }
+
+private:
+    fw::String m_text;
+};
+
+// A path wraps after any "/" (a zero-width space there): a long name without blanks still shows whole.
+fw::String breakablePath(const fw::String& path)
+{
+    fw::String out;
+    for (char c : path) {
+        out += c;
+        if (c == '/')
+            out += "\u200B";
+    }
+    return out;
+}
+
+} // namespace
+
+sendDemoWindow::~sendDemoWindow() = default;
+
+void sendDemoWindow::Layout()
+{
+    setBackdrop(draganddrop());
+    setSize(479, 321);
+    FrameKind = Document;
+    Placement = 2;
+    CloseButton = true;
+    MinimizeButton = true;
+    Resizable = false;
+    setTitle("Soumettre un freeware");
+}
+
+void sendDemoWindow::CreateControls() { _CreateControls0(); }
+
+void sendDemoWindow::_CreateControls0()
+{
+    PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
+    PagePanel1->Name = "PagePanel1";
+    PagePanel1->setBounds(-1, -1, 480, 305);
+    FormBuilder b(this, PagePanel1.get());
+
+    b.text(StaticText12, "StaticText12", {55, 183, 368, 99}, 0, "Déplacez l'application ici", 20, true, 2, true, true);
+    Canvas1 = std::make_unique<fw::Canvas>(this);
+    Canvas1->setBackdrop(DragDownload());
+    Canvas1->Name = "Canvas1";
+    Canvas1->setBounds(-1, 206, 480, 53);
+    Canvas1->setPage(PagePanel1.get(), 0);
+    Canvas1->setVisible(false);
+
+    b.text(StaticText13, "StaticText13", {32, 97, 415, 71}, 1, "", 0, false, 2, true, true);
+    b.text(StaticText16, "StaticText16", {32, 172, 415, 52}, 1, "", 11, false, 2, true);
+    b.button(PushButton2, "PushButton2", {251, 228, 80, 20}, 1, "Envoyer", true);
+    b.button(PushButton3, "PushButton3", {153, 228, 80, 20}, 1, "Annuler");
+
+    b.text(StaticText14, "StaticText14", {131, 160, 216, 20}, 2, "Envoi en cours ...", 18, true, 2, false, true);
+    ProgressWheel1 = std::make_unique<fw::ProgressWheel>(this);
+    ProgressWheel1->Name = "ProgressWheel1";
+    ProgressWheel1->setBounds(221, 115, 36, 35);
+    ProgressWheel1->setPage(PagePanel1.get(), 2);
+    ProgressWheel1->setVisible(false);
+
+    b.text(StaticText15, "StaticText15", {65, 134, 348, 34}, 3, "", 0, false, 2, true, true);
+    b.button(PushButton4, "PushButton4", {251, 228, 80, 20}, 3, "Continuer");
+    b.button(PushButton5, "PushButton5", {153, 228, 80, 20}, 3, "Fermer");
+
+    createMailSettingsBlock(this, kBlock);
+    b.button(PushButton1, "PushButton1", {1050, 520, 80, 20}, -1, "Send");
+    PushButton1->setVisible(false);
+    b.field(LangLunavelt, "LangLunavelt", {1050, 560, 80, 22}, -1);
+    LangLunavelt->setVisible(false);
+    LangLunavelt->setText("");
+    auto slider = [&](std::unique_ptr<fw::Slider>& slot, const char* name, int top, int value) {
+        slot = std::make_unique<fw::Slider>(this);
+        slot->Name = name;
+        slot->setBounds(1050, top, 100, 16);
+        slot->Minimum = 0;
+        slot->Maximum = 100;
+        slot->setValue(value);
+        slot->setVisible(false);
+    };
+    slider(sldTop, "sldTop", 600, 0);
+    slider(sldBottom, "sldBottom", 620, 17);
+
+    TimerTransition = std::make_unique<fw::Timer>();
+    TimerTransition->setMode(0);
+    TimerTransition->setPeriod(1);
+    PagePanel1->setValue(0);
+
+    // handlers, bound once the design values are in place
+    PushButton1->Action = [this] { PushButton1_Action(); };
+    PushButton2->Action = [this] { PushButton2_Action(); };
+    PushButton3->Action = [this] { PushButton3_Action(); };
+    PushButton4->Action = [this] { PushButton4_Action(); };
+    PushButton5->Action = [this] { PushButton5_Action(); };
+    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
+    sldBottom->ValueChanged = [this] { sldBottom_ValueChanged(); };
+    sldTop->ValueChanged = [this] { sldTop_ValueChanged(); };
+    TimerTransition->Action = [this] { TimerTransition_Action(); };
+    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
+    Socket1->MailSent = [this] { Socket1_MailSent(); };
+    Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
+        Socket1_ServerError(code, text, m);
+    };
+    // what will be mailed is what the confirmation page shows
+    bodyFld->TextChange = [this] { StaticText16->setText(breakablePath(bodyFld->Text())); };
+    AddMenuHandlers();
+}
+
+bool sendDemoWindow::english() const { return isEnglish(LangLunavelt->Text()); }
+
+void sendDemoWindow::PushButton1_Action() { SendFormMail(*this, 25); }
+
+void sendDemoWindow::PushButton2_Action()
+{
+    SendFormMail(*this, 25);
+    ProgressWheel1->setVisible(true);
+    PagePanel1->setValue(2);
+    Transition();
+}
+
+void sendDemoWindow::PushButton3_Action()
+{
+    PagePanel1->setValue(0);
+    setBackdrop(draganddrop());
+}
+
+void sendDemoWindow::PushButton4_Action()
+{
+    PagePanel1->setValue(0);
+    setBackdrop(draganddrop());
+    Transition();
+}
+
+void sendDemoWindow::PushButton5_Action() { Close(); }
+
+void sendDemoWindow::LangLunavelt_TextChange()
+{
+    if (english())
+        Englishmultilingue();
+    else
+        frenchmultilingue();
+}
+
+void sendDemoWindow::sldBottom_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
+void sendDemoWindow::sldTop_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
+
+void sendDemoWindow::TimerTransition_Action()
+{
+    auto fade = std::make_shared<FadeTransition>(this);
+    fade->Perform(1.0);
+}
+
+// A failed connection is no success: the user is told and may confirm again.
+void sendDemoWindow::Socket1_Error(int32_t)
+{
+    ProgressBar1->setVisible(false);
+    PagePanel1->setValue(1);
+    fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
+}
+
+void sendDemoWindow::Socket1_MailSent()
+{
+    ProgressBar1->setVisible(false);
+    PagePanel1->setValue(3);
+}
+
+void sendDemoWindow::Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr)
+{
+    ProgressBar1->setVisible(false);
+    PagePanel1->setValue(0);
+    setBackdrop(draganddrop());
+    fw::MsgBox(english() ? kRefusedEN : kRefusedFR);
+}
+
+void sendDemoWindow::AddMenuHandlers()
+{
+    AddMenuHandler("FenêtreFermer", [this] { return _FenêtreFermer_Action(); });
+}
+
+void sendDemoWindow::Event_DropObject(fw::DragItem& obj, int32_t)
+{
+    fileFld->setText(obj.FolderItem().AbsolutePath());
+}
+
+void sendDemoWindow::Event_Open()
+{
+    AcceptFileDrop("any");
+    tr = std::make_unique<MyTracking>();
+    tr->w = this;
+    if (!tr->AttachWindow(this))
+        fw::MsgBox("Failed to attach Tracker to the window.");
+    re = std::make_unique<MyReceiver>();
+    re->w = this;
+    if (!re->AttachWindow(this))
+        fw::MsgBox("Failed to attach Receiver to the window.");
+    LangLunavelt->setText(Mainwin()->checklangage->Text());
+    SetBorder(sldTop->Value(), sldBottom->Value());
+}
+
+void sendDemoWindow::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+
+bool sendDemoWindow::_FenêtreFermer_Action()
+{
+    Close();
+    return false;
+}
+
+void sendDemoWindow::Transition()
+{
+    kit::CGSConnectionMBS connection;
+    kit::CGSTransitionRequestMBS request;
+    request.TransitionType = kit::CGSFlip;
+    request.TransitionOption = kit::CGSLeft;
+    request.HasBackGround = false;
+    request.HasBackColor = false;
+    request.Win = connection.CGSWindow(this);
+    const kit::CGSTransitionPtr transition = connection.NewTransition(request);
+    Refresh();
+    if (transition) {
+        transition->Invoke(1.0f);
+        transition->Wait(0.0);
+        transition->Release();
+    }
+}
+
+void sendDemoWindow::refuseDrop() { new LaterMessage(english() ? kNotAFileEN : kNotAFileFR); }
+
+void sendDemoWindow::Englishmultilingue()
+{
+    setTitle("To subject a freeware");
+    StaticText12->setText("Drag and drop application");
+    StaticText13->setText("You are going to send informations about a freeware that is not indexed into the data "
+                          "base. Do you want to send them right now ?");
+    PushButton3->setCaption("Cancel");
+    PushButton2->setCaption("Send");
+    StaticText14->setText("Sending...");
+    StaticText15->setText("You spared some of your time to enlarge our data base, thank you very much !");
+    PushButton5->setCaption("Close");
+    PushButton4->setCaption("Continue");
+}
+
+void sendDemoWindow::frenchmultilingue()
+{
+    setTitle("Soumettre un freeware");
+    StaticText12->setText("Déplacez l'application ici");
+    StaticText13->setText("Vous êtes sur le point d'envoyer les informations d'un logiciel ne se trouvant pas dans la "
+                          "base de données de Lunavelt. Voulez-vous envoyer maintenant les informations de ce logiciel ?");
+    PushButton3->setCaption("Annuler");
+    PushButton2->setCaption("Envoyer");
+    StaticText14->setText("Envoi en cours...");
+    StaticText15->setText("Merci d'avoir pris un peu de votre temps pour agrandir la base de Lunavelt !");
+    PushButton5->setCaption("Fermer");
+    PushButton4->setCaption("Continuer");
+}
+
+class sendDemoWindow* sendDemoWindow() { return fw::implicitInstance<class sendDemoWindow>(); }

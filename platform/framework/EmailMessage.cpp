@@ -1,0 +1,275 @@
+#include "framework/EmailMessage.h"
+
+#include "framework/Streams.h"
+
+#include <vmime/vmime.hpp>
+#include <vmime/platforms/posix/posixHandler.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+
+namespace fw {
+
+namespace {
+
+void ensureVmimePlatform()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
+}
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A header value: each run of control characters becomes one blank, so no CR or LF survives.
+String headerText(const String& s)
+{
+    String out;
+    out.reserve(s.size());
+    bool inRun = false;
+    for (char ch : s) {
+        if (isControl(static_cast<unsigned char>(ch))) {
+            if (!inRun)
+                out += ' ';
+            inRun = true;
+        } else {
+            out += ch;
+            inRun = false;
+        }
+    }
+    return out;
+}
+
+String trimmed(const String& s)
+{
+    const auto a = s.find_first_not_of(" \t");
+    if (a == String::npos)
+        return String();
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+// Text bodies travel with CRLF; the program's own line separator is CR.
+String crlfLines(const String& s)
+{
+    String out;
+    out.reserve(s.size() + s.size() / 16);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isAscii(const String& s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// "Name <a@b>" or "a@b"
+void splitEntry(const String& entry, String& name, String& address)
+{
+    const String e = trimmed(headerText(entry));
+    const auto open = e.rfind('<');
+    const auto close = open == String::npos ? String::npos : e.find('>', open);
+    if (open != String::npos && close != String::npos) {
+        name = trimmed(e.substr(0, open));
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+            name = name.substr(1, name.size() - 2);
+        address = trimmed(e.substr(open + 1, close - open - 1));
+    } else {
+        name.clear();
+        address = e;
+    }
+}
+
+vmime::shared_ptr<vmime::mailbox> mailboxOf(const String& entry)
+{
+    String name, address;
+    splitEntry(entry, name, address);
+    const vmime::emailAddress email(EmailMessage::envelopeAddress(address));
+    if (name.empty())
+        return vmime::make_shared<vmime::mailbox>(email);
+    return vmime::make_shared<vmime::mailbox>(vmime::text(name, vmime::charsets::UTF_8), email);
+}
+
+// One word for the whole text: split into words, runs of blanks would come back as one.
+vmime::text textOf(const String& s)
+{
+    const String clean = headerText(s);
+    return vmime::text(vmime::word(clean, isAscii(clean) ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8));
+}
+
+// The subject exactly as given: VMime's words would drop a trailing blank and merge runs of
+// blanks, so anything beyond plain short ASCII goes as base64 encoded-words.
+String subjectField(const String& s)
+{
+    const bool plain = isAscii(s) && s.size() <= 70 && s.find("  ") == String::npos &&
+                       (s.empty() || (s.front() != ' ' && s.back() != ' ')) && s.find("=?") == String::npos;
+    if (plain)
+        return s;
+    static const char* const b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto base64 = [](const String& in) {
+        String out;
+        for (std::size_t i = 0; i < in.size(); i += 3) {
+            uint32_t n = static_cast<unsigned char>(in[i]) << 16;
+            if (i + 1 < in.size())
+                n |= static_cast<unsigned char>(in[i + 1]) << 8;
+            if (i + 2 < in.size())
+                n |= static_cast<unsigned char>(in[i + 2]);
+            out += b64[(n >> 18) & 63];
+            out += b64[(n >> 12) & 63];
+            out += i + 1 < in.size() ? b64[(n >> 6) & 63] : '=';
+            out += i + 2 < in.size() ? b64[n & 63] : '=';
+        }
+        return out;
+    };
+    String out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // at most 45 bytes a word, never cutting a character
+        std::size_t end = std::min(s.size(), i + 45);
+        while (end < s.size() && end > i && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+            --end;
+        if (!out.empty())
+            out += "\r\n ";
+        out += "=?utf-8?B?" + base64(s.substr(i, end - i)) + "?=";
+        i = end;
+    }
+    return out;
+}
+
+// A header name is a token of printable characters without a colon.
+bool isHeaderName(const String& name)
+{
+    if (name.empty())
+        return false;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F || c == ':')
+            return false;
+    }
+    return true;
+}
+
+void addEntry(std::vector<String>& list, const String& address)
+{
+    String entry;
+    for (char c : address)
+        if (c != ',')
+            entry += c;
+    // an empty entry names nobody: it is skipped rather than sent as an empty recipient
+    if (!trimmed(headerText(entry)).empty())
+        list.push_back(entry);
+}
+
+} // namespace
+
+void EmailAttachment::LoadFromFile(const FolderItem* item)
+{
+    m_data.clear();
+    if (!item || !item->IsValid() || !item->Exists())
+        return;
+    Name = item->Name();
+    if (item->Directory())
+        return;
+    auto in = item->OpenAsBinaryFile(false);
+    if (in)
+        m_data = in->Read(static_cast<int64_t>(item->Length()));
+}
+
+void EmailMessage::AddRecipient(const String& address) { addEntry(m_to, address); }
+void EmailMessage::AddCCRecipient(const String& address) { addEntry(m_cc, address); }
+
+String EmailMessage::envelopeAddress(const String& entry)
+{
+    String name, address;
+    splitEntry(entry, name, address);
+    String out;
+    for (char c : address) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!isControl(u) && c != '<' && c != '>')
+            out += c;
+    }
+    return trimmed(out);
+}
+
+std::vector<String> EmailMessage::envelopeRecipients() const
+{
+    std::vector<String> out;
+    for (const auto* list : {&m_to, &m_cc})
+        for (const String& e : *list)
+            out.push_back(envelopeAddress(e));
+    return out;
+}
+
+String EmailMessage::Source() const
+{
+    ensureVmimePlatform();
+    vmime::messageBuilder mb;
+    mb.setExpeditor(*mailboxOf(FromAddress));
+    for (const String& e : m_to)
+        mb.getRecipients().appendAddress(mailboxOf(e));
+    for (const String& e : m_cc)
+        mb.getCopyRecipients().appendAddress(mailboxOf(e));
+
+    const String plain = crlfLines(BodyPlainText);
+    if (BodyHTML.empty()) {
+        mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_PLAIN));
+        auto part = vmime::dynamicCast<vmime::plainTextPart>(mb.getTextPart());
+        part->setCharset(vmime::charsets::UTF_8);
+        part->setText(vmime::make_shared<vmime::stringContentHandler>(plain));
+    } else {
+        mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_HTML));
+        auto part = vmime::dynamicCast<vmime::htmlTextPart>(mb.getTextPart());
+        part->setCharset(vmime::charsets::UTF_8);
+        part->setText(vmime::make_shared<vmime::stringContentHandler>(crlfLines(BodyHTML)));
+        part->setPlainText(vmime::make_shared<vmime::stringContentHandler>(plain));
+    }
+
+    for (const EmailAttachmentPtr& a : Attachments) {
+        if (!a)
+            continue;
+        const String name = headerText(a->Name);
+        auto att = vmime::make_shared<vmime::defaultAttachment>(
+            vmime::make_shared<vmime::stringContentHandler>(a->Data()), vmime::encoding(vmime::encodingTypes::BASE64),
+            vmime::mediaType(a->MIMEType), vmime::text(),
+            vmime::word(name, isAscii(name) ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8));
+        mb.appendAttachment(att);
+    }
+
+    vmime::shared_ptr<vmime::message> msg = mb.construct();
+    vmime::shared_ptr<vmime::header> header = msg->getHeader();
+    // the subject is written by hand below
+    header->removeAllFields(vmime::fields::SUBJECT);
+    for (int32_t i = 0; i < Headers.Count(); ++i) {
+        const String name = Headers.Name(i);
+        if (!isHeaderName(name))
+            continue;
+        auto field = vmime::headerFieldFactory::getInstance()->create(name);
+        field->setValue(textOf(Headers.Value(i)));
+        header->appendField(field);
+    }
+
+    String out;
+    vmime::utility::outputStreamStringAdapter os(out);
+    msg->generate(os);
+    return "Subject: " + subjectField(headerText(Subject)) + "\r\n" + out;
+}
+
+FolderItem GetFolderItem(const String& path, int)
+{
+    return FolderItem(path);
+}
+
+} // namespace fw

@@ -1,0 +1,444 @@
+#include "framework/SMTPSocket.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+
+namespace fw {
+
+namespace {
+
+int g_defaultTimeout = 60;
+// a reply longer than this is no SMTP reply
+constexpr qsizetype kMaxReplyBytes = 64 * 1024;
+
+QList<QSslCertificate>& extraCertificates()
+{
+    static QList<QSslCertificate> certs;
+    return certs;
+}
+
+// The name we greet with: the machine's, reduced to what a domain may hold.
+QByteArray heloName()
+{
+    QByteArray out;
+    for (char c : QSysInfo::machineHostName().toLatin1())
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-')
+            out += c;
+    return out.isEmpty() ? QByteArray("localhost") : out;
+}
+
+// DATA's payload: CRLF line ends, lines that begin with "." doubled, and the final "." line.
+QByteArray dotStuffed(const String& source)
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(source.size() + source.size() / 32 + 8));
+    bool lineStart = true;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < source.size() && source[i + 1] == '\n')
+                ++i;
+            out += "\r\n";
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == '.')
+            out += '.';
+        out += c;
+        lineStart = false;
+    }
+    if (!lineStart)
+        out += "\r\n";
+    out += ".\r\n";
+    return out;
+}
+
+// Keywords of an EHLO reply's lines after the first, in upper case.
+bool offers(const std::vector<String>& lines, const char* keyword, const char* mechanism = nullptr)
+{
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> words = QByteArray::fromStdString(lines[i]).toUpper().simplified().split(' ');
+        if (words.isEmpty() || words[0] != keyword)
+            continue;
+        if (!mechanism)
+            return true;
+        for (qsizetype w = 1; w < words.size(); ++w)
+            if (words[w] == mechanism)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class SMTPSocket::Session : public std::enable_shared_from_this<Session> {
+public:
+    enum State { Idle, Connecting, Greeting, Helo, Ehlo, StartTls, Handshake, AuthPlain, AuthUser, AuthPass, AuthDone,
+                 Mail, Rcpt, Data, Body, Quitting, Done };
+
+    Session(SMTPSocket* owner, int timeout)
+        : m_owner(owner)
+        , m_timeout(std::max(1, timeout))
+    {
+        m_idle.setSingleShot(true);
+        QObject::connect(&m_idle, &QTimer::timeout, &m_context, [this] { guarded([this] { fail(kErrorTimeout); }); });
+    }
+
+    ~Session()
+    {
+        if (m_sock) {
+            QObject::disconnect(m_sock, nullptr, nullptr, nullptr);
+            m_sock->abort();
+            m_sock->deleteLater();
+        }
+    }
+
+    void detach()
+    {
+        m_owner = nullptr;
+        m_state = Done;
+        m_idle.stop();
+        if (m_sock)
+            m_sock->abort();
+    }
+
+    bool connected() const { return m_sock && m_sock->state() == QAbstractSocket::ConnectedState; }
+    bool busy() const { return m_state != Done; }
+
+    // Starts from the event loop, so no event is raised inside SendMail.
+    void start()
+    {
+        m_state = Connecting;
+        QTimer::singleShot(0, &m_context, [this] { guarded([this] { connectNow(); }); });
+    }
+
+private:
+    template <class F> void guarded(F&& f)
+    {
+        auto self = shared_from_this();
+        f();
+        // the owner let go inside an event: end the session once this delivery is over
+        if (self.use_count() == 1)
+            QTimer::singleShot(0, [self] {});
+    }
+
+    void connectNow()
+    {
+        if (!m_owner || m_state != Connecting)
+            return;
+        if (m_owner->Port <= 0 || m_owner->Port > 65535)
+            return fail(kErrorInvalidPort);
+        if (m_owner->Address.empty())
+            return fail(kErrorNameResolution);
+        m_sock = new QSslSocket();
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.addCaCertificates(extraCertificates());
+        m_sock->setSslConfiguration(conf);
+        QObject::connect(m_sock, &QSslSocket::readyRead, &m_context, [this] { guarded([this] { readReplies(); }); });
+        QObject::connect(m_sock, &QSslSocket::bytesWritten, &m_context, [this] { touch(); });
+        QObject::connect(m_sock, &QSslSocket::encryptedBytesWritten, &m_context, [this] { touch(); });
+        QObject::connect(m_sock, &QSslSocket::connected, &m_context, [this] {
+            guarded([this] {
+                m_state = Greeting;
+                touch();
+            });
+        });
+        QObject::connect(m_sock, &QSslSocket::encrypted, &m_context, [this] {
+            guarded([this] {
+                m_tls = true;
+                send("EHLO " + heloName(), Ehlo);
+            });
+        });
+        QObject::connect(m_sock, &QSslSocket::errorOccurred, &m_context,
+                         [this](QAbstractSocket::SocketError e) { guarded([this, e] { socketError(e); }); });
+        m_state = Connecting;
+        touch();
+        m_sock->connectToHost(QString::fromStdString(m_owner->Address), static_cast<quint16>(m_owner->Port));
+    }
+
+    void touch()
+    {
+        if (m_state != Done && m_state != Quitting)
+            m_idle.start(m_timeout * 1000);
+    }
+
+    void send(const QByteArray& line, State next)
+    {
+        m_state = next;
+        m_sock->write(line + "\r\n");
+        touch();
+    }
+
+    void socketError(QAbstractSocket::SocketError e)
+    {
+        if (m_state == Quitting || m_state == Done)
+            return finishQuietly();
+        switch (e) {
+        case QAbstractSocket::ConnectionRefusedError: return fail(kErrorConnectionRefused);
+        case QAbstractSocket::HostNotFoundError: return fail(kErrorNameResolution);
+        case QAbstractSocket::SocketTimeoutError: return fail(kErrorTimeout);
+        case QAbstractSocket::SslHandshakeFailedError:
+        case QAbstractSocket::SslInternalError:
+        case QAbstractSocket::SslInvalidUserDataError: return fail(kErrorTLS);
+        default: return fail(kErrorLostConnection);
+        }
+    }
+
+    void readReplies()
+    {
+        touch();
+        m_buffer += m_sock->readAll();
+        for (;;) {
+            if (!m_owner || m_state == Done)
+                return;
+            const qsizetype nl = m_buffer.indexOf('\n');
+            if (nl < 0)
+                break;
+            QByteArray line = m_buffer.left(nl);
+            m_buffer.remove(0, nl + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.size() < 3 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
+                !std::isdigit(static_cast<unsigned char>(line[1])) || !std::isdigit(static_cast<unsigned char>(line[2])))
+                return fail(kErrorProtocol);
+            const bool more = line.size() > 3 && line[3] == '-';
+            m_lines.push_back(line.size() > 4 ? line.mid(4).toStdString() : String());
+            if (more)
+                continue;
+            const int code = line.left(3).toInt();
+            std::vector<String> lines;
+            lines.swap(m_lines);
+            reply(code, lines);
+        }
+        if (m_buffer.size() > kMaxReplyBytes)
+            fail(kErrorProtocol);
+    }
+
+    static String joined(const std::vector<String>& lines)
+    {
+        String text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += (i ? "\r" : "") + lines[i];
+        return text;
+    }
+
+    void reply(int code, const std::vector<String>& lines)
+    {
+        switch (m_state) {
+        case Greeting:
+            if (code != 220)
+                return refuse(code, lines);
+            if (m_owner->ConnectionEstablished) {
+                m_owner->ConnectionEstablished();
+                if (!m_owner)
+                    return;
+            }
+            if (m_owner->Username.empty())
+                return send("HELO " + heloName(), Helo);
+            return send("EHLO " + heloName(), Ehlo);
+        case Helo:
+            return code == 250 ? nextMessage() : refuse(code, lines);
+        case Ehlo:
+            if (code != 250)
+                return refuse(code, lines);
+            if (!m_tls && offers(lines, "STARTTLS"))
+                return send("STARTTLS", StartTls);
+            return authenticate(lines);
+        case StartTls:
+            if (code != 220)
+                return refuse(code, lines);
+            m_state = Handshake;
+            m_sock->startClientEncryption();
+            return;
+        case AuthPlain:
+        case AuthDone:
+            return code == 235 ? nextMessage() : refuse(code, lines);
+        case AuthUser:
+            if (code != 334)
+                return refuse(code, lines);
+            return send(QByteArray::fromStdString(m_owner->Username).toBase64(), AuthPass);
+        case AuthPass:
+            if (code != 334)
+                return refuse(code, lines);
+            return send(QByteArray::fromStdString(m_owner->Password).toBase64(), AuthDone);
+        case Mail:
+            if (code != 250)
+                return refuse(code, lines);
+            m_rcpt = 0;
+            return nextRecipient();
+        case Rcpt:
+            if (code != 250 && code != 251)
+                return refuse(code, lines);
+            ++m_rcpt;
+            return nextRecipient();
+        case Data:
+            if (code != 354)
+                return refuse(code, lines);
+            m_state = Body;
+            m_sock->write(dotStuffed(m_current->Source()));
+            touch();
+            return;
+        case Body: {
+            if (code != 250)
+                return refuse(code, lines);
+            EmailMessagePtr sent = m_current;
+            dequeue(sent);
+            m_current.reset();
+            if (m_owner->MessageSent) {
+                m_owner->MessageSent(sent);
+                if (!m_owner)
+                    return;
+            }
+            return nextMessage();
+        }
+        case Quitting:
+            return finishQuietly();
+        default:
+            return fail(kErrorProtocol);
+        }
+    }
+
+    void authenticate(const std::vector<String>& ehlo)
+    {
+        if (offers(ehlo, "AUTH", "PLAIN")) {
+            const QByteArray token = QByteArray(1, '\0') + QByteArray::fromStdString(m_owner->Username) +
+                                     QByteArray(1, '\0') + QByteArray::fromStdString(m_owner->Password);
+            return send("AUTH PLAIN " + token.toBase64(), AuthPlain);
+        }
+        if (offers(ehlo, "AUTH", "LOGIN"))
+            return send("AUTH LOGIN", AuthUser);
+        // nothing we can use: the server says whether it takes the mail anyway
+        nextMessage();
+    }
+
+    void nextMessage()
+    {
+        if (m_owner->Messages.empty()) {
+            send("QUIT", Quitting);
+            m_idle.stop();
+            if (m_owner->MailSent)
+                m_owner->MailSent();
+            return;
+        }
+        m_current = m_owner->Messages.front();
+        m_recipients = m_current ? m_current->envelopeRecipients() : std::vector<String>();
+        const String from = m_current ? EmailMessage::envelopeAddress(m_current->FromAddress) : String();
+        send("MAIL FROM:<" + QByteArray::fromStdString(from) + ">", Mail);
+    }
+
+    void nextRecipient()
+    {
+        if (m_rcpt < m_recipients.size())
+            return send("RCPT TO:<" + QByteArray::fromStdString(m_recipients[m_rcpt]) + ">", Rcpt);
+        send("DATA", Data);
+    }
+
+    void dequeue(const EmailMessagePtr& m)
+    {
+        auto& q = m_owner->Messages;
+        auto it = std::find(q.begin(), q.end(), m);
+        if (it != q.end())
+            q.erase(it);
+    }
+
+    // The server said no: the message concerned leaves the queue and the session ends.
+    void refuse(int code, const std::vector<String>& lines)
+    {
+        EmailMessagePtr refused = m_current;
+        if (!refused && !m_owner->Messages.empty())
+            refused = m_owner->Messages.front();
+        if (refused)
+            dequeue(refused);
+        m_current.reset();
+        m_state = Done;
+        m_idle.stop();
+        m_sock->write("QUIT\r\n");
+        m_sock->disconnectFromHost();
+        if (m_owner->ServerError)
+            m_owner->ServerError(code, joined(lines), refused);
+    }
+
+    void fail(int32_t code)
+    {
+        if (!m_owner || m_state == Done)
+            return;
+        m_state = Done;
+        m_idle.stop();
+        m_current.reset();
+        if (m_sock)
+            m_sock->abort();
+        if (m_owner->Error)
+            m_owner->Error(code);
+    }
+
+    void finishQuietly()
+    {
+        m_state = Done;
+        m_idle.stop();
+        if (m_sock)
+            m_sock->disconnectFromHost();
+    }
+
+    SMTPSocket* m_owner;
+    int m_timeout;
+    QObject m_context;
+    QTimer m_idle;
+    QSslSocket* m_sock = nullptr;
+    QByteArray m_buffer;
+    std::vector<String> m_lines;
+    State m_state = Idle;
+    bool m_tls = false;
+    EmailMessagePtr m_current;
+    std::vector<String> m_recipients;
+    std::size_t m_rcpt = 0;
+};
+
+SMTPSocket::SMTPSocket()
+    : m_timeout(g_defaultTimeout)
+{
+}
+
+SMTPSocket::~SMTPSocket() { Disconnect(); }
+
+void SMTPSocket::setDefaultTimeout(int seconds) { g_defaultTimeout = seconds; }
+
+void SMTPSocket::addTrustedCertificates(const String& pem)
+{
+    extraCertificates() += QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem);
+}
+
+void SMTPSocket::clearTrustedCertificates() { extraCertificates().clear(); }
+
+void SMTPSocket::SendMail()
+{
+    // a running session takes up what was queued since it started
+    if (m_session && m_session->busy())
+        return;
+    if (Messages.empty())
+        return;
+    Disconnect();
+    m_session = std::make_shared<Session>(this, m_timeout);
+    m_session->start();
+}
+
+void SMTPSocket::Disconnect()
+{
+    if (m_session) {
+        m_session->detach();
+        m_session.reset();
+    }
+}
+
+bool SMTPSocket::IsConnected() const { return m_session && m_session->connected(); }
+
+bool SMTPSocket::busy() const { return m_session && m_session->busy(); }
+
+} // namespace fw

@@ -1,0 +1,451 @@
+#include "mail/SmtpServer.h"
+#include "support/ProgramFixture.h"
+
+#include "app/ServerSettings.h"
+#include "catalogue/Mainwin.h"
+#include "framework/Application.h"
+#include "framework/System.h"
+#include "framework/Timer.h"
+#include "mail/MailSettingsBlock.h"
+#include "mail/Signalermiseajour.h"
+#include "mail/TechnicalSheet.h"
+#include "mail/envoisficheemail.h"
+#include "mail/sendDemoWindow.h"
+#include "mail/signalerprobleme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The label's text without its zero-width wrap points.
+std::string shownPath(const std::string& label)
+{
+    std::string out = label;
+    for (std::size_t at; (at = out.find("\u200B")) != std::string::npos;)
+        out.erase(at, 3);
+    return out;
+}
+
+template <class T> T* live() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
+
+std::string settingsBytes(const std::string& language)
+{
+    auto field = [](const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; };
+    return field("noupdate") + field(language) + field("");
+}
+
+// Drags and drops as Qt delivers them to a window's widgets.
+void dragInto(fw::Window* w, QMimeData& mime)
+{
+    QDragEnterEvent enter(QPoint(120, 120), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->contentWidget(), &enter);
+    QDragMoveEvent move(QPoint(130, 130), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->contentWidget(), &move);
+}
+
+void dropOn(fw::Window* w, QMimeData& mime)
+{
+    dragInto(w, mime);
+    QDropEvent drop(QPointF(130, 130), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->contentWidget(), &drop);
+}
+
+void dropFiles(fw::Window* w, const std::vector<std::string>& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& p : paths)
+        urls << QUrl::fromLocalFile(QString::fromStdString(p));
+    mime.setUrls(urls);
+    dropOn(w, mime);
+}
+
+class MailForms : public ProgramFixture {
+protected:
+    void start(const std::string& language, const SmtpOptions& options = SmtpOptions())
+    {
+        m_server = std::make_unique<SmtpServer>(options);
+        ASSERT_GT(m_server->port(), 0);
+        setenv("LUNAVELT_MAIL_HOST", "127.0.0.1", 1);
+        setenv("LUNAVELT_MAIL_PORT", std::to_string(m_server->port()).c_str(), 1);
+        setenv("LUNAVELT_MAIL_PASSWORD", "test-pass-1", 1);
+        ServerSettings::reload();
+        writeSettings(settingsBytes(language));
+        startProgram();
+        pump(20);
+        m_messages.clear();
+        // the 5-second delays of the report windows, a hundred times faster
+        fw::Timer::setTimeScale(0.01);
+    }
+    void TearDown() override
+    {
+        ProgramFixture::TearDown();
+        m_server.reset();
+        for (const char* v : {"LUNAVELT_MAIL_HOST", "LUNAVELT_MAIL_PORT", "LUNAVELT_MAIL_PASSWORD"})
+            unsetenv(v);
+        ServerSettings::reload();
+    }
+
+    void showRecord(const std::string& name, const std::string& version, const std::string& description)
+    {
+        class Mainwin* m = Mainwin();
+        m->NameText->setText(name);
+        m->VersionText->setText(version);
+        m->FrDescText->setText(description);
+        m->OSText->setText("Mac OS X 10.4");
+        m->BinarText->setText("Universal");
+        m->test->setText("2 Mo");
+        m->MarkText->setText("4/5");
+        m->CatText2->setText("Utilitaires");
+        m->WebLinkText = "http://dev.example.org/?a=1&b=2";
+    }
+
+    std::string file(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = (m_root.path() + "/").toStdString() + name;
+        writeFile(path, bytes);
+        return path;
+    }
+
+    bool waitMessages(std::size_t n) { return pumpUntil([&] { return m_server->messages().size() >= n; }, 15000); }
+
+    std::unique_ptr<SmtpServer> m_server;
+};
+
+} // namespace
+
+// Entries are separated by commas, CR, CRLF and a bare LF alike; blanks around an entry go,
+// blanks inside stay; empty entries name nobody.
+TEST(MailAddresses, SplittingAndRecipients)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> recipients;
+    };
+    const std::vector<Case> cases = {
+        {"comma", "alpha, beta", {"alpha", "beta"}},
+        {"CRLF is one break", "alpha\r\nbeta", {"alpha", "beta"}},
+        {"comma at a line's end", "alpha,\rbeta", {"alpha", "beta"}},
+        {"bare LF separates", "alpha\nbeta", {"alpha", "beta"}},
+        {"blanks inside stay", "  Jo Smith <jo@x.org> ,\tbeta ", {"Jo Smith <jo@x.org>", "beta"}},
+        {"empty", "", {}},
+        {"only separators", " , \r\n ,", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::EmailMessage m;
+        for (const std::string& e : splitAddressEntries(c.text))
+            m.AddRecipient(e);
+        EXPECT_EQ(m.Recipients(), c.recipients);
+    }
+}
+
+// The record sheet: opened from the Share menu, the subject and the sheet composed from the
+// record on show, a dropped file attached, thanked once the server took it.
+TEST_F(MailForms, RecordSheetMailReachesTheServer)
+{
+    start("English");
+    showRecord("Zed & <Co>", "2.0", "Édite du texte <b>fort</b>");
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->subjectFld->Text(), "Lunavelt's technical sheet - Zed & <Co>  2.0");
+    EXPECT_EQ(w->StaticText4->Text(), "Subject :");
+    EXPECT_TRUE(w->fromAddressFld->isShown());
+    EXPECT_FALSE(w->serverFld->isShown());
+    const std::string attached = file("notes.txt", "line one\nline two\n");
+    dropFiles(w, {file("first.txt", "first"), attached});
+    EXPECT_EQ(w->fileFld->Text(), (m_root.path() + "/first.txt").toStdString()) << "the drop's first file";
+    dropFiles(w, {attached});
+    EXPECT_EQ(w->fileFld->Text(), attached);
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("one@example.org,\rtwo@example.org");
+    w->PushButton1->Push();
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    ASSERT_TRUE(waitMessages(1));
+    ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2; }));
+    EXPECT_TRUE(m_messages.empty());
+
+    const QJsonObject r = m_server->messages()[0];
+    EXPECT_EQ(str(r["greeting"]), "HELO");
+    EXPECT_EQ(str(r["from"]), "me@example.org");
+    EXPECT_EQ(str(r["to"]), "one@example.org, two@example.org");
+    EXPECT_EQ(str(r["subject"]), "Lunavelt's technical sheet - Zed & <Co>  2.0");
+    EXPECT_EQ(r["x_mailer"].toArray().size(), 1);
+    EXPECT_EQ(str(r["plain"]), "");
+    const std::string html = str(r["html"]);
+    EXPECT_EQ(html.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"\n", 0), 0u);
+    EXPECT_NE(html.find("\n.style3 {\n  font-family: \"Lucida Grande\";\n"), std::string::npos);
+    EXPECT_NE(html.find("\n.style6 {font-size: 12px;"), std::string::npos);
+    EXPECT_NE(html.find("<strong>Description for Zed &amp; &lt;Co&gt; : </strong>"), std::string::npos);
+    EXPECT_NE(html.find("&#201;dite du texte &lt;b&gt;fort&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(html.find("http://dev.example.org/?a=1&amp;b=2"), std::string::npos);
+    EXPECT_EQ(html.find("<b>fort"), std::string::npos);
+    EXPECT_EQ(html.substr(html.size() - 7), "</html>");
+    ASSERT_EQ(r["attachments"].toArray().size(), 1);
+    const QJsonObject att = r["attachments"].toArray()[0].toObject();
+    EXPECT_EQ(str(att["filename"]), "notes.txt");
+    EXPECT_EQ(QByteArray::fromBase64(att["data"].toString().toLatin1()).toStdString(), "line one\nline two\n");
+}
+
+// A refusal or a failed connection is never shown as success: the user is told in the
+// window's language and gets the form back with everything typed.
+TEST_F(MailForms, RecordSheetFailuresKeepTheForm)
+{
+    start("French", SmtpOptions{false, "", "", true, false});
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->subjectFld->Text().rfind("Fiche Technique Lunavelt - ", 0), 0u);
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("nobody@example.org");
+    w->PushButton1->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages[0], "Erreur : 5.1.1 No such mailbox here");
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+    EXPECT_EQ(w->toAddressFld->Text(), "nobody@example.org");
+
+    // the server gone: the window stays, the user is told
+    m_server.reset();
+    m_messages.clear();
+    w->PushButton1->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_NE(m_messages[0].find("n'a pas été envoyé"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(live<class envoisficheemail>(), w);
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+}
+
+// Closing the window while it sends neither crashes nor loses the message.
+TEST_F(MailForms, ClosingWhileSendingStillDelivers)
+{
+    start("French");
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("you@example.org");
+    w->PushButton1->Push();
+    w->Close();
+    pump(20);
+    EXPECT_FALSE(live<class envoisficheemail>());
+    ASSERT_TRUE(waitMessages(1));
+    EXPECT_EQ(str(m_server->messages()[0]["to"]), "you@example.org");
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// The problem report: the form turned into a mail, the small sending page, the thanks only
+// once the server took it.
+TEST_F(MailForms, ProblemReportIsThankedOnlyOnceSent)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->PagePanel2->Value(), 1);
+    EXPECT_TRUE(w->PopupMenu3->isShown());
+    EXPECT_FALSE(w->PopupMenu2->isShown());
+    w->PopupMenu3->setListIndex(2); // "Crash"
+    w->EditField3->setText("Doe\r\nBcc: victim@example.org");
+    w->EditField4->setText("Jane");
+    w->EditField5->setText("jane@example.org");
+    w->EditField1->setText("It breaks.\r.\rEnd.");
+    w->PushButton4->Push();
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return w->Height() == 226; }));
+    ASSERT_TRUE(waitMessages(1));
+    ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2; }));
+    const QJsonObject r = m_server->messages()[0];
+    EXPECT_EQ(str(r["subject"]), "Problème(s) signalé pour Lunavelt Crash");
+    EXPECT_EQ(str(r["to"]), MailAddresses::kDeveloper);
+    EXPECT_EQ(str(r["plain"]), "It breaks.\n.\nEnd.");
+    EXPECT_EQ(str(r["html"]).rfind("Crash-----Doe", 0), 0u) << str(r["html"]);
+    EXPECT_EQ(r["rcpt_tos"].toArray().size(), 1);
+    for (const std::string& name : headerNames(r)) {
+        EXPECT_NE(name, "Bcc");
+        EXPECT_NE(name, "X-Injected");
+    }
+}
+
+TEST_F(MailForms, ProblemReportRefusedGivesTheFormBack)
+{
+    start("French", SmtpOptions{false, "", "", false, true});
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    w->EditField1->setText("Description");
+    w->PushButton4->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_NE(m_messages[0].find("n'a pas pu être envoyé"), std::string::npos);
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return w->Height() == signalerprobleme::kFormHeight; }));
+    EXPECT_EQ(w->EditField1->Text(), "Description");
+}
+
+TEST_F(MailForms, ProblemReportClosedDuringTheWaitSendsNothing)
+{
+    start("French");
+    fw::Timer::setTimeScale(1.0);
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    w->PushButton4->Push();
+    w->Close();
+    pump(100);
+    EXPECT_TRUE(m_server->events().empty());
+}
+
+// The update report: composed at opening, sent 5 seconds later, thanked once taken.
+TEST_F(MailForms, UpdateReportOfTheRecordOnShow)
+{
+    start("English");
+    showRecord("Alpha <b>", "2.0", "");
+    fw::Application::instance()->dispatchMenu("SignalerUnemiseajour");
+    auto* w = live<class Signalermiseajour>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->StaticText12->Text(), "Sending in progress...");
+    const std::string file_ = file("shot.png", std::string("\x89PNG\r\n\x1a\n\0\1", 10));
+    dropFiles(w, {file_});
+    ASSERT_TRUE(waitMessages(1));
+    ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 1; }));
+    const QJsonObject r = m_server->messages()[0];
+    EXPECT_EQ(str(r["subject"]), "Mise à jour signalée ! (Lunavelt)");
+    EXPECT_EQ(str(r["from"]), MailAddresses::kDeveloper);
+    EXPECT_EQ(str(r["html"]), "Nom du logiciel : Alpha &lt;b&gt;-----Version du logiciel : 2.0-----Site web :"
+                              "http://dev.example.org/?a=1&amp;b=2");
+    ASSERT_EQ(r["attachments"].toArray().size(), 1);
+    EXPECT_EQ(QByteArray::fromBase64(r["attachments"].toArray()[0].toObject()["data"].toString().toLatin1()).size(),
+              10);
+    // the menu again while open: the same window, one report
+    fw::Application::instance()->dispatchMenu("SignalerUnemiseajour");
+    EXPECT_EQ(live<class Signalermiseajour>(), w);
+    pump(200);
+    EXPECT_EQ(m_server->messages().size(), 1u);
+}
+
+TEST_F(MailForms, UpdateReportFailureIsTold)
+{
+    start("English", SmtpOptions{false, "", "", true, false});
+    fw::Application::instance()->dispatchMenu("SignalerUnemiseajour");
+    ASSERT_TRUE(live<class Signalermiseajour>());
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages[0], "The update report could not be sent. Please try again later.");
+    EXPECT_FALSE(live<class Signalermiseajour>());
+}
+
+// The submission: opened from the toolbar, a real file and a real folder dropped as Qt drop
+// events, the path shown before sending, mailed with the settings' credentials.
+TEST_F(MailForms, SubmissionByDropReachesTheServer)
+{
+    start("French", SmtpOptions{false, MailAddresses::kNoReply, "test-pass-1", false, false});
+    Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
+    auto* w = live<class sendDemoWindow>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Title(), "Soumettre un freeware");
+
+    // the hint while a drag is over the window, the resting text when it leaves
+    QMimeData text;
+    text.setText("some text");
+    dragInto(w, text);
+    EXPECT_TRUE(w->Canvas1->Visible());
+    EXPECT_EQ(w->StaticText12->Text(), "Lâchez maintenant l'application");
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(w->contentWidget(), &leave);
+    ASSERT_TRUE(pumpUntil([&] { return !w->Canvas1->Visible(); }));
+    EXPECT_EQ(w->StaticText12->Text(), "Déplacez l'application ici");
+
+    // text is no file: refused with a message, nothing changes
+    dropOn(w, text);
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
+    EXPECT_EQ(m_messages[0], "Seul un fichier ou un dossier de cet ordinateur peut être proposé.");
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+    m_messages.clear();
+    QMimeData web;
+    web.setUrls({QUrl("http://example.org/app.dmg")});
+    dropOn(w, web);
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+    EXPECT_TRUE(w->bodyFld->Text().empty());
+
+    const std::string folder = (m_root.path() + "/Great App.app").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    dropFiles(w, {folder});
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    EXPECT_EQ(w->bodyFld->Text(), folder);
+    EXPECT_EQ(shownPath(w->StaticText16->Text()), folder);
+    EXPECT_TRUE(w->StaticText16->isShown());
+    EXPECT_TRUE(w->fileFld->Text().empty()) << "the submission goes as the body, not as an attachment";
+    const std::string tool = file("tool.zip", "PK");
+    dropFiles(w, {tool});
+    EXPECT_EQ(shownPath(w->StaticText16->Text()), tool);
+
+    w->PushButton2->Push();
+    EXPECT_EQ(w->PagePanel1->Value(), 2);
+    ASSERT_TRUE(waitMessages(1));
+    ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 3; }));
+    const QJsonObject r = m_server->messages()[0];
+    EXPECT_EQ(str(r["greeting"]), "EHLO");
+    EXPECT_TRUE(r["authenticated"].toBool());
+    EXPECT_EQ(str(r["login"]), MailAddresses::kNoReply);
+    EXPECT_EQ(str(r["to"]), MailAddresses::kContact);
+    EXPECT_EQ(str(r["subject"]), "Proposition freeware");
+    EXPECT_EQ(str(r["plain"]), tool + "\n"); // a single text part ends with its line break
+    EXPECT_TRUE(r["attachments"].toArray().isEmpty());
+    // the password never reaches a log
+    for (const auto& line : fw::System::logLines())
+        EXPECT_EQ(line.text.find("test-pass-1"), std::string::npos);
+}
+
+TEST_F(MailForms, SubmissionFailuresAreNeverThanks)
+{
+    start("English", SmtpOptions{false, MailAddresses::kNoReply, "test-pass-1", true, false});
+    Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
+    auto* w = live<class sendDemoWindow>();
+    ASSERT_TRUE(w);
+    const std::string tool = file("tool.zip", "PK");
+    dropFiles(w, {tool});
+    w->PushButton2->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages[0], "Unable to send the proposal, the Tallowmarch server is overloaded at the moment.");
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+
+    m_server.reset();
+    m_messages.clear();
+    dropFiles(w, {tool});
+    w->PushButton2->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages[0], "The proposal could not be sent: the mail server cannot be reached.");
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+}
+
+TEST(TechnicalSheet, LanguagesAndDesignTexts)
+{
+    SheetRecord r{"Aucun", "Aucun", "Aucune", "Aucune", "Aucune", "...", "0/5", "Aucune", ""};
+    for (const char* lang : {"English", "ENGLISH", "French", "", "Deutsch"}) {
+        SCOPED_TRACE(lang);
+        const bool en = isEnglish(lang);
+        EXPECT_EQ(TechnicalSheetSubject(r, en),
+                  std::string(en ? "Lunavelt's technical sheet - " : "Fiche Technique Lunavelt - ") + "Aucun  Aucun");
+        const std::string html = TechnicalSheetHTML(r, en);
+        EXPECT_NE(html.find(en ? "<strong>Compatibility : </strong>" : "<strong>Compatibilit&eacute; : </strong>"),
+                  std::string::npos);
+        EXPECT_NE(html.find(en ? "<strong>Developer's website : </strong></span></div></td>\r          <td><span "
+                                 "class=\"style6\"></span></td>"
+                               : "<strong>Site web du d&eacute;veloppeur   : </strong></span></div></td>\r          "
+                                 "<td><span class=\"style6\"></span></td>"),
+                  std::string::npos);
+        EXPECT_EQ(html.find('\n'), std::string::npos) << "lines are separated by CR";
+    }
+}
