@@ -6,7 +6,6 @@
 #include "catalogue/MainwinShared.h"
 #include "framework/Application.h"
 #include "framework/System.h"
-#include "framework/Xml.h"
 
 #include <typeinfo>
 
@@ -72,19 +71,6 @@ class Mainwin* liveMainwin()
 } // namespace
 
 void assistant::setStallTimeout(int seconds) { g_stallTimeout = seconds; }
-
-bool assistant::isWholeCatalogue(const fw::FolderItem& file)
-{
-    fw::XmlDocument doc;
-    if (!doc.LoadFile(file))
-        return false;
-    bool dated = false;
-    int records = 0;
-    const bool whole = mainwin::walkCatalogue(
-        doc.DocumentElement().FirstChild(), [&dated](String d) { dated = dated || !d.empty(); },
-        [&records](String, String*) { ++records; });
-    return whole && dated && records > 0;
-}
 
 void assistant::Layout()
 {
@@ -208,16 +194,14 @@ void assistant::PushButton3_Action()
         fw::MsgBox(english() ? kBusyEN : kBusyFR);
         return;
     }
-    fw::Application* app = fw::Application::instance();
-    const fw::FolderItem target =
-        app ? app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml")
-            : fw::FolderItem();
+    // the bundle's catalogue, or the user's copy where the bundle cannot be written
+    const fw::FolderItem target = Mainwin::catalogueTarget();
     m_lightBefore = main->Canvas9->Backdrop();
     m_downloading = true;
     main->setCatalogueReinstalling(true);
     // the old catalogue stays until a whole 2xx body that reads as a catalogue replaces it
     TCPSocket1->SetSafeReplace(true);
-    TCPSocket1->SetReplaceCheck(&assistant::isWholeCatalogue);
+    TCPSocket1->SetReplaceCheck([](const fw::FolderItem& f) { return mainwin::checkCatalogue(f).isReplacement(); });
     TCPSocket1->SetTimeout(g_stallTimeout);
     const std::weak_ptr<bool> alive = aliveToken();
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);

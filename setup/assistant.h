@@ -48,8 +48,6 @@ public:
 
     // Inactivity time-out of the download, in seconds (80 by default); tests shorten it.
     static void setStallTimeout(int seconds);
-    // A whole catalogue by the program's reading rules, with a date and at least one record.
-    static bool isWholeCatalogue(const fw::FolderItem& file);
 
 protected:
     void Layout() override;

@@ -521,8 +521,9 @@ TEST_F(HTTPSocketTest, TheReplaceCheckSeesTheWholeBodyAndMayKeepTheTarget)
 
         EXPECT_TRUE(seen == kBlob) << seen.size() << " bytes seen by the check";
         EXPECT_EQ(rec.events.back(), accept ? "complete" : "error");
-        if (!accept)
+        if (!accept) {
             EXPECT_EQ(rec.errorCode, HTTPSocket::kErrorRejected);
+        }
         EXPECT_TRUE(readFile(target) == (accept ? kBlob : old));
         EXPECT_EQ(entries(dir), std::vector<std::string>{"target.bin"}) << "no temporary file left";
     }

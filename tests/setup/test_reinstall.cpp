@@ -128,6 +128,7 @@ protected:
     void TearDown() override
     {
         assistant::setStallTimeout(80);
+        fw::FolderItem::setWriteableHook(nullptr);
         SetupFixture::TearDown();
     }
 
@@ -306,4 +307,21 @@ TEST_F(Reinstall, NeverWhileTheMainWindowsOwnUpdateWrites)
     EXPECT_EQ(slow.requests(), 1) << "only the re-installation's request";
     slow.release();
     ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
+}
+
+// Installed where the user may not write: the re-installation lands in the user's data folder,
+// which the main window reads from then on.
+TEST_F(Reinstall, ReadOnlyBundleKeepsTheCatalogueInTheUserDataFolder)
+{
+    const std::string base = resourcesPath() + "/Base";
+    fw::FolderItem::setWriteableHook([base](const fw::String& path) { return path != base; });
+    Site site({Reply::Whole, kNewCatalogue});
+    class assistant* a = open(site, "French");
+    a->PushButton1->Push();
+    a->PushButton3->Push();
+    ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return Mainwin()->Names == kNewNames; }));
+    EXPECT_EQ(catalogueOnDisk(), kOldCatalogue) << "the bundle is left alone";
+    EXPECT_EQ(readFile(m_root.path().toStdString() + "/home/.local/share/Lunavelt/Freeware.xml"), kNewCatalogue);
+    EXPECT_TRUE(m_messages.empty());
 }
