@@ -1,5 +1,5 @@
 #include "support/ProgramFixture.h"
-#include "support/LoopbackServer.h"
+#include "support/ScriptedSite.h"
 
 #include "app/Pictures.h"
 #include "catalogue/CatalogueXml.h"
@@ -65,99 +65,23 @@ const std::string kBlankRemark = [] {
     return c;
 }();
 
-// How the server answers one path.
-enum class Reply {
-    Whole,     // 200 with Content-Length
-    NotFound,  // 404 with the body
-    Dropped,   // announces the body, sends half, closes
-    Stalled,   // announces the body, sends half, waits for release()
-    Unsized,   // 200, chunked: no length announced
-};
-
-struct Route {
-    Reply reply;
-    std::string body;
-};
-
 // The maker's web server on 127.0.0.1.
 class UpdateSite {
 public:
     UpdateSite(Route version, Route catalogue)
     {
-        serve(kVersionPath, std::move(version), m_versionRequests);
-        serve(kCataloguePath, std::move(catalogue), m_catalogueRequests);
-        m_http.start();
-    }
-    ~UpdateSite()
-    {
-        release();
-        m_http.stop();
+        m_site.serve(kVersionPath, std::move(version));
+        m_site.serve(kCataloguePath, std::move(catalogue));
+        m_site.start();
     }
 
-    std::string base() const { return m_http.url(); }
-    int versionRequests() const { return m_versionRequests; }
-    int catalogueRequests() const { return m_catalogueRequests; }
-
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_cv.notify_all();
-    }
+    std::string base() const { return m_site.base(); }
+    int versionRequests() const { return m_site.requests(kVersionPath); }
+    int catalogueRequests() const { return m_site.requests(kCataloguePath); }
+    void release() { m_site.release(); }
 
 private:
-    void serve(const char* path, Route route, std::atomic<int>& counter)
-    {
-        m_http.server().Get(path, [this, route, &counter](const httplib::Request&, httplib::Response& res) {
-            ++counter;
-            const std::string body = route.body;
-            const size_t half = body.size() / 2;
-            switch (route.reply) {
-            case Reply::Whole:
-                res.set_content(body, "text/plain");
-                return;
-            case Reply::NotFound:
-                res.status = 404;
-                res.set_content(body, "text/plain");
-                return;
-            case Reply::Dropped:
-            case Reply::Stalled:
-                res.set_content_provider(body.size(), "text/plain",
-                                         [this, body, half, route](size_t offset, size_t, httplib::DataSink& sink) {
-                                             if (offset == 0)
-                                                 return sink.write(body.data(), half);
-                                             if (route.reply == Reply::Dropped || !waitForRelease())
-                                                 return false;
-                                             return sink.write(body.data() + half, body.size() - half);
-                                         });
-                return;
-            case Reply::Unsized:
-                res.set_chunked_content_provider("text/plain", [body](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= body.size()) {
-                        sink.done();
-                        return true;
-                    }
-                    return sink.write(body.data() + offset, std::min<size_t>(700, body.size() - offset));
-                });
-                return;
-            }
-        });
-    }
-
-    bool waitForRelease()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
-    }
-
-    LoopbackServer m_http;
-    std::atomic<int> m_versionRequests{0};
-    std::atomic<int> m_catalogueRequests{0};
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_released = false;
+    ScriptedSite m_site;
 };
 
 enum class Light { Untouched, Current, Failed };

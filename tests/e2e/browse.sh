@@ -13,16 +13,7 @@ work_with_bundle_copy "$BIN"
 
 mkdir -p "$WORK/site"
 convert -size 64x64 xc:red "$WORK/site/icon.png"
-(cd "$WORK/site" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/site.log" 2>&1) &
-SERVER=$!
-PORT=""
-i=0
-while [ $i -lt 50 ] && [ -z "$PORT" ]; do
-    PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1)
-    sleep 0.1
-    i=$((i + 1))
-done
-[ -n "$PORT" ] || { echo "icon server did not start"; cat "$WORK/site.log"; exit 1; }
+serve_site
 
 record() { # name mark icon
     printf '<key>%s</key><dict>' "$1"

@@ -7,30 +7,10 @@ set -u
 BIN="$1"
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
-WORK=$(mktemp -d)
-SERVER=""
-cleanup() {
-    [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-APP=$(cd "$(dirname "$BIN")/../.." && pwd)
-cp -rL "$APP" "$WORK/Lunavelt.app" || { echo "cannot copy the bundle"; exit 1; }
-COPY="$WORK/Lunavelt.app/Contents/MacOS/$(basename "$BIN")"
-
+work_with_bundle_copy "$BIN"
 mkdir -p "$WORK/site"
 printf 'the program itself' > "$WORK/site/Aurora.dmg"
-(cd "$WORK/site" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/site.log" 2>&1) &
-SERVER=$!
-PORT=""
-i=0
-while [ $i -lt 50 ] && [ -z "$PORT" ]; do
-    PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1)
-    sleep 0.1
-    i=$((i + 1))
-done
-[ -n "$PORT" ] || { echo "download server did not start"; cat "$WORK/site.log"; exit 1; }
+serve_site
 
 {
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>\n'

@@ -63,3 +63,19 @@ work_with_bundle_copy() {
     cp -rL "$APP" "$WORK/Lunavelt.app" || { echo "cannot copy the bundle"; exit 1; }
     COPY="$WORK/Lunavelt.app/Contents/MacOS/$(basename "$1")"
 }
+
+# Serves the folder $WORK/site on 127.0.0.1 with Python's web server in the background; sets
+# SERVER and PORT.
+serve_site() {
+    mkdir -p "$WORK/site"
+    (cd "$WORK/site" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/site.log" 2>&1) &
+    SERVER=$!
+    PORT=""
+    i=0
+    while [ $i -lt 50 ] && [ -z "$PORT" ]; do
+        PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1)
+        sleep 0.1
+        i=$((i + 1))
+    done
+    [ -n "$PORT" ] || { echo "the web server did not start"; cat "$WORK/site.log"; exit 1; }
+}

@@ -1,5 +1,5 @@
 #include "setup/SetupFixture.h"
-#include "support/LoopbackServer.h"
+#include "support/ScriptedSite.h"
 
 #include "app/Pictures.h"
 #include "catalogue/CatalogueXml.h"
@@ -8,13 +8,8 @@
 #include "framework/System.h"
 #include "setup/assistant.h"
 
-#include <httplib.h>
-
 #include <QDir>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,83 +31,21 @@ const std::vector<std::string> kNewNames = {"Gamma", "Delta", "Epsilon"};
 const std::string kOldCatalogue = catalogueOf("V2009.06.15", kOldNames);
 const std::string kNewCatalogue = catalogueOf("V2009.07.01", kNewNames);
 
-enum class Reply { Whole, Status, Cut, Stalled, Unsized };
-
-struct Route {
-    Reply reply;
-    std::string body;
-    int status = 200;
-};
-
 // The maker's web server: the catalogue on one route, a newer version number on the other.
 class Site {
 public:
     explicit Site(Route catalogue)
     {
-        m_http.server().Get(kVersionPath, [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("V2099.01.01", "text/plain");
-        });
-        m_http.server().Get(kCataloguePath, [this, catalogue](const httplib::Request&, httplib::Response& res) {
-            ++m_requests;
-            const std::string body = catalogue.body;
-            switch (catalogue.reply) {
-            case Reply::Whole:
-            case Reply::Status:
-                res.status = catalogue.status;
-                res.set_content(body, "text/xml");
-                return;
-            case Reply::Cut:
-            case Reply::Stalled:
-                res.set_content_provider(body.size(), "text/xml",
-                                         [this, body, catalogue](size_t offset, size_t, httplib::DataSink& sink) {
-                                             const size_t half = body.size() / 2;
-                                             if (offset == 0)
-                                                 return sink.write(body.data(), half);
-                                             if (catalogue.reply == Reply::Cut || !waitForRelease())
-                                                 return false;
-                                             return sink.write(body.data() + half, body.size() - half);
-                                         });
-                return;
-            case Reply::Unsized:
-                res.set_chunked_content_provider("text/xml", [body](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= body.size()) {
-                        sink.done();
-                        return true;
-                    }
-                    return sink.write(body.data() + offset, std::min<size_t>(500, body.size() - offset));
-                });
-                return;
-            }
-        });
-        m_http.start();
+        m_site.serve(kVersionPath, {Reply::Whole, "V2099.01.01"});
+        m_site.serve(kCataloguePath, std::move(catalogue));
+        m_site.start();
     }
-    ~Site()
-    {
-        release();
-        m_http.stop();
-    }
-    std::string base() const { return m_http.url(); }
-    int requests() const { return m_requests; }
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_cv.notify_all();
-    }
+    std::string base() const { return m_site.base(); }
+    int requests() const { return m_site.requests(kCataloguePath); }
+    void release() { m_site.release(); }
 
 private:
-    bool waitForRelease()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
-    }
-    LoopbackServer m_http;
-    std::atomic<int> m_requests{0};
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_released = false;
+    ScriptedSite m_site;
 };
 
 template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
@@ -170,9 +103,9 @@ TEST_F(Reinstall, OnlyAWholeCatalogueReplacesTheOldOne)
     const Case cases[] = {
         {"good catalogue", {Reply::Whole, kNewCatalogue}, true},
         {"no length announced", {Reply::Unsized, kNewCatalogue}, true},
-        {"404", {Reply::Status, kNewCatalogue, 404}, false},
-        {"500", {Reply::Status, "<html><body>Internal error</body></html>", 500}, false},
-        {"body cut short", {Reply::Cut, kNewCatalogue}, false},
+        {"404", {Reply::Whole, kNewCatalogue, 404}, false},
+        {"500", {Reply::Whole, "<html><body>Internal error</body></html>", 500}, false},
+        {"body cut short", {Reply::Dropped, kNewCatalogue}, false},
         {"server stalls", {Reply::Stalled, kNewCatalogue}, false, 1},
         {"HTML page with status 200", {Reply::Whole, "<html><body><p>Maintenance</p></body></html>"}, false},
         {"catalogue without a date", {Reply::Whole, catalogueOf("", kNewNames)}, false},
@@ -231,7 +164,7 @@ TEST_F(Reinstall, OnlyAWholeCatalogueReplacesTheOldOne)
 
 TEST_F(Reinstall, SpeaksTheInterfaceLanguage)
 {
-    Site site({Reply::Status, "gone", 404});
+    Site site({Reply::Whole, "gone", 404});
     class assistant* a = open(site, "english");
     EXPECT_EQ(a->Title(), "Setup");
     EXPECT_EQ(a->StaticText1->Text(), "Welcome on the data base reinstallation assistant.");
