@@ -5,6 +5,7 @@
 #include "components/SearchFieldToolbarItem.h"
 
 #include "app/Toolbars.h"
+#include "catalogue/core/Catalogue.h"
 
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
@@ -23,6 +24,9 @@ class DRTrackMBS;
 
 // The main window: the catalogue browser and the store of the program's shared state.
 class Mainwin : public BorderWindow {
+    // first, so the column names below refer to it from the start
+    catalogue::Catalogue m_catalogue;
+
 public:
     using String = fw::String;
     using StringArray = std::vector<String>;
@@ -84,18 +88,33 @@ public:
     std::unique_ptr<fw::StaticText> StaticText6, StaticText14;
     std::unique_ptr<fw::ProgressBar> ProgressBar1;
 
-    // The catalogue model: one record is one index into the 18 arrays.
-    StringArray Binar, Cat;
-    String date;
-    StringArray DownLink, EnglishDesc, FrenchDesc, Icon;
-    std::vector<bool> LangAll, LangEn, LangFr, LangIt;
-    std::vector<int32_t> Mark;
-    StringArray Names, OS, Remarque, ScreenLink, Size, Version, WebLink;
+    // The catalogue model: one record is one index into the 18 arrays, held by the core.
+    using Column = catalogue::TextColumn;
+    const Column& Binar = m_catalogue.Binar;
+    const Column& Cat = m_catalogue.Cat;
+    const String& date = m_catalogue.date;
+    const Column& DownLink = m_catalogue.DownLink;
+    const Column& EnglishDesc = m_catalogue.EnglishDesc;
+    const Column& FrenchDesc = m_catalogue.FrenchDesc;
+    const Column& Icon = m_catalogue.Icon;
+    const std::vector<bool>& LangAll = m_catalogue.LangAll;
+    const std::vector<bool>& LangEn = m_catalogue.LangEn;
+    const std::vector<bool>& LangFr = m_catalogue.LangFr;
+    const std::vector<bool>& LangIt = m_catalogue.LangIt;
+    const std::vector<int32_t>& Mark = m_catalogue.Mark;
+    const Column& Names = m_catalogue.Names;
+    const Column& OS = m_catalogue.OS;
+    const Column& Remarque = m_catalogue.Remarque;
+    const Column& ScreenLink = m_catalogue.ScreenLink;
+    const Column& Size = m_catalogue.Size;
+    const Column& Version = m_catalogue.Version;
+    const Column& WebLink = m_catalogue.WebLink;
+    const catalogue::Catalogue& model() const { return m_catalogue; }
     // The displayed record.
     String DownLinkText, ScreenText, SizeText, WebLinkText, IconText;
     bool IsOpen = false;
 
-    void FormatLB(const StringArray* A, const String& a, const StringArray* B, const String& b);
+    void FormatLB(const Column* A, const String& a, const Column* B, const String& b);
     void ParseBDD(const fw::FolderItem& file);
     void SearchCatNames();
     void LoadFav();

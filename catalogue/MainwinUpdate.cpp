@@ -100,10 +100,7 @@ namespace {
 String catalogueDate(const fw::FolderItem& file)
 {
     String date;
-    fw::XmlDocument doc;
-    if (doc.LoadFile(file))
-        walkCatalogue(doc.DocumentElement().FirstChild(), [&date](String d) { date = std::move(d); },
-                      [](String, String*) {});
+    catalogue::Catalogue::check(file.IsValid() ? file.NativePath() : String(), &date);
     return date;
 }
 
