@@ -3,7 +3,7 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "framework/Application.h"
