@@ -118,7 +118,8 @@ fw::FolderItem Mainwin::favouritesFile()
 
 void Mainwin::Layout()
 {
-    setBackdrop(fondbienvenueEN());
+    // the welcome backdrop is chosen by language on open, before the window shows: no picture
+    // is decoded here that the window may never show
     setSize(800, 599);
     FrameKind = Document;
     Resizable = false;
