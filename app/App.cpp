@@ -1,7 +1,7 @@
 #include "app/App.h"
 
-#include "app/AboutWindows.h"
-#include "app/MenuBars.h"
+#include "shell/AboutWindows.h"
+#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "components/AnimationCore.h"
 #include "downloads/CheckForUpdateStartup.h"

@@ -2,7 +2,7 @@
 // same file as the floor.
 
 #include "catalogue/Mainwin.h"
-#include "bench/BenchProgram.h"
+#include "BenchProgram.h"
 #include "support/ProgramHarness.h"
 #include "framework/Application.h"
 #include "framework/FolderItem.h"

@@ -2,7 +2,7 @@
 // search handler) and the list view taking the new rows, on large catalogues.
 
 #include "catalogue/Mainwin.h"
-#include "bench/BenchProgram.h"
+#include "BenchProgram.h"
 #include "support/ProgramHarness.h"
 #include "framework/FolderItem.h"
 

@@ -1,10 +1,10 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "app/AboutWindows.h"
-#include "app/App.h"
-#include "app/MenuBars.h"
-#include "app/Pictures.h"
+#include "shell/AboutWindows.h"
+#include "shell/MenuBars.h"
+#include "framework/Application.h"
+#include "shell/Pictures.h"
 #include "carbon/Carbon.h"
 #include "components/AnimationEasing.h"
 #include "components/FadeTransition.h"
@@ -90,9 +90,17 @@ void installButtonSlices()
 
 } // namespace
 
-bool isEnglish(const fw::String& language) { return fw::textEquals(language, "English"); }
-
 class Mainwin* Mainwin() { return fw::implicitInstance<class Mainwin>(); }
+
+namespace {
+// the windows below reach the main window through its shared state
+const bool kReachable = (MainwinState::setAccessor([](bool liveOnly) -> MainwinState* {
+                             if (liveOnly)
+                                 return static_cast<class Mainwin*>(fw::Window::liveInstance(typeid(class Mainwin)));
+                             return Mainwin();
+                         }),
+                         true);
+} // namespace
 
 Mainwin::Mainwin() = default;
 
@@ -110,7 +118,8 @@ fw::FolderItem Mainwin::favouritesFile()
 
 void Mainwin::Layout()
 {
-    setBackdrop(fondbienvenueEN());
+    // the welcome backdrop is chosen by language on open, before the window shows: no picture
+    // is decoded here that the window may never show
     setSize(800, 599);
     FrameKind = Document;
     Resizable = false;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "components/BorderWindow.h"
 #include "components/PlasticButtonClass.h"
 #include "components/SearchFieldToolbarItem.h"
 
-#include "app/Toolbars.h"
+#include "shell/MainwinState.h"
+#include "shell/Toolbars.h"
+#include "catalogue/core/Catalogue.h"
 
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
@@ -22,7 +23,10 @@ class DRTrackMBS;
 }
 
 // The main window: the catalogue browser and the store of the program's shared state.
-class Mainwin : public BorderWindow {
+class Mainwin : public MainwinState {
+    // first, so the column names below refer to it from the start
+    catalogue::Catalogue m_catalogue;
+
 public:
     using String = fw::String;
     using StringArray = std::vector<String>;
@@ -33,14 +37,12 @@ public:
     // Controls, in creation order.
     // shared: the search field's registry keeps it for as long as its toolbar item exists
     std::shared_ptr<SearchFieldToolbarItem> SearchFieldToolbarItem1;
-    std::unique_ptr<fw::StaticText> NameText, VersionText, FrDescText, RemarqueText1;
+    std::unique_ptr<fw::StaticText> RemarqueText1; // after NameText, VersionText, FrDescText
     std::unique_ptr<Toolbar1> Toolbar11;
-    std::unique_ptr<fw::StaticText> RemarqueText;
     std::unique_ptr<fw::Canvas> Canvas11;
     std::unique_ptr<fw::StaticText> RemarqueText11;
     std::unique_ptr<fw::Separator> Separator3;
     std::unique_ptr<fw::CheckBox> EnBox, FrBox, AllBox, ItBox;
-    std::unique_ptr<fw::Timer> Timer1;
     std::unique_ptr<fw::PagePanel> PagePanel1;
     std::unique_ptr<fw::ListBox> ListBox1;
     std::unique_ptr<fw::PushButton> PushButton1;
@@ -53,29 +55,26 @@ public:
     std::unique_ptr<fw::PopupMenu> ChangeCat1, ChangeCat;
     std::unique_ptr<fw::Canvas> Canvas10;
     std::unique_ptr<fw::HTTPSocket> TCPSocket1;
-    std::unique_ptr<fw::EditField> EditField1;
     std::unique_ptr<fw::Timer> checkupdate;
-    std::unique_ptr<fw::EditField> checklangage;
     std::unique_ptr<fw::Timer> Timer2;
-    std::unique_ptr<fw::EditField> CheminDownload, Categorie, CatText;
+    std::unique_ptr<fw::EditField> Categorie;
     std::unique_ptr<fw::Timer> Timer3;
     std::unique_ptr<fw::PopupMenu> AnimMethodMenu; // hidden, unread
     std::unique_ptr<fw::Canvas> Canvas13;
     std::unique_ptr<fw::StaticText> StaticText18;
     std::unique_ptr<fw::Canvas> Canvas16;
     std::unique_ptr<fw::StaticText> StaticText17;
-    std::unique_ptr<fw::Canvas> Canvas9;
     std::unique_ptr<fw::HTMLViewer> HTMLViewer1;
     std::unique_ptr<fw::ProgressWheel> ProgressWheel1;
-    std::unique_ptr<fw::StaticText> OSText, StaticText7;
+    std::unique_ptr<fw::StaticText> StaticText7;
     std::unique_ptr<fw::Canvas> Canvas5;
-    std::unique_ptr<fw::StaticText> BinarText, StaticText9;
+    std::unique_ptr<fw::StaticText> StaticText9;
     std::unique_ptr<fw::Canvas> Canvas6;
-    std::unique_ptr<fw::StaticText> test, StaticText10;
+    std::unique_ptr<fw::StaticText> StaticText10;
     std::unique_ptr<fw::Canvas> Canvas1;
-    std::unique_ptr<fw::StaticText> StaticText11, MarkText;
+    std::unique_ptr<fw::StaticText> StaticText11;
     std::unique_ptr<fw::Canvas> Canvas2, Canvas17, StarSoft;
-    std::unique_ptr<fw::StaticText> CatText2, StaticText1;
+    std::unique_ptr<fw::StaticText> StaticText1;
     std::unique_ptr<fw::Canvas> Canvas3, Lang_it, Lang_All, Lang_fr, lang_en;
     std::unique_ptr<fw::StaticText> StaticText8;
     std::unique_ptr<fw::Canvas> Canvas14;
@@ -84,25 +83,37 @@ public:
     std::unique_ptr<fw::StaticText> StaticText6, StaticText14;
     std::unique_ptr<fw::ProgressBar> ProgressBar1;
 
-    // The catalogue model: one record is one index into the 18 arrays.
-    StringArray Binar, Cat;
-    String date;
-    StringArray DownLink, EnglishDesc, FrenchDesc, Icon;
-    std::vector<bool> LangAll, LangEn, LangFr, LangIt;
-    std::vector<int32_t> Mark;
-    StringArray Names, OS, Remarque, ScreenLink, Size, Version, WebLink;
-    // The displayed record.
-    String DownLinkText, ScreenText, SizeText, WebLinkText, IconText;
-    bool IsOpen = false;
+    // The catalogue model: one record is one index into the 18 arrays, held by the core.
+    using Column = catalogue::TextColumn;
+    const Column& Binar = m_catalogue.Binar;
+    const Column& Cat = m_catalogue.Cat;
+    const String& date = m_catalogue.date;
+    const Column& DownLink = m_catalogue.DownLink;
+    const Column& EnglishDesc = m_catalogue.EnglishDesc;
+    const Column& FrenchDesc = m_catalogue.FrenchDesc;
+    const Column& Icon = m_catalogue.Icon;
+    const std::vector<bool>& LangAll = m_catalogue.LangAll;
+    const std::vector<bool>& LangEn = m_catalogue.LangEn;
+    const std::vector<bool>& LangFr = m_catalogue.LangFr;
+    const std::vector<bool>& LangIt = m_catalogue.LangIt;
+    const std::vector<int32_t>& Mark = m_catalogue.Mark;
+    const Column& Names = m_catalogue.Names;
+    const Column& OS = m_catalogue.OS;
+    const Column& Remarque = m_catalogue.Remarque;
+    const Column& ScreenLink = m_catalogue.ScreenLink;
+    const Column& Size = m_catalogue.Size;
+    const Column& Version = m_catalogue.Version;
+    const Column& WebLink = m_catalogue.WebLink;
+    const catalogue::Catalogue& model() const { return m_catalogue; }
 
-    void FormatLB(const StringArray* A, const String& a, const StringArray* B, const String& b);
+    void FormatLB(const Column* A, const String& a, const Column* B, const String& b);
     void ParseBDD(const fw::FolderItem& file);
     void SearchCatNames();
     void LoadFav();
     void EnglishMultilingue();
     void FrenchMultilingue();
-    void TransitionEN();
-    void TransitionFR();
+    void TransitionEN() override;
+    void TransitionFR() override;
     // Burning the downloads folder to a disc or a disc image.
     std::shared_ptr<kit::DRTrackMBS> CreateTrack();
     void PushToolbarBurn();
@@ -184,11 +195,6 @@ public:
     // window's accessor is ::Download().
     // The catalogue read: the bundled file, or the user's copy when that is the newer.
     static fw::FolderItem catalogueFile();
-    static fw::FolderItem bundledCatalogueFile();
-    // $XDG_DATA_HOME/Lunavelt/Freeware.xml, the copy an update writes where the bundle is read-only.
-    static fw::FolderItem userCatalogueFile();
-    // Where the next update is written.
-    static fw::FolderItem catalogueTarget();
     void Download();
     void checkupdate_Action();
     bool _RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées_Action();
@@ -197,8 +203,8 @@ public:
                                      const fw::FolderItem& file);
     void Timer1_Action();
     // A catalogue download runs (this window's or the re-installation's), or its reload is still to come.
-    bool catalogueUpdateRunning() const;
-    void setCatalogueReinstalling(bool running) { m_reinstalling = running; }
+    bool catalogueUpdateRunning() const override;
+    void setCatalogueReinstalling(bool running) override { m_reinstalling = running; }
     // Inactivity time-out of the version query and of the catalogue download (80 s).
     void setUpdateTimeout(int seconds) { m_updateTimeout = seconds; }
 
@@ -237,5 +243,3 @@ private:
 
 Mainwin* Mainwin();
 
-// The interface is English when the language text equals "English", whatever its case.
-bool isEnglish(const fw::String& language);

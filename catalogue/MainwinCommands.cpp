@@ -2,7 +2,7 @@
 
 #include "catalogue/Mainwin.h"
 
-#include "app/ServerSettings.h"
+#include "shell/ServerSettings.h"
 #include "catalogue/ShowScreen.h"
 #include "catalogue/printwind.h"
 #include "downloads/CheckForUpdate.h"

@@ -4,9 +4,9 @@
 #include "framework/System.h"
 #include "catalogue/MainwinShared.h"
 
-#include "app/App.h"
-#include "app/MenuBars.h"
-#include "app/Pictures.h"
+#include "shell/MenuBars.h"
+#include "framework/Application.h"
+#include "shell/Pictures.h"
 #include "kit/Transition.h"
 
 using namespace mainwin;

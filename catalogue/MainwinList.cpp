@@ -3,69 +3,28 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "framework/Application.h"
-#include "framework/Xml.h"
-
-#include <cmath>
+#include "catalogue/core/CatalogueFilter.h"
 
 using namespace mainwin;
 using String = fw::String;
 
 void Mainwin::ParseBDD(const fw::FolderItem& file)
 {
-    for (StringArray* a : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
-                           &ScreenLink, &Size, &Version, &WebLink})
-        a->clear();
-    LangAll.clear();
-    LangEn.clear();
-    LangFr.clear();
-    LangIt.clear();
-    Mark.clear();
-    date = "";
-
-    fw::XmlDocument doc;
-    if (!doc.LoadFile(file) || doc.DocumentElement().IsNull()) {
+    const catalogue::ReadResult read = m_catalogue.load(file.IsValid() ? file.NativePath() : String());
+    if (!read.parsed) {
         fw::MsgBox("Erreur lors de l'ouverture de la BDD");
         FormatLB(nullptr, "", nullptr, "");
         updateCount();
         return;
     }
-
-    const fw::XmlNode D = doc.DocumentElement().FirstChild();
-    const std::size_t expected = static_cast<std::size_t>(D.ChildCount() / 2);
-    for (StringArray* a : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
-                           &ScreenLink, &Size, &Version, &WebLink})
-        a->reserve(expected);
-    Mark.reserve(expected);
-    const bool faulty = !walkCatalogue(D, [this](String d) { date = std::move(d); }, [this](String key, String* field) {
-        Names.push_back(std::move(key));
-        Binar.push_back(std::move(field[0]));
-        Cat.push_back(std::move(field[1]));
-        DownLink.push_back(std::move(field[2]));
-        EnglishDesc.push_back(std::move(field[3]));
-        FrenchDesc.push_back(std::move(field[4]));
-        Icon.push_back(std::move(field[5]));
-        LangAll.push_back(oui(field[6]));
-        LangEn.push_back(oui(field[7]));
-        LangFr.push_back(oui(field[8]));
-        LangIt.push_back(oui(field[9]));
-        // the fraction of a rating is dropped; a huge number clamps instead of overflowing
-        Mark.push_back(fw::toInt32(std::trunc(fw::Val(field[10]))));
-        OS.push_back(std::move(field[12]));
-        Remarque.push_back(std::move(field[13]));
-        ScreenLink.push_back(std::move(field[14]));
-        Size.push_back(std::move(field[15]));
-        Version.push_back(std::move(field[16]));
-        WebLink.push_back(std::move(field[17]));
-    });
-
     FormatLB(nullptr, "", nullptr, "");
     updateCount();
     // a file that yields neither a record nor a date is no catalogue either
-    if (faulty || (Names.empty() && date.empty()))
+    if (!read.isCatalogue())
         fw::MsgBox("Erreur lors de l'ouverture de la BDD");
 }
 
@@ -75,46 +34,18 @@ void Mainwin::updateCount()
                            (isEnglish(checklangage->Text()) ? " freewares references" : " gratuiciels référencés"));
 }
 
-void Mainwin::FormatLB(const StringArray* A, const String& a, const StringArray* B, const String& b)
+void Mainwin::FormatLB(const Column* A, const String& a, const Column* B, const String& b)
 {
     StaticText6->setText(date);
-    // one pass over the records, the rows handed to the list in one piece
-    std::vector<String> rows;
-    const std::size_t n = Names.size();
-    if (a.empty() && b.empty()) {
-        rows = Names;
-    } else if (!a.empty() && b.empty() && A && A->size() >= n) {
-        // the search field, not the arguments, says whether a is sought inside or matched whole
-        const bool searching = !SearchFieldToolbarItem1->Text().empty();
-        const fw::TextMatch match(a);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (searching ? match.within((*A)[i]) : match.equals((*A)[i]))
-                rows.push_back(Names[i]);
-        }
-    } else if (!a.empty() && !b.empty() && A && B && A->size() >= n && B->size() >= n) {
-        const fw::TextMatch whole(a);
-        const fw::TextMatch part(b);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (whole.equals((*A)[i]) && part.within((*B)[i]))
-                rows.push_back(Names[i]);
-        }
-    }
-    ListBox1->SetRows(std::move(rows));
+    // the search field, not the arguments, says whether a is sought inside or matched whole
+    const bool searching = !SearchFieldToolbarItem1->Text().empty();
+    ListBox1->SetRows(catalogue::filterRows(m_catalogue, {A, a, B, b}, searching));
 }
 
 void Mainwin::SearchCatNames()
 {
-    const String filter = Categorie->Text();
-    const String search = SearchFieldToolbarItem1->Text();
-    const bool all = fw::textEquals(filter, "Tous");
-    if (!all && !search.empty())
-        FormatLB(&Cat, filter, &Names, search);
-    if (all && !search.empty())
-        FormatLB(&Names, search, nullptr, "");
-    if (!all && search.empty())
-        FormatLB(&Cat, filter, nullptr, "");
-    if (all && search.empty())
-        FormatLB(nullptr, "", nullptr, "");
+    const catalogue::RowFilter f = catalogue::searchFilter(m_catalogue, Categorie->Text(), SearchFieldToolbarItem1->Text());
+    FormatLB(f.A, f.a, f.B, f.b);
 }
 
 void Mainwin::SearchFieldToolbarItem1_TextChanged()

@@ -3,7 +3,7 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "components/FadeTransition.h"
 #include "framework/System.h"
 

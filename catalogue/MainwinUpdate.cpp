@@ -4,8 +4,8 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "app/Pictures.h"
-#include "app/ServerSettings.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 #include "framework/Application.h"
 #include "framework/System.h"
 #include "framework/Xml.h"
@@ -82,28 +82,12 @@ bool queryCatalogueVersion(int timeoutSeconds, String& version)
 
 } // namespace
 
-fw::FolderItem Mainwin::bundledCatalogueFile()
-{
-    fw::Application* app = fw::Application::instance();
-    if (!app)
-        return fw::FolderItem();
-    return app->ExecutableFile().Parent().Parent().Child("Resources").Child("Base").Child("Freeware.xml");
-}
-
-fw::FolderItem Mainwin::userCatalogueFile()
-{
-    return fw::SpecialFolder::ApplicationData().Child("Lunavelt").Child("Freeware.xml");
-}
-
 namespace {
 
 String catalogueDate(const fw::FolderItem& file)
 {
     String date;
-    fw::XmlDocument doc;
-    if (doc.LoadFile(file))
-        walkCatalogue(doc.DocumentElement().FirstChild(), [&date](String d) { date = std::move(d); },
-                      [](String, String*) {});
+    catalogue::Catalogue::check(file.IsValid() ? file.NativePath() : String(), &date);
     return date;
 }
 
@@ -119,18 +103,6 @@ fw::FolderItem Mainwin::catalogueFile()
         return bundled;
     if (bundled.IsValid() && bundled.Exists() && fw::textCompare(catalogueDate(user), catalogueDate(bundled)) <= 0)
         return bundled;
-    return user;
-}
-
-// Where a downloaded catalogue goes: over the bundled one where this user may write there.
-fw::FolderItem Mainwin::catalogueTarget()
-{
-    const fw::FolderItem bundled = bundledCatalogueFile();
-    if (bundled.IsValid() && bundled.Parent().IsWriteable())
-        return bundled;
-    const fw::FolderItem user = userCatalogueFile();
-    if (user.IsValid() && !user.Parent().Exists())
-        user.Parent().CreateAsFolder();
     return user;
 }
 

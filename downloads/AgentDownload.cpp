@@ -1,6 +1,6 @@
 #include "downloads/AgentDownload.h"
 
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "kit/Transparency.h"
 
 namespace {
@@ -32,7 +32,7 @@ void AgentDownload::_CreateControls0()
 
 void AgentDownload::Event_Open()
 {
-    text = isEnglish(Mainwin()->checklangage->Text()) ? "Finished downloading." : "Téléchargement terminé.";
+    text = isEnglish(mainwinState()->checklangage->Text()) ? "Finished downloading." : "Téléchargement terminé.";
     kit::MakeTransparentMBS(*this);
     // the window's graphics, as far as measuring goes
     fw::PicturePtr surface = fw::NewPicture(1, 1);

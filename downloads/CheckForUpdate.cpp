@@ -1,8 +1,8 @@
 #include "downloads/CheckForUpdate.h"
 
-#include "app/Pictures.h"
-#include "app/ServerSettings.h"
-#include "catalogue/Mainwin.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
+#include "shell/MainwinState.h"
 #include "downloads/FormatSize.h"
 #include "framework/MessageDialog.h"
 #include "framework/System.h"
@@ -246,7 +246,7 @@ void UpdateCheckWindow::AddMenuHandlers()
     AddMenuHandler("FenêtreFermer", [this] { return _FenêtreFermer_Action(); });
 }
 
-void UpdateCheckWindow::Event_Open() { LangLunavelt->setText(Mainwin()->checklangage->Text()); }
+void UpdateCheckWindow::Event_Open() { LangLunavelt->setText(mainwinState()->checklangage->Text()); }
 
 void UpdateCheckWindow::Event_Close()
 {

@@ -1,8 +1,8 @@
 #include "downloads/Download.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "carbon/Carbon.h"
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "downloads/AgentDownload.h"
 #include "downloads/FormatSize.h"
 #include "framework/System.h"
@@ -161,7 +161,7 @@ void Download::TCPSocket1_Error(int32_t)
 {
     TCPSocket1->Disconnect();
     // inside the opening the language has not been copied yet
-    const bool en = isEnglish(m_opening ? Mainwin()->checklangage->Text() : LangLunavelt->Text());
+    const bool en = isEnglish(m_opening ? mainwinState()->checklangage->Text() : LangLunavelt->Text());
     const String message = en ? kFailedEN : kFailedFR;
     StaticText1->setText(message);
     Close();
@@ -193,7 +193,7 @@ bool Download::Canvas4_MouseDown(int32_t, int32_t)
 
 void Download::LangLunavelt_TextChange()
 {
-    const String name = Mainwin()->NameText->Text();
+    const String name = mainwinState()->NameText->Text();
     if (english()) {
         Englishmultilingue();
         setTitle(name + " download");
@@ -211,7 +211,7 @@ void Download::AddMenuHandlers()
 void Download::Event_Open()
 {
     carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
-    class Mainwin* main = Mainwin();
+    MainwinState* main = mainwinState();
     main->IsOpen = true;
     const fw::FolderItem folder(main->CheminDownload->Text() + "/Downloads Lunavelt");
     const fw::FolderItem target =

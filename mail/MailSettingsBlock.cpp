@@ -1,6 +1,6 @@
 #include "mail/MailSettingsBlock.h"
 
-#include "app/ServerSettings.h"
+#include "shell/ServerSettings.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"

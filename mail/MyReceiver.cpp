@@ -1,6 +1,6 @@
 #include "mail/MyReceiver.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "framework/System.h"
 #include "mail/sendDemoWindow.h"
 

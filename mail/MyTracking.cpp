@@ -1,6 +1,6 @@
 #include "mail/MyTracking.h"
 
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "mail/sendDemoWindow.h"
 
 bool MyTracking::Event_Dragging(int32_t message, kit::DragItemMBS*)
@@ -14,7 +14,7 @@ bool MyTracking::Event_Dragging(int32_t message, kit::DragItemMBS*)
     w->TimerTransition->setMode(1);
     w->Refresh();
     // read at every message: the hint follows the language even while the window is open
-    const bool english = isEnglish(Mainwin()->checklangage->Text());
+    const bool english = isEnglish(mainwinState()->checklangage->Text());
     if (entered)
         w->StaticText12->setText(english ? "Drop the application" : "Lâchez maintenant l'application");
     else

@@ -1,6 +1,6 @@
 #include "mail/Signalermiseajour.h"
 
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
@@ -137,7 +137,7 @@ void Signalermiseajour::Event_DropObject(fw::DragItem& obj, int32_t)
 void Signalermiseajour::Event_Open()
 {
     AcceptFileDrop("any");
-    class Mainwin* main = Mainwin();
+    MainwinState* main = mainwinState();
     htmlFld->setText(ReportLine(main->NameText->Text(), main->VersionText->Text(), main->WebLinkText));
     Timer1->setMode(1);
     LangLunavelt->setText(main->checklangage->Text());

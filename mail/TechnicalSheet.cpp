@@ -1,6 +1,6 @@
 #include "mail/TechnicalSheet.h"
 
-#include "app/ServerSettings.h"
+#include "shell/ServerSettings.h"
 
 #include <initializer_list>
 #include <string>

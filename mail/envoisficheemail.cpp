@@ -1,6 +1,6 @@
 #include "mail/envoisficheemail.h"
 
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
@@ -84,7 +84,7 @@ bool envoisficheemail::english() const { return isEnglish(LangLunavelt->Text());
 // The subject and the sheet are taken from the record on show when the window is made.
 void envoisficheemail::htmlFld_Open()
 {
-    class Mainwin* main = Mainwin();
+    MainwinState* main = mainwinState();
     SheetRecord r;
     r.name = main->NameText->Text();
     r.version = main->VersionText->Text();
@@ -147,7 +147,7 @@ void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t)
 void envoisficheemail::Event_Open()
 {
     AcceptFileDrop("any");
-    LangLunavelt->setText(Mainwin()->checklangage->Text());
+    LangLunavelt->setText(mainwinState()->checklangage->Text());
 }
 
 void envoisficheemail::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }

@@ -1,7 +1,7 @@
 #include "mail/sendDemoWindow.h"
 
-#include "app/Pictures.h"
-#include "catalogue/Mainwin.h"
+#include "shell/Pictures.h"
+#include "shell/MainwinState.h"
 #include "components/FadeTransition.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
@@ -241,7 +241,7 @@ void sendDemoWindow::Event_Open()
     re->w = this;
     if (!re->AttachWindow(this))
         fw::MsgBox("Failed to attach Receiver to the window.");
-    LangLunavelt->setText(Mainwin()->checklangage->Text());
+    LangLunavelt->setText(mainwinState()->checklangage->Text());
     SetBorder(sldTop->Value(), sldBottom->Value());
 }
 

@@ -1,6 +1,6 @@
 #include "mail/signalerprobleme.h"
 
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "components/carbonDeclares.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
@@ -188,7 +188,7 @@ void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t)
 void signalerprobleme::Event_Open()
 {
     AcceptFileDrop("any");
-    LangLunavelt->setText(Mainwin()->checklangage->Text());
+    LangLunavelt->setText(mainwinState()->checklangage->Text());
 }
 
 void signalerprobleme::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }

@@ -1,6 +1,6 @@
 #include "setup/DownloadsFolderChoice.h"
 
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "framework/SelectFolderDialog.h"
 #include "framework/System.h"
 #include "framework/Window.h"
@@ -40,13 +40,13 @@ void create(const fw::String& chosenPath)
 
 bool ensureChosen(fw::Window& within)
 {
-    class Mainwin* main = Mainwin();
+    MainwinState* main = mainwinState();
     if (!main->CheminDownload->Text().empty())
         return true;
     const fw::FolderItem f = choose(within, isEnglish(main->checklangage->Text()));
     if (!f.IsValid())
         return false;
-    main = Mainwin();
+    main = mainwinState();
     main->CheminDownload->setText(kit::UnixpathMBS(f));
     create(main->CheminDownload->Text());
     return true;

@@ -1,6 +1,6 @@
 #include "setup/Prefs.h"
 
-#include "catalogue/Mainwin.h"
+#include "shell/MainwinState.h"
 #include "components/FadeTransition.h"
 #include "setup/DownloadsFolderChoice.h"
 
@@ -146,7 +146,7 @@ bool Prefs::english() const { return isEnglish(LangLunavelt->Text()); }
 void Prefs::EditField1_Open()
 {
     // the box is set before its handler could write anything back: the flag stays as stored
-    EditField1->setText(Mainwin()->EditField1->Text());
+    EditField1->setText(mainwinState()->EditField1->Text());
 }
 
 void Prefs::EditField1_TextChange()
@@ -158,14 +158,14 @@ void Prefs::EditField1_TextChange()
 
 void Prefs::StaticText4_Open()
 {
-    StaticText4->setText(Mainwin()->CheminDownload->Text());
+    StaticText4->setText(mainwinState()->CheminDownload->Text());
     StaticText4->setHelpTag(StaticText4->Text());
 }
 
 void Prefs::Event_Open()
 {
     StaticText4_Open();
-    LangLunavelt->setText(Mainwin()->checklangage->Text());
+    LangLunavelt->setText(mainwinState()->checklangage->Text());
 }
 
 void Prefs::LangLunavelt_TextChange()
@@ -196,19 +196,19 @@ void Prefs::ToolbarPREF1_Action(fw::ToolItem* item)
     fade->Perform(1.0);
 }
 
-void Prefs::CheckBox1_Action() { Mainwin()->EditField1->setText(CheckBox1->Value() ? "update" : "noupdate"); }
+void Prefs::CheckBox1_Action() { mainwinState()->EditField1->setText(CheckBox1->Value() ? "update" : "noupdate"); }
 
 void Prefs::languageChosen(const fw::PopupMenu& popup)
 {
     const String text = popup.Text();
     if (fw::textEquals(text, "Français")) {
-        Mainwin()->checklangage->setText("French");
-        Mainwin()->TransitionFR();
+        mainwinState()->checklangage->setText("French");
+        mainwinState()->TransitionFR();
         PagePanel2->setValue(0);
     }
     if (fw::textEquals(text, "English")) {
-        Mainwin()->checklangage->setText("English");
-        Mainwin()->TransitionEN();
+        mainwinState()->checklangage->setText("English");
+        mainwinState()->TransitionEN();
         PagePanel2->setValue(1);
     }
 }
@@ -229,7 +229,7 @@ void Prefs::run(const fw::FolderItem& f) { unixpath->setText(kit::UnixpathMBS(f)
 
 void Prefs::unixpath_TextChange()
 {
-    Mainwin()->CheminDownload->setText(unixpath->Text());
+    mainwinState()->CheminDownload->setText(unixpath->Text());
     StaticText4->setText(unixpath->Text());
     StaticText4->setHelpTag(unixpath->Text());
     TimerFolder->setMode(1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Toolbars.h"
+#include "shell/Toolbars.h"
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
 #include "framework/Timer.h"

@@ -1,9 +1,9 @@
 #include "setup/assistant.h"
 
-#include "app/Pictures.h"
-#include "app/ServerSettings.h"
-#include "catalogue/Mainwin.h"
-#include "catalogue/MainwinShared.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
+#include "shell/MainwinState.h"
+#include "catalogue/core/Catalogue.h"
 #include "framework/Application.h"
 #include "framework/System.h"
 
@@ -63,9 +63,9 @@ void picture(std::unique_ptr<fw::Canvas>& slot, fw::Window* w, const char* name,
     slot->setBackdrop(AssreinstallMask());
 }
 
-class Mainwin* liveMainwin()
+MainwinState* liveMainwin()
 {
-    return static_cast<class Mainwin*>(fw::Window::liveInstance(typeid(class Mainwin)));
+    return liveMainwinState();
 }
 
 } // namespace
@@ -172,8 +172,8 @@ bool assistant::english() const { return isEnglish(LangLunavelt->Text()); }
 
 void assistant::Event_Open()
 {
-    LangLunavelt->setText(Mainwin()->checklangage->Text());
-    Mainwin()->setVisible(false);
+    LangLunavelt->setText(mainwinState()->checklangage->Text());
+    mainwinState()->setVisible(false);
 }
 
 void assistant::LangLunavelt_TextChange()
@@ -188,20 +188,20 @@ void assistant::PushButton1_Action() { PagePanel1->setValue(1); }
 
 void assistant::PushButton3_Action()
 {
-    class Mainwin* main = Mainwin();
+    MainwinState* main = mainwinState();
     // one writer at a time for the one catalogue file
     if (main->catalogueUpdateRunning()) {
         fw::MsgBox(english() ? kBusyEN : kBusyFR);
         return;
     }
     // the bundle's catalogue, or the user's copy where the bundle cannot be written
-    const fw::FolderItem target = Mainwin::catalogueTarget();
+    const fw::FolderItem target = MainwinState::catalogueTarget();
     m_lightBefore = main->Canvas9->Backdrop();
     m_downloading = true;
     main->setCatalogueReinstalling(true);
     // the old catalogue stays until a whole 2xx body that reads as a catalogue replaces it
     TCPSocket1->SetSafeReplace(true);
-    TCPSocket1->SetReplaceCheck([](const fw::FolderItem& f) { return mainwin::checkCatalogue(f).isReplacement(); });
+    TCPSocket1->SetReplaceCheck([](const fw::FolderItem& f) { return catalogue::Catalogue::check(f.NativePath()).isReplacement(); });
     TCPSocket1->SetTimeout(g_stallTimeout);
     const std::weak_ptr<bool> alive = aliveToken();
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);
@@ -221,7 +221,7 @@ void assistant::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalB
         // no length announced: an indeterminate bar instead of a percentage
         ProgressBar1->setMaximum(0);
     }
-    if (class Mainwin* main = liveMainwin())
+    if (MainwinState* main = liveMainwin())
         main->Canvas9->setBackdrop(connexionbaseNonMask());
 }
 
@@ -231,7 +231,7 @@ void assistant::TCPSocket1_DownloadComplete(const String&, int32_t, const fw::In
     ProgressBar1->setMaximum(100);
     ProgressBar1->setValue(100);
     PagePanel1->setValue(3);
-    if (class Mainwin* main = liveMainwin()) {
+    if (MainwinState* main = liveMainwin()) {
         main->setCatalogueReinstalling(false);
         main->Timer1->setMode(1);
     }
@@ -241,7 +241,7 @@ void assistant::TCPSocket1_DownloadComplete(const String&, int32_t, const fw::In
 void assistant::TCPSocket1_Error(int32_t)
 {
     m_downloading = false;
-    if (class Mainwin* main = liveMainwin()) {
+    if (MainwinState* main = liveMainwin()) {
         main->setCatalogueReinstalling(false);
         main->Canvas9->setBackdrop(m_lightBefore);
     }
@@ -260,7 +260,7 @@ void assistant::PushButton7_Action() { Close(); }
 // Every way out shows the main window again; a download cut short keeps the old catalogue.
 void assistant::Event_Close()
 {
-    class Mainwin* main = liveMainwin();
+    MainwinState* main = liveMainwin();
     if (m_downloading) {
         TCPSocket1->Disconnect();
         m_downloading = false;

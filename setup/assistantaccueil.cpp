@@ -1,7 +1,7 @@
 #include "setup/assistantaccueil.h"
 
-#include "app/Pictures.h"
-#include "catalogue/Mainwin.h"
+#include "shell/Pictures.h"
+#include "shell/MainwinState.h"
 #include "framework/Application.h"
 #include "framework/Streams.h"
 #include "kit/Kit.h"
@@ -137,9 +137,9 @@ void waitRow(std::unique_ptr<fw::ProgressWheel>& wheel, std::unique_ptr<fw::Stat
     t->setVisible(false);
 }
 
-class Mainwin* liveMainwin()
+MainwinState* liveMainwin()
 {
-    return static_cast<class Mainwin*>(fw::Window::liveInstance(typeid(class Mainwin)));
+    return liveMainwinState();
 }
 
 } // namespace
@@ -273,7 +273,7 @@ void assistantaccueil::_CreateControls1()
 
 void assistantaccueil::Event_Open()
 {
-    Mainwin()->setVisible(false);
+    mainwinState()->setVisible(false);
     PagePanel1->setValue(1);
 }
 
@@ -298,21 +298,21 @@ void assistantaccueil::PopupMenu2_Change()
 {
     const String text = PopupMenu2->Text();
     if (fw::textEquals(text, "Français")) {
-        Mainwin()->checklangage->setText("French");
+        mainwinState()->checklangage->setText("French");
         PushButton1->setEnabled(true);
         PushButton1->setCaption("Continuer");
         StaticText5->setText(kChooseFR);
         StaticText1->setText("Choisir la langue");
-        Mainwin()->TransitionFR();
+        mainwinState()->TransitionFR();
         setTitle("Bienvenue dans Tallowmarch Lunavelt");
     }
     if (fw::textEquals(text, "English")) {
-        Mainwin()->checklangage->setText("English");
+        mainwinState()->checklangage->setText("English");
         PushButton1->setEnabled(true);
         PushButton1->setCaption("Continue");
         StaticText5->setText(kChooseEN);
         StaticText1->setText("Choose language");
-        Mainwin()->TransitionEN();
+        mainwinState()->TransitionEN();
         setTitle("Welcome to Tallowmarch Lunavelt");
     }
 }
@@ -335,7 +335,7 @@ void assistantaccueil::refuse(fw::StaticText& waitLabel, fw::ProgressWheel& whee
 {
     waitLabel.setVisible(true);
     wheel.setVisible(true);
-    Mainwin()->checklangage->setText("");
+    mainwinState()->checklangage->setText("");
     Timer1->setMode(1);
 }
 
@@ -369,7 +369,7 @@ void assistantaccueil::run(const fw::FolderItem& f)
 
 void assistantaccueil::unixpath_TextChange()
 {
-    Mainwin()->CheminDownload->setText(unixpath->Text());
+    mainwinState()->CheminDownload->setText(unixpath->Text());
     StaticText14->setText(unixpath->Text());
     StaticText17->setText(unixpath->Text());
     TimerFolder->setMode(1);
@@ -383,7 +383,7 @@ void assistantaccueil::PushButton12_Action() { goTo(7); }
 void assistantaccueil::finish()
 {
     m_finished = true;
-    Mainwin()->setVisible(true);
+    mainwinState()->setVisible(true);
     Close();
 }
 
@@ -394,7 +394,7 @@ void assistantaccueil::PushButton8_Action() { finish(); }
 // the assistant comes back at the next launch.
 bool assistantaccueil::Event_CancelClose(bool)
 {
-    class Mainwin* main = liveMainwin();
+    MainwinState* main = liveMainwin();
     if (!m_accepted && !m_finished && main && !main->checklangage->Text().empty())
         main->checklangage->setText("");
     return false;
@@ -406,7 +406,7 @@ void assistantaccueil::Event_Close()
     if (m_finished || !app || app->quitRequested())
         return;
     if (m_accepted) {
-        if (class Mainwin* main = liveMainwin())
+        if (MainwinState* main = liveMainwin())
             main->setVisible(true);
         return;
     }

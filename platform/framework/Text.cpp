@@ -9,12 +9,12 @@
 namespace fw {
 
 namespace {
-QString q(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 String u(const QString& s) { return s.toUtf8().toStdString(); }
 } // namespace
 
 namespace {
-bool isAscii(const String& s)
+bool isAscii(std::string_view s)
 {
     for (unsigned char c : s)
         if (c >= 0x80)
@@ -55,7 +55,7 @@ TextMatch::TextMatch(const String& text)
             m_beyondAscii = true;
 }
 
-bool TextMatch::equals(const String& s) const
+bool TextMatch::equals(std::string_view s) const
 {
     if (s == m_text)
         return true;
@@ -73,7 +73,7 @@ bool TextMatch::equals(const String& s) const
     return QString::compare(q(s), QStringView(m_utf16), Qt::CaseInsensitive) == 0;
 }
 
-bool TextMatch::within(const String& s) const
+bool TextMatch::within(std::string_view s) const
 {
     if (m_text.empty())
         return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Texts are UTF-8 std::strings. Every comparison the program makes ignores
@@ -25,8 +26,8 @@ inline bool textContains(const String& haystack, const String& needle)
 class TextMatch {
 public:
     explicit TextMatch(const String& text);
-    bool equals(const String& s) const;  // textEquals(s, text)
-    bool within(const String& s) const;  // textContains(s, text)
+    bool equals(std::string_view s) const;  // textEquals(s, text)
+    bool within(std::string_view s) const;  // textContains(s, text)
 
 private:
     String m_text;

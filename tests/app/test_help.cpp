@@ -1,7 +1,7 @@
 #include "support/ProgramFixture.h"
 #include "support/LoopbackServer.h"
 
-#include "app/AboutWindows.h"
+#include "shell/AboutWindows.h"
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
 

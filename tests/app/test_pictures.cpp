@@ -1,7 +1,7 @@
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 
 #include <QDir>
 #include <QFile>

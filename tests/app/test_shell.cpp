@@ -1,8 +1,8 @@
 #include "support/ProgramFixture.h"
 
-#include "app/AboutWindows.h"
+#include "shell/AboutWindows.h"
 #include "app/App.h"
-#include "app/MenuBars.h"
+#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "components/AnimationCore.h"
 #include "downloads/CheckForUpdateStartup.h"

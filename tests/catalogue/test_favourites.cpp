@@ -1,6 +1,6 @@
 #include "support/ProgramFixture.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 

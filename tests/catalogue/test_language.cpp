@@ -3,7 +3,7 @@
 
 #include "support/ProgramFixture.h"
 
-#include "app/MenuBars.h"
+#include "shell/MenuBars.h"
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"

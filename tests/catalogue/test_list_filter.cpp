@@ -3,7 +3,7 @@
 
 #include "support/ProgramFixture.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"

@@ -1,7 +1,7 @@
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
-#include "app/MenuBars.h"
+#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "framework/System.h"
 #include "framework/Timer.h"

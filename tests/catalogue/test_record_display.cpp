@@ -1,7 +1,7 @@
 #include "support/ProgramFixture.h"
 #include "support/LoopbackServer.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Timer.h"
 

@@ -2,7 +2,7 @@
 
 #include "support/ProgramFixture.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Window.h"
 

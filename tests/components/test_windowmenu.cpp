@@ -3,8 +3,8 @@
 
 #include "support/ProgramFixture.h"
 
-#include "app/AboutWindows.h"
-#include "app/MenuBars.h"
+#include "shell/AboutWindows.h"
+#include "shell/MenuBars.h"
 #include "carbon/Carbon.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"

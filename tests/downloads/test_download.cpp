@@ -1,7 +1,7 @@
 #include "downloads/DownloadServer.h"
 #include "support/ProgramFixture.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "downloads/AgentDownload.h"
 #include "downloads/Download.h"

@@ -2,7 +2,7 @@
 #include "support/LoopbackServer.h"
 
 #include "app/App.h"
-#include "app/ServerSettings.h"
+#include "shell/ServerSettings.h"
 #include "catalogue/Mainwin.h"
 #include "downloads/CheckForUpdate.h"
 #include "downloads/CheckForUpdateStartup.h"

@@ -1,7 +1,7 @@
 #include "mail/SmtpServer.h"
 #include "support/ProgramFixture.h"
 
-#include "app/ServerSettings.h"
+#include "shell/ServerSettings.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/System.h"

@@ -1,7 +1,7 @@
 #include "setup/SetupFixture.h"
 #include "support/ScriptedSite.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"

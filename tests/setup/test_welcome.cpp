@@ -1,6 +1,6 @@
 #include "setup/SetupFixture.h"
 
-#include "app/MenuBars.h"
+#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Timer.h"

@@ -1,8 +1,8 @@
 #include "support/ProgramHarness.h"
 
 #include "app/App.h"
-#include "app/Pictures.h"
-#include "app/ServerSettings.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 #include "components/AnimationCore.h"
 #include "framework/Application.h"
 #include "framework/SelectFolderDialog.h"

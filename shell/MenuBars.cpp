@@ -1,4 +1,4 @@
-#include "app/MenuBars.h"
+#include "shell/MenuBars.h"
 
 #include "components/WindowMenu.h"
 

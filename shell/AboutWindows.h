@@ -4,7 +4,7 @@
 #include "framework/HTMLViewer.h"
 #include "framework/Window.h"
 
-#include "app/Toolbars.h"
+#include "shell/Toolbars.h"
 
 #include <memory>
 

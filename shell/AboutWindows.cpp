@@ -1,7 +1,7 @@
-#include "app/AboutWindows.h"
+#include "shell/AboutWindows.h"
 
-#include "app/Pictures.h"
-#include "app/ServerSettings.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 #include "carbon/Carbon.h"
 #include "kit/Kit.h"
 

@@ -1,6 +1,6 @@
-#include "app/Toolbars.h"
+#include "shell/Toolbars.h"
 
-#include "app/Pictures.h"
+#include "shell/Pictures.h"
 
 namespace {
 
