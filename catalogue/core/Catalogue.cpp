@@ -104,6 +104,7 @@ void Catalogue::clear()
     Mark = std::vector<int32_t>();
     date.clear();
     m_block = std::string();
+    m_packed = std::string();
 }
 
 ReadResult Catalogue::loadBytes(std::string bytes)
@@ -112,15 +113,21 @@ ReadResult Catalogue::loadBytes(std::string bytes)
     m_block = std::move(bytes);
     Filler filler(*this);
     const ReaderOutcome o = readCatalogue(m_block, filler);
-    if (!o.wellFormed)
+    if (!o.wellFormed) {
         clear();
+    } else {
+        m_packed.reserve(Names.textSize() + Cat.textSize());
+        Names.packInto(m_packed);
+        Cat.packInto(m_packed);
+    }
     return result(o, date, Names.size());
 }
 
 ReadResult Catalogue::load(const std::string& path)
 {
+    // the new file goes into the old block's memory: no fresh pages to fault in
+    std::string bytes = std::move(m_block);
     clear();
-    std::string bytes;
     if (!readFile(path, bytes))
         return ReadResult();
     return loadBytes(std::move(bytes));

@@ -28,6 +28,22 @@ public:
     void shrink() { m_items = std::vector<std::string_view>(); }
     void reserve(std::size_t n) { m_items.reserve(n); }
     void push_back(std::string_view s) { m_items.push_back(s); }
+    // Copies the texts to the end of store, whose capacity must already hold them, and views them there.
+    void packInto(std::string& store)
+    {
+        for (std::string_view& item : m_items) {
+            const std::size_t at = store.size();
+            store.append(item);
+            item = std::string_view(store.data() + at, item.size());
+        }
+    }
+    std::size_t textSize() const
+    {
+        std::size_t n = 0;
+        for (std::string_view item : m_items)
+            n += item.size();
+        return n;
+    }
 
     friend bool operator==(const TextColumn& a, const std::vector<std::string>& b)
     {
@@ -84,6 +100,8 @@ public:
 
 private:
     std::string m_block;
+    // The names and categories again, side by side: the search runs over them on every keystroke.
+    std::string m_packed;
 };
 
 } // namespace catalogue
