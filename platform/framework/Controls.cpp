@@ -17,6 +17,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimer>
 
 #include <algorithm>
@@ -71,6 +73,69 @@ Control::Control(Window* owner)
 Control::~Control()
 {
     // the widget belongs to the window's content area and goes with it
+    if (m_label) {
+        auto& named = m_label->m_labelled;
+        named.erase(std::remove(named.begin(), named.end(), this), named.end());
+    }
+}
+
+void Control::setAccessibleName(const String& name)
+{
+    m_accessibleName = name;
+    applyAccessibleName();
+}
+
+void Control::setLabel(StaticText* label)
+{
+    if (m_label) {
+        auto& named = m_label->m_labelled;
+        named.erase(std::remove(named.begin(), named.end(), this), named.end());
+    }
+    m_label = label;
+    if (label)
+        label->m_labelled.push_back(this);
+    if (auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr)
+        l->setBuddy(m_widget);
+    applyAccessibleName();
+}
+
+// A label's text as a name: one line, without the colon that leads to the value.
+static String nameFromLabel(const String& text)
+{
+    String n = text;
+    std::replace(n.begin(), n.end(), '\r', ' ');
+    std::replace(n.begin(), n.end(), '\n', ' ');
+    while (!n.empty() && (n.back() == ' ' || n.back() == ':'))
+        n.pop_back();
+    return n;
+}
+
+void Control::applyAccessibleName()
+{
+    if (!m_widget)
+        return;
+    String name = m_accessibleName;
+    if (name.empty() && m_label)
+        name = nameFromLabel(m_label->Text());
+    if (name.empty())
+        name = m_helpTag;
+    m_widget->setAccessibleName(QString::fromStdString(name));
+}
+
+bool Control::shownWith(const Control* other) const
+{
+    if (!other->m_panel)
+        return true;
+    for (const Control* c = this; c; c = c->m_panel) {
+        if (c->m_panel == other->m_panel && c->m_page == other->m_page)
+            return true;
+    }
+    return false;
+}
+
+bool Control::isTabStop() const
+{
+    return m_widget && (m_widget->focusPolicy() & Qt::TabFocus) && isShown() && m_enabled;
 }
 
 void Control::attach(QWidget* widget)
@@ -87,6 +152,7 @@ void Control::setHelpTag(const String& tag)
     m_helpTag = tag;
     if (m_widget)
         m_widget->setToolTip(QString::fromStdString(tag));
+    applyAccessibleName();
 }
 
 void Control::setBounds(int left, int top, int width, int height)
@@ -211,10 +277,18 @@ StaticText::StaticText(Window* owner)
     applyStyle();
 }
 
+StaticText::~StaticText()
+{
+    for (Control* c : m_labelled)
+        c->m_label = nullptr;
+}
+
 void StaticText::setText(const String& text)
 {
     m_text = text;
     static_cast<QLabel*>(widget())->setText(qs(text));
+    for (Control* c : m_labelled)
+        c->applyAccessibleName();
 }
 
 void StaticText::applyStyle()
@@ -233,6 +307,8 @@ EditField::EditField(Window* owner, bool multiline)
 {
     if (multiline) {
         auto* e = new QPlainTextEdit();
+        // Tab moves on to the next control, as in a form; the text takes no tab characters
+        e->setTabChangesFocus(true);
         QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
             const String now = textFromLines(e->toPlainText().toStdString());
             if (now == m_text)
@@ -310,6 +386,7 @@ void PushButton::setCaption(const String& caption)
 {
     m_caption = caption;
     static_cast<QPushButton*>(widget())->setText(QString::fromStdString(caption));
+    setAccessibleName(caption);
 }
 
 void PushButton::setDefault(bool on) { static_cast<QPushButton*>(widget())->setDefault(on); }
@@ -351,6 +428,7 @@ void CheckBox::setCaption(const String& caption)
 {
     m_caption = caption;
     static_cast<QCheckBox*>(widget())->setText(QString::fromStdString(caption));
+    setAccessibleName(caption);
 }
 
 // Slider
@@ -583,6 +661,28 @@ public:
     {
         setMouseTracking(false);
     }
+    // the widget may outlive its canvas (it belongs to the window); it then only paints nothing
+    void detach() { m_owner = nullptr; }
+    bool event(QEvent* e) override
+    {
+        if (!m_owner) {
+            switch (e->type()) {
+            case QEvent::Paint:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::KeyPress:
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::Enter:
+            case QEvent::Leave:
+                return true;
+            default:
+                break;
+            }
+        }
+        return QWidget::event(e);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -592,6 +692,13 @@ protected:
             p.drawImage(0, 0, pic->composed());
         Graphics g(&p, width(), height());
         m_owner->Event_Paint(g);
+        if (hasFocus()) {
+            // the keyboard user sees where Tab has brought the focus
+            QStyleOptionFocusRect ring;
+            ring.initFrom(this);
+            ring.rect = rect().adjusted(1, 1, -1, -1);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+        }
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -620,8 +727,16 @@ protected:
         if (!m_owner->Event_KeyDown(keyText(e)))
             e->ignore();
     }
-    void focusInEvent(QFocusEvent*) override { m_owner->Event_GotFocus(); }
-    void focusOutEvent(QFocusEvent*) override { m_owner->Event_LostFocus(); }
+    void focusInEvent(QFocusEvent*) override
+    {
+        update();
+        m_owner->Event_GotFocus();
+    }
+    void focusOutEvent(QFocusEvent*) override
+    {
+        update();
+        m_owner->Event_LostFocus();
+    }
     void enterEvent(QEnterEvent*) override
     {
         if (m_owner->MouseEnter)
@@ -643,6 +758,17 @@ Canvas::Canvas(Window* owner)
     : Control(owner)
 {
     attach(new CanvasWidget(this));
+}
+
+Canvas::~Canvas()
+{
+    static_cast<CanvasWidget*>(widget())->detach();
+}
+
+void Canvas::setAcceptFocus(bool on)
+{
+    m_acceptFocus = on;
+    widget()->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void Canvas::setBackdrop(const PicturePtr& pic)

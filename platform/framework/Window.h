@@ -84,6 +84,11 @@ public:
     // Weak handle: code after a modal dialog checks that its window still exists.
     std::weak_ptr<bool> aliveToken() const { return m_alive; }
 
+    // Gives the controls their tab order (toolbar first, then reading order: rows from the top,
+    // left to right in a row) and pairs each control with the static text that names it.
+    // Runs when the window opens; a window that moves its controls later may run it again.
+    void arrangeKeyboard();
+
     // Draws the window's whole content into a graphics (printing).
     void DrawInto(Graphics& g, int x, int y);
 
@@ -91,6 +96,7 @@ public:
     QMainWindow* frameWidget() const;
     QWidget* contentWidget() const;
     void registerControl(Control* c);
+    const std::vector<Control*>& controls() const { return m_controls; }
     void setToolbar(Toolbar* t);
     void buildAndOpen();
     void runOpen();
