@@ -7,6 +7,11 @@
 #include "framework/Toolbar.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -533,6 +538,25 @@ bool Window::pushDefaultButton()
 }
 
 void Window::Refresh() { d->content->update(); }
+
+bool Window::paintNow(int maxMs)
+{
+    if (!isOnScreen())
+        return false;
+    const QEventLoop::ProcessEventsFlags windowSystemOnly =
+        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer waited;
+    waited.start();
+    while (!d->frame->testAttribute(Qt::WA_Mapped) || !d->frame->windowHandle() || !d->frame->windowHandle()->isExposed()) {
+        if (waited.elapsed() >= maxMs || !isOnScreen())
+            return false;
+        QCoreApplication::processEvents(windowSystemOnly);
+        QThread::msleep(1);
+    }
+    // painted and flushed to the display now, before the caller blocks
+    d->frame->repaint();
+    return true;
+}
 
 void Window::Minimize() { d->frame->showMinimized(); }
 void Window::Restore() { d->frame->showNormal(); }

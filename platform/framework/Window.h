@@ -63,6 +63,11 @@ public:
     bool isClosed() const { return m_closed; }
     bool isOpened() const { return m_opened; }
     void Refresh();
+    // Waits, at most maxMs, for the desktop to show the window, then paints it at once: for
+    // a window that must be seen before long work on the main thread (the splash). Only the
+    // window system's own events are taken meanwhile: no timer, socket or input handler runs.
+    // Returns whether the window was painted.
+    bool paintNow(int maxMs = 2000);
     void Minimize();
     void Restore();
     bool isMinimized() const;
