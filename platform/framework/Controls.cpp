@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,17 +20,40 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace fw {
 
+// The designs' system fonts are not on this desktop. Of the families here, the one whose
+// widths come closest to the designs' lets their texts fit the boxes drawn for them: measured
+// over every window's texts in both languages, Lato fits all but dotted rules, Nimbus Sans
+// (Helvetica's widths) a few more, DejaVu Sans (the usual default) twice as many.
+static QString designFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* candidate : {"Lato", "Nimbus Sans"}) {
+            if (installed.contains(QString::fromLatin1(candidate)))
+                return QString::fromLatin1(candidate);
+        }
+        return QApplication::font().family();
+    }();
+    return family;
+}
+
 QFont makeFont(const String& name, double size, bool bold, bool italic, bool underline)
 {
     QFont f = QApplication::font();
-    if (!name.empty() && !textEquals(name, "System") && !textEquals(name, "SmallSystem"))
-        f.setFamily(QString::fromStdString(name));
+    const QString wanted = QString::fromStdString(name);
+    // a family the design names is used where it is installed, else the design family stands in
+    if (!name.empty() && !textEquals(name, "System") && !textEquals(name, "SmallSystem") &&
+        QFontDatabase::families().contains(wanted, Qt::CaseInsensitive))
+        f.setFamily(wanted);
+    else
+        f.setFamily(designFamily());
     const double px = size > 0 ? size : (textEquals(name, "SmallSystem") ? 11 : 13);
     f.setPixelSize(std::max(1, static_cast<int>(px + 0.5)));
     f.setBold(bold);
@@ -252,6 +276,64 @@ protected:
             return;
         QLabel::mousePressEvent(e);
     }
+    // A text that does not fit its box shows as many lines as fit, the last one ending in an
+    // ellipsis, and the whole text as its tooltip: never a line cut through.
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect box = contentsRect();
+        const QFontMetrics fm(font());
+        QStringList lines;
+        for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+            if (!wordWrap() || paragraph.isEmpty()) {
+                lines << paragraph;
+                continue;
+            }
+            QTextLayout layout(paragraph, font());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(box.width());
+                lines << paragraph.mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+        }
+        const int fitting = std::max(1, (box.height() - fm.height()) / std::max(1, fm.lineSpacing()) + 1);
+        bool cut = false;
+        if (lines.size() > fitting) {
+            QStringList rest = lines.mid(fitting - 1);
+            lines = lines.mid(0, fitting - 1);
+            QString last = rest.join(QLatin1Char(' ')).simplified();
+            const QString ellipsis(QChar(0x2026));
+            while (!last.isEmpty() && fm.horizontalAdvance(last + ellipsis) > box.width())
+                last.chop(1);
+            last += ellipsis;
+            lines << last;
+            cut = true;
+        }
+        for (QString& line : lines) {
+            if (fm.horizontalAdvance(line) > box.width()) {
+                line = fm.elidedText(line, Qt::ElideRight, box.width());
+                cut = true;
+            }
+        }
+        const QString tip = cut ? text() : QString::fromStdString(m_owner->HelpTag());
+        if (toolTip() != tip)
+            setToolTip(tip);
+        m_cut = cut;
+
+        QPainter p(this);
+        const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
+        int y = box.top();
+        for (const QString& line : lines) {
+            style()->drawItemText(&p, QRect(box.left(), y, box.width(), fm.height()), int(h | Qt::AlignTop), palette(),
+                                  isEnabled(), line, foregroundRole());
+            y += fm.lineSpacing();
+        }
+    }
+
+public:
+    bool isCut() const { return m_cut; }
+
+protected:
     // A label that starts above its window's content shows its text from the content's top edge:
     // the designs were drawn with fonts that sit lower in their line than ours, which the edge cuts.
     void moveEvent(QMoveEvent* e) override
@@ -264,8 +346,16 @@ protected:
 
 private:
     StaticText* m_owner;
+    bool m_cut = false;
 };
 } // namespace
+
+bool StaticText::isCut() const
+{
+    auto* l = static_cast<Label*>(widget());
+    l->repaint();
+    return l->isCut();
+}
 
 StaticText::StaticText(Window* owner)
     : Control(owner)

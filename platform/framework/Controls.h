@@ -113,6 +113,8 @@ public:
     TextStyle style;
     void applyStyle();
     std::function<bool(int, int)> MouseDown;
+    // The text does not fit its box: it shows shortened, whole in its tooltip.
+    bool isCut() const;
 
 private:
     friend class Control;
