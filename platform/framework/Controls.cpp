@@ -56,6 +56,8 @@ QFont makeFont(const String& name, double size, bool bold, bool italic, bool und
         f.setFamily(designFamily());
     const double px = size > 0 ? size : (textEquals(name, "SmallSystem") ? 11 : 13);
     f.setPixelSize(std::max(1, static_cast<int>(px + 0.5)));
+    // no ligatures: Lato joins "ti", which a printed sheet's text then loses when copied
+    f.setStyleStrategy(QFont::PreferNoShaping);
     f.setBold(bold);
     f.setItalic(italic);
     f.setUnderline(underline);
