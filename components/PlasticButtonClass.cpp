@@ -45,6 +45,12 @@ fw::Color lightened(const fw::Color& c)
 
 } // namespace
 
+PlasticButtonClass::PlasticButtonClass(fw::Window* owner)
+    : fw::Canvas(owner)
+{
+    setAcceptFocus(true);
+}
+
 void PlasticButtonClass::setSlices(const Slices& table) { slices() = table; }
 
 void PlasticButtonClass::Press()
@@ -119,6 +125,7 @@ void PlasticButtonClass::DrawButton()
     // on the picture only: the mask stays as the slices made it
     g.DrawString(Caption, fw::toInt32(x), fw::toInt32(y));
 
+    setAccessibleName(Caption);
     setBackdrop(pic);
 }
 
@@ -161,7 +168,14 @@ void PlasticButtonClass::Event_MouseUp(int x, int y)
         Press();
 }
 
-bool PlasticButtonClass::Event_KeyDown(const fw::String&) { return false; }
+bool PlasticButtonClass::Event_KeyDown(const fw::String& key)
+{
+    if (key != " " && key != "\r")
+        return false;
+    if (Enabled())
+        Press();
+    return true;
+}
 
 void PlasticButtonClass::Event_GotFocus() {}
 

@@ -10,7 +10,8 @@
 // It handles the canvas's events itself; its users see Open (inherited) and Action.
 class PlasticButtonClass : public fw::Canvas {
 public:
-    using fw::Canvas::Canvas;
+    // A button: Tab reaches it and Space or Return presses it.
+    explicit PlasticButtonClass(fw::Window* owner);
 
     // Where every button takes its slice pictures from: the picture accessors of the
     // application, which this library cannot see. An empty accessor draws nothing.

@@ -400,6 +400,9 @@ OSStatus placeItem(HIToolbarRef toolbarRef, HIToolbarItemRef itemRef, SInt32 ind
         layout->addWidget(viewWidget);
     auto* label = new QLabel();
     label->setAlignment(Qt::AlignHCenter);
+    // the label under a view names it for assistive tools
+    if (viewWidget)
+        label->setBuddy(viewWidget);
     layout->addWidget(label);
     item->box = box;
     item->labelWidget = label;

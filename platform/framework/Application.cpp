@@ -168,6 +168,13 @@ void Application::start()
     // start-up (the default window) open after it, in creation order
     m_started = true;
     Event_Open();
+    // what the Open event showed (a splash) is on screen before the start-up windows do
+    // their long work (the catalogue load) on this thread
+    const std::vector<Window*> shown = m_windows;
+    for (Window* w : shown) {
+        if (std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end() && w->isOnScreen())
+            w->paintNow();
+    }
     std::vector<Window*> pending;
     pending.swap(m_pendingOpens);
     for (Window* w : pending)

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,19 +18,46 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace fw {
 
+// The designs' system fonts are not on this desktop. Of the families here, the one whose
+// widths come closest to the designs' lets their texts fit the boxes drawn for them: measured
+// over every window's texts in both languages, Lato fits all but dotted rules, Nimbus Sans
+// (Helvetica's widths) a few more, DejaVu Sans (the usual default) twice as many.
+static QString designFamily()
+{
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* candidate : {"Lato", "Nimbus Sans"}) {
+            if (installed.contains(QString::fromLatin1(candidate)))
+                return QString::fromLatin1(candidate);
+        }
+        return QApplication::font().family();
+    }();
+    return family;
+}
+
 QFont makeFont(const String& name, double size, bool bold, bool italic, bool underline)
 {
     QFont f = QApplication::font();
-    if (!name.empty() && !textEquals(name, "System") && !textEquals(name, "SmallSystem"))
-        f.setFamily(QString::fromStdString(name));
+    const QString wanted = QString::fromStdString(name);
+    // a family the design names is used where it is installed, else the design family stands in
+    if (!name.empty() && !textEquals(name, "System") && !textEquals(name, "SmallSystem") &&
+        QFontDatabase::families().contains(wanted, Qt::CaseInsensitive))
+        f.setFamily(wanted);
+    else
+        f.setFamily(designFamily());
     const double px = size > 0 ? size : (textEquals(name, "SmallSystem") ? 11 : 13);
     f.setPixelSize(std::max(1, static_cast<int>(px + 0.5)));
+    // no ligatures: Lato joins "ti", which a printed sheet's text then loses when copied
+    f.setStyleStrategy(QFont::PreferNoShaping);
     f.setBold(bold);
     f.setItalic(italic);
     f.setUnderline(underline);
@@ -71,6 +99,69 @@ Control::Control(Window* owner)
 Control::~Control()
 {
     // the widget belongs to the window's content area and goes with it
+    if (m_label) {
+        auto& named = m_label->m_labelled;
+        named.erase(std::remove(named.begin(), named.end(), this), named.end());
+    }
+}
+
+void Control::setAccessibleName(const String& name)
+{
+    m_accessibleName = name;
+    applyAccessibleName();
+}
+
+void Control::setLabel(StaticText* label)
+{
+    if (m_label) {
+        auto& named = m_label->m_labelled;
+        named.erase(std::remove(named.begin(), named.end(), this), named.end());
+    }
+    m_label = label;
+    if (label)
+        label->m_labelled.push_back(this);
+    if (auto* l = label ? qobject_cast<QLabel*>(label->widget()) : nullptr)
+        l->setBuddy(m_widget);
+    applyAccessibleName();
+}
+
+// A label's text as a name: one line, without the colon that leads to the value.
+static String nameFromLabel(const String& text)
+{
+    String n = text;
+    std::replace(n.begin(), n.end(), '\r', ' ');
+    std::replace(n.begin(), n.end(), '\n', ' ');
+    while (!n.empty() && (n.back() == ' ' || n.back() == ':'))
+        n.pop_back();
+    return n;
+}
+
+void Control::applyAccessibleName()
+{
+    if (!m_widget)
+        return;
+    String name = m_accessibleName;
+    if (name.empty() && m_label)
+        name = nameFromLabel(m_label->Text());
+    if (name.empty())
+        name = m_helpTag;
+    m_widget->setAccessibleName(QString::fromStdString(name));
+}
+
+bool Control::shownWith(const Control* other) const
+{
+    if (!other->m_panel)
+        return true;
+    for (const Control* c = this; c; c = c->m_panel) {
+        if (c->m_panel == other->m_panel && c->m_page == other->m_page)
+            return true;
+    }
+    return false;
+}
+
+bool Control::isTabStop() const
+{
+    return m_widget && (m_widget->focusPolicy() & Qt::TabFocus) && isShown() && m_enabled;
 }
 
 void Control::attach(QWidget* widget)
@@ -87,6 +178,7 @@ void Control::setHelpTag(const String& tag)
     m_helpTag = tag;
     if (m_widget)
         m_widget->setToolTip(QString::fromStdString(tag));
+    applyAccessibleName();
 }
 
 void Control::setBounds(int left, int top, int width, int height)
@@ -186,6 +278,64 @@ protected:
             return;
         QLabel::mousePressEvent(e);
     }
+    // A text that does not fit its box shows as many lines as fit, the last one ending in an
+    // ellipsis, and the whole text as its tooltip: never a line cut through.
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect box = contentsRect();
+        const QFontMetrics fm(font());
+        QStringList lines;
+        for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+            if (!wordWrap() || paragraph.isEmpty()) {
+                lines << paragraph;
+                continue;
+            }
+            QTextLayout layout(paragraph, font());
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(box.width());
+                lines << paragraph.mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+        }
+        const int fitting = std::max(1, (box.height() - fm.height()) / std::max(1, fm.lineSpacing()) + 1);
+        bool cut = false;
+        if (lines.size() > fitting) {
+            QStringList rest = lines.mid(fitting - 1);
+            lines = lines.mid(0, fitting - 1);
+            QString last = rest.join(QLatin1Char(' ')).simplified();
+            const QString ellipsis(QChar(0x2026));
+            while (!last.isEmpty() && fm.horizontalAdvance(last + ellipsis) > box.width())
+                last.chop(1);
+            last += ellipsis;
+            lines << last;
+            cut = true;
+        }
+        for (QString& line : lines) {
+            if (fm.horizontalAdvance(line) > box.width()) {
+                line = fm.elidedText(line, Qt::ElideRight, box.width());
+                cut = true;
+            }
+        }
+        const QString tip = cut ? text() : QString::fromStdString(m_owner->HelpTag());
+        if (toolTip() != tip)
+            setToolTip(tip);
+        m_cut = cut;
+
+        QPainter p(this);
+        const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
+        int y = box.top();
+        for (const QString& line : lines) {
+            style()->drawItemText(&p, QRect(box.left(), y, box.width(), fm.height()), int(h | Qt::AlignTop), palette(),
+                                  isEnabled(), line, foregroundRole());
+            y += fm.lineSpacing();
+        }
+    }
+
+public:
+    bool isCut() const { return m_cut; }
+
+protected:
     // A label that starts above its window's content shows its text from the content's top edge:
     // the designs were drawn with fonts that sit lower in their line than ours, which the edge cuts.
     void moveEvent(QMoveEvent* e) override
@@ -198,8 +348,16 @@ protected:
 
 private:
     StaticText* m_owner;
+    bool m_cut = false;
 };
 } // namespace
+
+bool StaticText::isCut() const
+{
+    auto* l = static_cast<Label*>(widget());
+    l->repaint();
+    return l->isCut();
+}
 
 StaticText::StaticText(Window* owner)
     : Control(owner)
@@ -211,10 +369,18 @@ StaticText::StaticText(Window* owner)
     applyStyle();
 }
 
+StaticText::~StaticText()
+{
+    for (Control* c : m_labelled)
+        c->m_label = nullptr;
+}
+
 void StaticText::setText(const String& text)
 {
     m_text = text;
     static_cast<QLabel*>(widget())->setText(qs(text));
+    for (Control* c : m_labelled)
+        c->applyAccessibleName();
 }
 
 void StaticText::applyStyle()
@@ -233,6 +399,8 @@ EditField::EditField(Window* owner, bool multiline)
 {
     if (multiline) {
         auto* e = new QPlainTextEdit();
+        // Tab moves on to the next control, as in a form; the text takes no tab characters
+        e->setTabChangesFocus(true);
         QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
             const String now = textFromLines(e->toPlainText().toStdString());
             if (now == m_text)
@@ -310,6 +478,7 @@ void PushButton::setCaption(const String& caption)
 {
     m_caption = caption;
     static_cast<QPushButton*>(widget())->setText(QString::fromStdString(caption));
+    setAccessibleName(caption);
 }
 
 void PushButton::setDefault(bool on) { static_cast<QPushButton*>(widget())->setDefault(on); }
@@ -351,6 +520,7 @@ void CheckBox::setCaption(const String& caption)
 {
     m_caption = caption;
     static_cast<QCheckBox*>(widget())->setText(QString::fromStdString(caption));
+    setAccessibleName(caption);
 }
 
 // Slider
@@ -583,6 +753,28 @@ public:
     {
         setMouseTracking(false);
     }
+    // the widget may outlive its canvas (it belongs to the window); it then only paints nothing
+    void detach() { m_owner = nullptr; }
+    bool event(QEvent* e) override
+    {
+        if (!m_owner) {
+            switch (e->type()) {
+            case QEvent::Paint:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::KeyPress:
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+            case QEvent::Enter:
+            case QEvent::Leave:
+                return true;
+            default:
+                break;
+            }
+        }
+        return QWidget::event(e);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -592,6 +784,13 @@ protected:
             p.drawImage(0, 0, pic->composed());
         Graphics g(&p, width(), height());
         m_owner->Event_Paint(g);
+        if (hasFocus()) {
+            // the keyboard user sees where Tab has brought the focus
+            QStyleOptionFocusRect ring;
+            ring.initFrom(this);
+            ring.rect = rect().adjusted(1, 1, -1, -1);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+        }
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -620,8 +819,16 @@ protected:
         if (!m_owner->Event_KeyDown(keyText(e)))
             e->ignore();
     }
-    void focusInEvent(QFocusEvent*) override { m_owner->Event_GotFocus(); }
-    void focusOutEvent(QFocusEvent*) override { m_owner->Event_LostFocus(); }
+    void focusInEvent(QFocusEvent*) override
+    {
+        update();
+        m_owner->Event_GotFocus();
+    }
+    void focusOutEvent(QFocusEvent*) override
+    {
+        update();
+        m_owner->Event_LostFocus();
+    }
     void enterEvent(QEnterEvent*) override
     {
         if (m_owner->MouseEnter)
@@ -643,6 +850,17 @@ Canvas::Canvas(Window* owner)
     : Control(owner)
 {
     attach(new CanvasWidget(this));
+}
+
+Canvas::~Canvas()
+{
+    static_cast<CanvasWidget*>(widget())->detach();
+}
+
+void Canvas::setAcceptFocus(bool on)
+{
+    m_acceptFocus = on;
+    widget()->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void Canvas::setBackdrop(const PicturePtr& pic)

@@ -13,6 +13,7 @@ namespace fw {
 
 class Window;
 class PagePanel;
+class StaticText;
 
 // Base of every control: placed in window coordinates, possibly on a page of a page panel.
 class Control {
@@ -54,6 +55,17 @@ public:
     Window* window() const { return m_window; }
     QWidget* widget() const { return m_widget; }
 
+    // The name assistive tools read: this one when set, else the control's label's text, else
+    // its help tag.
+    void setAccessibleName(const String& name);
+    // The static text that names this control (the window pairs them when it opens).
+    void setLabel(StaticText* label);
+    StaticText* label() const { return m_label; }
+    // A tab stop: the control takes the keyboard focus when Tab reaches it.
+    bool isTabStop() const;
+    // Whenever this control is shown, the other one's page is too (or it is on no page).
+    bool shownWith(const Control* other) const;
+
     std::function<void()> Open;
     virtual void raiseOpen();
     virtual void updateShown();
@@ -64,7 +76,11 @@ protected:
 
 private:
     friend class PagePanel;
+    friend class StaticText;
+    void applyAccessibleName();
     Window* m_window;
+    StaticText* m_label = nullptr;
+    String m_accessibleName;
     QWidget* m_widget = nullptr;
     PagePanel* m_panel = nullptr;
     int m_page = 0;
@@ -90,15 +106,20 @@ struct TextStyle {
 class StaticText : public Control {
 public:
     explicit StaticText(Window* owner);
+    ~StaticText() override;
     String Text() const { return m_text; }
     void setText(const String& text); // CR separates lines
     bool Multiline = false;
     TextStyle style;
     void applyStyle();
     std::function<bool(int, int)> MouseDown;
+    // The text does not fit its box: it shows shortened, whole in its tooltip.
+    bool isCut() const;
 
 private:
+    friend class Control;
     String m_text;
+    std::vector<Control*> m_labelled;
 };
 
 class EditField : public Control {
@@ -235,8 +256,12 @@ private:
 class Canvas : public Control {
 public:
     explicit Canvas(Window* owner);
+    ~Canvas() override;
     PicturePtr Backdrop() const { return m_backdrop; }
     void setBackdrop(const PicturePtr& pic);
+    // A canvas that works as a control takes the focus from Tab and a click, and shows it.
+    bool AcceptFocus() const { return m_acceptFocus; }
+    void setAcceptFocus(bool on);
     std::function<void(Graphics&)> Paint;
     std::function<bool(int, int)> MouseDown;
     std::function<void(int, int)> MouseUp;
@@ -261,6 +286,7 @@ public:
 
 private:
     PicturePtr m_backdrop;
+    bool m_acceptFocus = false;
 };
 
 } // namespace fw

@@ -7,6 +7,11 @@
 #include "framework/Toolbar.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -18,6 +23,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
+#include <QAction>
 
 #include <algorithm>
 #include <map>
@@ -354,7 +360,100 @@ void Window::runOpen()
     Event_Open();
     if (!*alive || m_closed)
         return;
+    arrangeKeyboard();
     applyVisibility();
+}
+
+namespace {
+// The static text that names a control: on its left in the same row, else just above it.
+StaticText* labelFor(const Control* c, const std::vector<StaticText*>& labels)
+{
+    StaticText* best = nullptr;
+    int bestScore = 0;
+    const int top = c->Top(), bottom = c->Top() + c->Height();
+    const int left = c->Left(), right = c->Left() + c->Width();
+    for (StaticText* l : labels) {
+        if (l->Text().empty() || !c->shownWith(l))
+            continue;
+        const int lTop = l->Top(), lBottom = l->Top() + l->Height();
+        const int lLeft = l->Left(), lRight = l->Left() + l->Width();
+        int score = -1;
+        // the label of a tall field stands by its first line
+        const int firstLineEnd = top + std::min(bottom - top, 24);
+        if (lRight <= left + 8 && left - lRight < 160 && lTop < firstLineEnd && lBottom > top)
+            score = left - lRight;
+        else if (lBottom <= top + 8 && top - lBottom < 24 && lLeft < right && lRight > left)
+            score = 1000 + top - lBottom;
+        if (score >= 0 && (!best || score < bestScore)) {
+            best = l;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// Rows from the top, left to right in a row; a control starts a new row below the middle of
+// the row's first one.
+std::vector<Control*> readingOrder(std::vector<Control*> controls)
+{
+    std::stable_sort(controls.begin(), controls.end(), [](Control* a, Control* b) { return a->Top() < b->Top(); });
+    std::vector<Control*> ordered;
+    std::size_t i = 0;
+    while (i < controls.size()) {
+        const int rowEnd = controls[i]->Top() + std::max(1, controls[i]->Height() / 2);
+        std::size_t j = i;
+        while (j < controls.size() && controls[j]->Top() < rowEnd)
+            ++j;
+        std::stable_sort(controls.begin() + static_cast<std::ptrdiff_t>(i), controls.begin() + static_cast<std::ptrdiff_t>(j),
+                         [](Control* a, Control* b) { return a->Left() < b->Left(); });
+        ordered.insert(ordered.end(), controls.begin() + static_cast<std::ptrdiff_t>(i), controls.begin() + static_cast<std::ptrdiff_t>(j));
+        i = j;
+    }
+    return ordered;
+}
+} // namespace
+
+void Window::arrangeKeyboard()
+{
+    std::vector<StaticText*> labels;
+    std::vector<Control*> stops;
+    const QRect content(0, 0, Width(), Height());
+    for (Control* c : m_controls) {
+        if (auto* l = dynamic_cast<StaticText*>(c)) {
+            labels.push_back(l);
+        } else if (c->widget() && (c->widget()->focusPolicy() & Qt::TabFocus)) {
+            // a control the design keeps outside the window is out of sight and out of reach
+            if (!content.intersects(QRect(c->Left(), c->Top(), std::max(1, c->Width()), std::max(1, c->Height())))) {
+                c->widget()->setFocusPolicy(Qt::NoFocus);
+                continue;
+            }
+            stops.push_back(c);
+        }
+    }
+    for (Control* c : stops) {
+        if (!c->label())
+            c->setLabel(labelFor(c, labels));
+    }
+
+    std::vector<QWidget*> chain;
+    if (m_toolbar && m_toolbar->nativeBar()) {
+        QToolBar* bar = m_toolbar->nativeBar();
+        for (QAction* a : bar->actions()) {
+            QWidget* item = bar->widgetForAction(a);
+            if (!item)
+                continue;
+            if (item->focusPolicy() & Qt::TabFocus)
+                chain.push_back(item);
+            for (QWidget* w : item->findChildren<QWidget*>()) {
+                if (w->focusPolicy() & Qt::TabFocus)
+                    chain.push_back(w);
+            }
+        }
+    }
+    for (Control* c : readingOrder(stops))
+        chain.push_back(c->widget());
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void Window::placeOnFirstShow()
@@ -439,6 +538,25 @@ bool Window::pushDefaultButton()
 }
 
 void Window::Refresh() { d->content->update(); }
+
+bool Window::paintNow(int maxMs)
+{
+    if (!isOnScreen())
+        return false;
+    const QEventLoop::ProcessEventsFlags windowSystemOnly =
+        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    QElapsedTimer waited;
+    waited.start();
+    while (!d->frame->testAttribute(Qt::WA_Mapped) || !d->frame->windowHandle() || !d->frame->windowHandle()->isExposed()) {
+        if (waited.elapsed() >= maxMs || !isOnScreen())
+            return false;
+        QCoreApplication::processEvents(windowSystemOnly);
+        QThread::msleep(1);
+    }
+    // painted and flushed to the display now, before the caller blocks
+    d->frame->repaint();
+    return true;
+}
 
 void Window::Minimize() { d->frame->showMinimized(); }
 void Window::Restore() { d->frame->showNormal(); }

@@ -63,6 +63,11 @@ public:
     bool isClosed() const { return m_closed; }
     bool isOpened() const { return m_opened; }
     void Refresh();
+    // Waits, at most maxMs, for the desktop to show the window, then paints it at once: for
+    // a window that must be seen before long work on the main thread (the splash). Only the
+    // window system's own events are taken meanwhile: no timer, socket or input handler runs.
+    // Returns whether the window was painted.
+    bool paintNow(int maxMs = 2000);
     void Minimize();
     void Restore();
     bool isMinimized() const;
@@ -84,6 +89,11 @@ public:
     // Weak handle: code after a modal dialog checks that its window still exists.
     std::weak_ptr<bool> aliveToken() const { return m_alive; }
 
+    // Gives the controls their tab order (toolbar first, then reading order: rows from the top,
+    // left to right in a row) and pairs each control with the static text that names it.
+    // Runs when the window opens; a window that moves its controls later may run it again.
+    void arrangeKeyboard();
+
     // Draws the window's whole content into a graphics (printing).
     void DrawInto(Graphics& g, int x, int y);
 
@@ -91,6 +101,7 @@ public:
     QMainWindow* frameWidget() const;
     QWidget* contentWidget() const;
     void registerControl(Control* c);
+    const std::vector<Control*>& controls() const { return m_controls; }
     void setToolbar(Toolbar* t);
     void buildAndOpen();
     void runOpen();
