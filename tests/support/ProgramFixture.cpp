@@ -2,6 +2,10 @@
 
 #include "support/ProgramHarness.h"
 
+#include "catalogue/Mainwin.h"
+#include "downloads/CheckForUpdateStartup.h"
+#include "framework/Window.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +18,14 @@ void ProgramFixture::SetUp()
 void ProgramFixture::TearDown() { harness::stop(); }
 
 void ProgramFixture::startProgram() { harness::start(); }
+
+void ProgramFixture::stopStartupChecks()
+{
+    if (fw::Window* check = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
+        check->Close();
+    if (fw::Window::liveInstance(typeid(class Mainwin)))
+        Mainwin()->checkupdate->setMode(0);
+}
 
 void ProgramFixture::pump(int ms) { harness::pump(ms); }
 

@@ -20,6 +20,9 @@ protected:
 
     // The start-up chain, the application's Open event and the deferred window opens.
     void startProgram();
+    // Turns off the two checks a start arms (the catalogue's and the program's version): their
+    // messages land at any time and are not what most tests look at.
+    void stopStartupChecks();
     // Pumps the event loop for about ms milliseconds.
     static void pump(int ms);
     // Pumps until cond holds (what a timer writes may come late on a loaded machine), at most
