@@ -177,6 +177,14 @@ TEST(DownloadTargetName, StaysOneNameInsideTheDownloadsFolder)
         {"-rf", "1", ".dmg", "_rf-1.dmg"},
         {".hidden", "1", ".app", "_hidden-1.app"},
         {"Tab\tName", "1\n", "x.dmg", "Tab_Name-1_.dmg"},
+        // what a file manager shows misleadingly or cannot show at all
+        {"Invoice\u202Eqcod-1", "1", ".exe", "Invoice_qcod-1-1.exe"},          // right-to-left override
+        {"A\u202A\u202B\u202C\u202DB", "1", ".dmg", "A____B-1.dmg"},            // embeddings, pop, left-to-right override
+        {"A\u2066\u2067\u2068\u2069B", "1", ".dmg", "A____B-1.dmg"},            // isolates
+        {"C1\u0085\u009B\u0080\u009F", "1", ".dmg", "C1____-1.dmg"},             // next line, CSI, the range's ends
+        {"Keep\u200B\u00A0\u2065é", "1", ".dmg", "Keep\u200B\u00A0\u2065é-1.dmg"}, // neighbours of the ranges stay
+        {"Bad\xC3(\xFF\xE2\x80", "1", ".dmg", "Bad_(___-1.dmg"},                  // invalid UTF-8, a cut sequence
+        {"Long\xC0\xAF\xED\xA0\x80", "1", ".dmg", "Long_____-1.dmg"},            // overlong slash, surrogate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
