@@ -29,12 +29,7 @@ void ProgramFixture::stopStartupChecks()
 
 void ProgramFixture::pump(int ms) { harness::pump(ms); }
 
-bool ProgramFixture::pumpUntil(const std::function<bool()>& cond, int maxMs)
-{
-    for (int waited = 0; !cond() && waited < maxMs; waited += 10)
-        harness::pump(10);
-    return cond();
-}
+bool ProgramFixture::pumpUntil(const std::function<bool()>& cond, int maxMs) { return harness::pumpUntil(cond, maxMs); }
 
 std::string ProgramFixture::prefsPath(const std::string& name) const
 {

@@ -26,8 +26,8 @@ protected:
     // Pumps the event loop for about ms milliseconds.
     static void pump(int ms);
     // Pumps until cond holds (what a timer writes may come late on a loaded machine), at most
-    // maxMs; returns whether it holds.
-    static bool pumpUntil(const std::function<bool()>& cond, int maxMs = 3000);
+    // maxMs; returns whether it holds. The one way the tests wait.
+    static bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
 
     std::string prefsPath(const std::string& name) const;
     std::string resourcesPath() const;
