@@ -368,19 +368,7 @@ void Mainwin::Event_Open()
         Canvas8->setHeight(78);
     }
 
-    const fw::FolderItem prefs = settingsFile();
-    if (prefs.IsValid() && prefs.Exists()) {
-        if (auto in = prefs.OpenAsBinaryFile(false)) {
-            // a short file leaves the fields it does not reach as they are
-            if (!in->EOF_())
-                EditField1->setText(in->ReadPString());
-            if (!in->EOF_())
-                checklangage->setText(in->ReadPString());
-            if (!in->EOF_())
-                CheminDownload->setText(in->ReadPString());
-            in->Close();
-        }
-    }
+    LoadSettings();
 
     SearchFieldToolbarItem1->Append(this);
     SearchFieldToolbarItem1->setSearchIcon(true);
@@ -401,7 +389,26 @@ void Mainwin::Event_Open()
     if (!CheminDownload->Text().empty())
         fw::FolderItem(CheminDownload->Text() + "/Downloads Lunavelt").CreateAsFolder();
 
+    removeStaleTemporaryFiles();
+
     setBackdrop(isEnglish(checklangage->Text()) ? fondbienvenueEN() : fondbienvenueFR());
+}
+
+void Mainwin::LoadSettings()
+{
+    const fw::FolderItem prefs = settingsFile();
+    if (prefs.IsValid() && prefs.Exists()) {
+        if (auto in = prefs.OpenAsBinaryFile(false)) {
+            // a short file leaves the fields it does not reach as they are
+            if (!in->EOF_())
+                EditField1->setText(in->ReadPString());
+            if (!in->EOF_())
+                checklangage->setText(in->ReadPString());
+            if (!in->EOF_())
+                CheminDownload->setText(in->ReadPString());
+            (void)in->Close();
+        }
+    }
 }
 
 void Mainwin::Event_Close()
@@ -430,12 +437,51 @@ void Mainwin::Timer3_Action()
     if (!file.IsValid())
         return;
     auto out = file.CreateBinaryFile("text");
-    if (!out)
+    bool written = false;
+    if (out) {
+        out->WritePString(EditField1->Text());
+        out->WritePString(checklangage->Text());
+        out->WritePString(CheminDownload->Text());
+        written = out->Close();
+    }
+    reportWrite(SavedFile::Settings, written, file);
+}
+
+// What a killed run was writing stays beside its target, and a burn would take it along.
+// One instance runs per user, so no temporary file of ours is in use at start.
+void Mainwin::removeStaleTemporaryFiles()
+{
+    if (!CheminDownload->Text().empty())
+        fw::removeStaleTemporaryFiles(fw::FolderItem(CheminDownload->Text() + "/Downloads Lunavelt"));
+    fw::removeStaleTemporaryFiles(fw::SpecialFolder::Desktop());
+    fw::removeStaleTemporaryFiles(bundledCatalogueFile().Parent());
+    fw::removeStaleTemporaryFiles(userCatalogueFile().Parent());
+    fw::removeStaleTemporaryFiles(settingsFile().Parent(), {settingsFile().Name(), favouritesFile().Name()});
+}
+
+void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& file)
+{
+    bool& told = which == SavedFile::Settings ? m_settingsWriteTold : m_favouritesWriteTold;
+    if (written || told) {
+        told = told && !written;
         return;
-    out->WritePString(EditField1->Text());
-    out->WritePString(checklangage->Text());
-    out->WritePString(CheminDownload->Text());
-    out->Close();
+    }
+    // once: the file is written after every change, and each would ask again
+    told = true;
+    const bool english = isEnglish(checklangage->Text());
+    String text;
+    if (which == SavedFile::Settings)
+        text = english ? "Your settings could not be saved in this file:\r"
+                       : "Vos réglages n'ont pas pu être enregistrés dans ce fichier :\r";
+    else
+        text = english ? "Your favourites could not be saved in this file:\r"
+                       : "Vos favoris n'ont pas pu être enregistrés dans ce fichier :\r";
+    text += file.NativePath() + "\r\r";
+    text += english ? "The folder may be read-only or the disk full. What the file held before is kept; "
+                      "your changes stay in use until you quit."
+                    : "Le dossier est peut-être protégé en écriture ou le disque plein. Le contenu précédent du "
+                      "fichier est conservé ; vos changements restent en usage jusqu'à ce que vous quittiez.";
+    fw::MsgBox(text);
 }
 
 // Catalogue model

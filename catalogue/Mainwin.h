@@ -110,6 +110,8 @@ public:
     void ParseBDD(const fw::FolderItem& file);
     void SearchCatNames();
     void LoadFav();
+    // The settings file into the fields that hold the settings.
+    void LoadSettings();
     void EnglishMultilingue();
     void FrenchMultilingue();
     void TransitionEN() override;
@@ -228,6 +230,12 @@ private:
     void showFavouritesPage(bool fromLabel);
     void updateCount();
     bool m_favouritesLoaded = false;
+    // Tells the user of a failed write once, until a write of the same file goes through again.
+    enum class SavedFile { Settings, Favourites };
+    void reportWrite(SavedFile which, bool written, const fw::FolderItem& file);
+    bool m_settingsWriteTold = false;
+    void removeStaleTemporaryFiles();
+    bool m_favouritesWriteTold = false;
 
     void bindUpdateHandlers();
     void TCPSocket1_Error(int32_t code);

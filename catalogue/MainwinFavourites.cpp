@@ -33,16 +33,19 @@ void Mainwin::SaveFav()
     if (!file.IsValid())
         return;
     // a file that was never read holds favourites the list does not: writing the list would lose them
-    if (!m_favouritesLoaded && file.Exists())
+    if (!m_favouritesLoaded && file.Exists() && !file.Directory())
         return;
     auto out = file.CreateTextFile();
-    if (!out)
-        return;
-    for (int i = 0; i < ListBoxFav->ListCount(); ++i)
-        out->WriteLine(ListBoxFav->List(i));
+    bool written = false;
+    if (out) {
+        for (int i = 0; i < ListBoxFav->ListCount(); ++i)
+            out->WriteLine(ListBoxFav->List(i));
+        written = out->Close();
+    }
     // the file now holds the list
-    if (out->Close())
+    if (written)
         m_favouritesLoaded = true;
+    reportWrite(SavedFile::Favourites, written, file);
 }
 
 // A name is kept once; with no catalogue row selected there is nothing to keep.

@@ -84,6 +84,10 @@ bool Run(const std::shared_ptr<AnimationTask>& task)
 {
     if (!task)
         return false;
+    // a task queued or running again would become its own successor and tick for ever
+    for (const std::shared_ptr<AnimationTask>& t : g_tasks)
+        if (t == task || t->NextTask == task)
+            return false;
     for (std::size_t i = 0; i < g_tasks.size(); ++i) {
         AnimationTask& running = *g_tasks[i];
         if (running.Target == task->Target) {

@@ -68,7 +68,8 @@ int32_t FPS();
 void setFPS(int32_t rate);
 
 // Starts the task (false), queues it behind the running task with the same target (true),
-// or refuses it when that task already has a successor (false). A null task is refused.
+// or refuses it when that task already has a successor (false). A null task, and a task
+// already running or queued, are refused.
 bool Run(const std::shared_ptr<AnimationTask>& task);
 
 // Moves every running task one frame on, then completes those that reached their frame

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -250,9 +251,28 @@ std::shared_ptr<MacMenu> MacMenu::Submenu(int32_t index)
     return std::make_shared<MacMenu>(static_cast<int32_t>(sub));
 }
 
+namespace {
+// Whether the menu is target or holds it as a submenu at any depth.
+bool holds(MacMenu& menu, int32_t target, std::set<int32_t>& seen)
+{
+    if (menu.Operator_Convert() == target)
+        return true;
+    if (!seen.insert(menu.Operator_Convert()).second)
+        return false;
+    for (int32_t i = 1; i <= menu.Count(); ++i)
+        if (std::shared_ptr<MacMenu> sub = menu.Submenu(i); sub && holds(*sub, target, seen))
+            return true;
+    return false;
+}
+} // namespace
+
 void MacMenu::setSubmenu(int32_t index, const MacMenu* sub)
 {
     if (!sub || sub->Ref == 0)
+        return;
+    // a menu inside itself would send FindMenu round for ever
+    std::set<int32_t> seen;
+    if (holds(const_cast<MacMenu&>(*sub), Ref, seen))
         return;
     const carbon::OSStatus status =
         SOFT(SetMenuItemHierarchicalMenu)(menuRef(Ref), itemNumber(index), menuRef(sub->Ref));

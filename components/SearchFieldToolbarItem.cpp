@@ -235,8 +235,11 @@ OSStatus SearchFieldToolbarItem::HandleHIObjectConstruct(EventHandlerCallRef, Ev
     data->hash = 0;
     status = CARBON_SOFT(kCarbon, SetEventParameter)(event, OSTypeToUInt("hioi"), OSTypeToUInt("void"), sizeof data,
                                                      &data);
-    if (status != kNoErr)
+    if (status != kNoErr) {
         logFailure("SetEventParameter", status);
+        // never handed over, so no destruct event will free it
+        CARBON_SOFT(kSystem, free)(data);
+    }
     return kNoErr;
 }
 

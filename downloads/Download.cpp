@@ -53,6 +53,34 @@ void styleText(fw::StaticText* t, double size, const char* text)
 
 void Download::setStallTimeout(int seconds) { g_stallTimeout = seconds; }
 
+namespace {
+// Length of the well-formed UTF-8 sequence at i (overlong forms and surrogates refused); 0 when there is none.
+std::size_t utf8SequenceLength(const fw::String& s, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size())
+        return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    const unsigned char c = n > 1 ? byte(i + 1) : 0;
+    if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c > 0x9F) || (b == 0xF0 && c < 0x90) || (b == 0xF4 && c > 0x8F))
+        return 0;
+    return n;
+}
+
+uint32_t utf8CodePoint(const fw::String& s, std::size_t i, std::size_t n)
+{
+    static const unsigned char kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    uint32_t cp = static_cast<unsigned char>(s[i]) & kLead[n];
+    for (std::size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+} // namespace
+
 fw::String Download::TargetName(const String& name, const String& version, const String& link)
 {
     const String extension = fw::textRight(link, 4);
@@ -61,16 +89,25 @@ fw::String Download::TargetName(const String& name, const String& version, const
     const std::size_t room = extension.size() < 255 ? 255 - extension.size() : 0;
     if (base.size() > room)
         base = fw::textTruncateBytes(base, room);
-    String out = fw::textTruncateBytes(base + extension, 255);
+    const String whole = fw::textTruncateBytes(base + extension, 255);
+    // Catalogue texts become a file name: what a file manager would show misleadingly (controls,
+    // direction overrides that turn "exe.doc" around) or cannot show (broken UTF-8) is replaced.
+    String out;
+    out.reserve(whole.size());
     bool leading = true;
-    for (char& c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '/' || u < 0x20 || u == 0x7F)
-            c = '_';
-        else if (leading && (c == '.' || c == '-'))
-            c = '_';
-        else
+    for (std::size_t i = 0; i < whole.size();) {
+        const std::size_t length = utf8SequenceLength(whole, i);
+        const uint32_t cp = length ? utf8CodePoint(whole, i, length) : 0;
+        const String piece = length ? whole.substr(i, length) : String(1, whole[i]);
+        i += length ? length : 1;
+        const bool unsafe = !length || cp == '/' || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) ||
+                            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+        if (unsafe || (leading && (cp == '.' || cp == '-'))) {
+            out += '_';
+        } else {
+            out += piece;
             leading = false;
+        }
     }
     return out;
 }

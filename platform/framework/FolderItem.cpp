@@ -9,7 +9,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -64,8 +67,8 @@ std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile(const String&) const
 {
     if (!IsValid())
         return nullptr;
-    auto f = std::make_unique<QSaveFile>(q(m_path));
-    if (!f->open(QIODevice::WriteOnly))
+    std::unique_ptr<QSaveFile> f = makeSaveFile(q(m_path));
+    if (!f || !f->open(QIODevice::WriteOnly))
         return nullptr;
     return BinaryStream::fromDevice(std::move(f), true);
 }
@@ -94,8 +97,8 @@ std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const
 {
     if (!IsValid())
         return nullptr;
-    auto f = std::make_unique<QSaveFile>(q(m_path));
-    if (!f->open(QIODevice::WriteOnly))
+    std::unique_ptr<QSaveFile> f = makeSaveFile(q(m_path));
+    if (!f || !f->open(QIODevice::WriteOnly))
         return nullptr;
     return TextOutputStream::fromDevice(std::move(f));
 }
@@ -125,6 +128,55 @@ bool FolderItem::IsWriteable() const
 }
 
 void FolderItem::setWriteableHook(std::function<bool(const String&)> hook) { writeableHook() = std::move(hook); }
+
+namespace {
+constexpr const char* kTempMark = ".lunavelt-";
+constexpr const char* kTempEnd = ".tmp";
+
+bool isAlnum(const String& s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+} // namespace
+
+String temporarySiblingName(const String& targetName, uint32_t random)
+{
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%s%08x%s", kTempMark, random, kTempEnd);
+    // room for the suffix within a file name's 255 bytes
+    return "." + textTruncateBytes(targetName, 200) + suffix;
+}
+
+bool isOwnTemporaryName(const String& name)
+{
+    const std::size_t tail = std::strlen(kTempMark) + 8 + std::strlen(kTempEnd);
+    if (name.size() < 2 + tail || name[0] != '.')
+        return false;
+    const String end = name.substr(name.size() - tail);
+    return end.compare(0, std::strlen(kTempMark), kTempMark) == 0 && end.compare(end.size() - 4, 4, kTempEnd) == 0 &&
+           isAlnum(end.substr(std::strlen(kTempMark), 8));
+}
+
+int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String>& savedNames)
+{
+    if (!folder.Directory())
+        return 0;
+    int removed = 0;
+    const QDir dir(q(folder.NativePath()));
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (info.isSymLink())
+            continue;
+        const String name = info.fileName().toStdString();
+        bool own = isOwnTemporaryName(name);
+        for (const String& saved : savedNames)
+            own = own || (name.size() == saved.size() + 7 && name.compare(0, saved.size() + 1, saved + ".") == 0 &&
+                          isAlnum(name.substr(saved.size() + 1)));
+        if (own && QFile::remove(info.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
 
 FolderItem SpecialFolder::ApplicationData()
 {

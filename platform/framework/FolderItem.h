@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace fw {
 
@@ -52,6 +53,14 @@ public:
 private:
     String m_path;
 };
+
+// Temporary files the program writes beside a target before renaming them over it are named
+// ".<target>.lunavelt-<8 letters or digits>.tmp", a pattern no other program uses.
+String temporarySiblingName(const String& targetName, uint32_t random);
+bool isOwnTemporaryName(const String& name);
+// Removes what an interrupted run left in the folder: files named by temporarySiblingName, and
+// the "<name>.XXXXXX" files an atomic writer leaves beside each of savedNames. Nothing else.
+int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String>& savedNames = {});
 
 // The framework's special folders.
 struct SpecialFolder {

@@ -13,17 +13,75 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 
 namespace fw {
 
+// Resources come from the pictures the viewer fetched, never from QTextBrowser's own
+// loader, which reads any local file a page names.
+class HTMLViewer::Browser : public QTextBrowser {
+public:
+    std::function<void(const QUrl&)> pictureWanted;
+    std::map<QString, QImage> pictures;
+
+    // Never a null answer: the document would then read the address as a local file itself.
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (type == QTextDocument::StyleSheetResource)
+            return QString();
+        if (type != QTextDocument::ImageResource)
+            return QByteArray();
+        const QUrl url = document()->baseUrl().resolved(name);
+        const auto known = pictures.find(url.toString());
+        if (known != pictures.end())
+            return known->second;
+        if (isWebAddress(url.toString().toStdString()) && pictureWanted)
+            pictureWanted(url);
+        return QImage();
+    }
+};
+
+struct HTMLViewer::PictureFetch {
+    HTTPSocket socket;
+    QString url;
+    String tempFile;
+    ~PictureFetch()
+    {
+        socket.Disconnect();
+        if (!tempFile.empty())
+            QFile::remove(QString::fromStdString(tempFile));
+    }
+};
+
 namespace {
 QTextBrowser* browser(QWidget* w) { return static_cast<QTextBrowser*>(w); }
+
+String newTemporaryFile()
+{
+    QTemporaryFile tmp;
+    tmp.setAutoRemove(false);
+    return tmp.open() ? tmp.fileName().toStdString() : String();
 }
+
+QByteArray readAndRemove(const String& path)
+{
+    QFile f(QString::fromStdString(path));
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly))
+        data = f.read(std::max(HTMLViewer::kPageCap, HTMLViewer::kPictureCap));
+    f.close();
+    f.remove();
+    return data;
+}
+} // namespace
+
+HTMLViewer::Browser* HTMLViewer::browserWidget() const { return static_cast<Browser*>(widget()); }
 
 HTMLViewer::HTMLViewer(Window* owner)
     : Control(owner)
 {
-    auto* b = new QTextBrowser();
+    auto* b = new Browser();
+    b->pictureWanted = [this](const QUrl& url) { fetchPicture(url.toString().toStdString()); };
     b->setOpenLinks(false);
     b->setOpenExternalLinks(false);
     QObject::connect(b, &QTextBrowser::anchorClicked, [this](const QUrl& link) {
@@ -37,6 +95,7 @@ HTMLViewer::~HTMLViewer()
 {
     if (m_socket)
         m_socket->Disconnect();
+    m_pictures.clear();
     if (!m_tempFile.empty())
         QFile::remove(QString::fromStdString(m_tempFile));
 }
@@ -72,16 +131,20 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
     m_url = url;
     if (DocumentBegin)
         DocumentBegin(url);
-    if (m_tempFile.empty()) {
-        QTemporaryFile tmp;
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            return;
-        m_tempFile = tmp.fileName().toStdString();
-    }
     if (m_socket)
         m_socket->Disconnect();
+    // the previous page's pictures are no longer wanted
+    m_pictures.clear();
+    m_picturesAsked = 0;
+    browserWidget()->pictures.clear();
+    if (!m_tempFile.empty())
+        QFile::remove(QString::fromStdString(m_tempFile));
+    // a fresh file per page, removed as soon as it is read
+    m_tempFile = newTemporaryFile();
+    if (m_tempFile.empty())
+        return;
     m_socket = std::make_unique<HTTPSocket>();
+    m_socket->SetMaxBytes(kPageCap);
     m_socket->ReceiveProgress = [this, url](int32_t, int32_t, const String&) {
         if (!DocumentProgressChanged)
             return;
@@ -90,15 +153,15 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
         DocumentProgressChanged(url, total > 0 ? static_cast<int32_t>(std::min<int64_t>(100, got * 100 / total)) : -1);
     };
     m_socket->DownloadComplete = [this, url](const String&, int32_t, const InternetHeaders&, const FolderItem& file) {
-        QFile f(QString::fromStdString(file.NativePath()));
-        QByteArray data;
-        if (f.open(QIODevice::ReadOnly))
-            data = f.readAll();
+        const QByteArray data = readAndRemove(file.NativePath());
+        m_tempFile.clear();
         QImage img;
         if (img.loadFromData(data)) {
             // an address of a picture shows the picture alone
-            browser(widget())->document()->addResource(QTextDocument::ImageResource, QUrl(QString::fromStdString(url)), img);
-            browser(widget())->setHtml(QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(url).toHtmlEscaped()));
+            const QString address = QString::fromStdString(url);
+            browserWidget()->pictures[address] = img;
+            browser(widget())->document()->setBaseUrl(QUrl(address));
+            browser(widget())->setHtml(QStringLiteral("<img src=\"%1\">").arg(address.toHtmlEscaped()));
         } else {
             browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(url)));
             browser(widget())->setHtml(QString::fromUtf8(data));
@@ -107,6 +170,9 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
             DocumentComplete(url);
     };
     m_socket->Error = [this, url](int32_t) {
+        if (!m_tempFile.empty())
+            QFile::remove(QString::fromStdString(m_tempFile));
+        m_tempFile.clear();
         browser(widget())->setHtml(QString());
         if (DocumentComplete)
             DocumentComplete(url);
@@ -114,11 +180,57 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
     m_socket->Get(url, FolderItem(m_tempFile));
 }
 
+void HTMLViewer::fetchPicture(const String& url)
+{
+    const QString address = QString::fromStdString(url);
+    for (const auto& p : m_pictures)
+        if (p->url == address)
+            return;
+    if (m_picturesAsked >= kPicturesPerPage)
+        return;
+    ++m_picturesAsked;
+    auto p = std::make_unique<PictureFetch>();
+    p->url = address;
+    p->tempFile = newTemporaryFile();
+    if (p->tempFile.empty())
+        return;
+    PictureFetch* fetch = p.get();
+    fetch->socket.SetMaxBytes(kPictureCap);
+    // the picture is shown when it came whole, and the page is laid out again around it
+    fetch->socket.DownloadComplete = [this, fetch](const String&, int32_t status, const InternetHeaders&,
+                                                   const FolderItem& file) {
+        const QByteArray data = readAndRemove(file.NativePath());
+        fetch->tempFile.clear();
+        QImage img;
+        if (status >= 200 && status < 300 && fetch->socket.LastQueryComplete() && img.loadFromData(data)) {
+            Browser* b = browserWidget();
+            b->pictures[fetch->url] = img;
+            // the empty answer given while it was on its way is cached: this one takes its place
+            b->document()->addResource(QTextDocument::ImageResource, QUrl(fetch->url), img);
+            b->document()->markContentsDirty(0, b->document()->characterCount());
+        }
+    };
+    fetch->socket.Error = [fetch](int32_t) {
+        if (!fetch->tempFile.empty())
+            QFile::remove(QString::fromStdString(fetch->tempFile));
+        fetch->tempFile.clear();
+    };
+    const String temp = fetch->tempFile;
+    m_pictures.push_back(std::move(p));
+    fetch->socket.Get(url, FolderItem(temp));
+}
+
 void HTMLViewer::LoadPage(const String& html, const String& baseURL)
 {
     // a fetch still running must not replace this page when it ends
     if (m_socket)
         m_socket->Disconnect();
+    if (!m_tempFile.empty())
+        QFile::remove(QString::fromStdString(m_tempFile));
+    m_tempFile.clear();
+    m_pictures.clear();
+    m_picturesAsked = 0;
+    browserWidget()->pictures.clear();
     m_url = baseURL;
     browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(baseURL)));
     browser(widget())->setHtml(QString::fromStdString(html));

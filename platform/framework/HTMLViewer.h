@@ -11,7 +11,9 @@ namespace fw {
 
 class HTTPSocket;
 
-// Shows web pages fetched over http or https; keeps its own history.
+// Shows web pages fetched over http or https; keeps its own history. The pictures a page
+// names are fetched over http and https too, never read from a local file; a page and each
+// picture are held to a size cap.
 class HTMLViewer : public Control {
 public:
     explicit HTMLViewer(Window* owner);
@@ -36,9 +38,20 @@ public:
     // Edit commands of the viewer's own (copy, select all).
     bool editCommand(const String& itemName);
 
+    static constexpr int64_t kPageCap = 8 * 1024 * 1024;
+    static constexpr int64_t kPictureCap = 8 * 1024 * 1024;
+    // Pictures fetched for one page at most: a page cannot keep the viewer fetching.
+    static constexpr int kPicturesPerPage = 32;
+
 private:
+    class Browser;
+    struct PictureFetch;
     void fetch(const String& url, bool addToHistory);
+    void fetchPicture(const String& url);
+    Browser* browserWidget() const;
     std::unique_ptr<HTTPSocket> m_socket;
+    std::vector<std::unique_ptr<PictureFetch>> m_pictures;
+    int m_picturesAsked = 0;
     std::vector<String> m_history;
     int m_historyIndex = -1;
     String m_url;

@@ -206,22 +206,26 @@ void setCommonOptions(CURL* easy, const String& url)
 struct Query {
     String body;
     ResponseTracker response;
-    Clock::time_point lastData = Clock::now();
+    int64_t maxBytes = 0;
+    bool tooLarge = false;
 };
 
 size_t queryHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* q = static_cast<Query*>(user);
-    q->lastData = Clock::now();
     return trackHeader(data, size, count, &q->response);
 }
 
 size_t appendBody(char* data, size_t size, size_t count, void* user)
 {
     auto* q = static_cast<Query*>(user);
-    q->lastData = Clock::now();
-    q->body.append(data, size * count);
-    return size * count;
+    const size_t n = size * count;
+    if (q->maxBytes > 0 && static_cast<int64_t>(q->body.size() + n) > q->maxBytes) {
+        q->tooLarge = true;
+        return 0;   // curl ends the transfer
+    }
+    q->body.append(data, n);
+    return n;
 }
 
 void setTracking(CURL* easy, Query* query)
@@ -237,8 +241,8 @@ void setTracking(CURL* easy, Query* query)
 }
 
 // Runs the query to its end on a private multi handle, waiting in poll(): no event
-// loop runs, and the time-out is checked against the last byte at every wake-up.
-CURLcode performQuery(CURL* easy, Query& query, int timeoutSeconds)
+// loop runs, and the deadline is checked at every wake-up.
+CURLcode performQuery(CURL* easy, int timeoutSeconds)
 {
     CURLM* multi = curl_multi_init();
     if (!multi)
@@ -247,8 +251,7 @@ CURLcode performQuery(CURL* easy, Query& query, int timeoutSeconds)
         curl_multi_cleanup(multi);
         return CURLE_FAILED_INIT;
     }
-    const auto limit = std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds) * 1000);
-    query.lastData = Clock::now();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds) * 1000);
     CURLcode rc = CURLE_OK;
     for (;;) {
         int running = 0;
@@ -268,12 +271,12 @@ CURLcode performQuery(CURL* easy, Query& query, int timeoutSeconds)
             break;
         int waitMs = 1000;
         if (timeoutSeconds > 0) {
-            const auto idle = Clock::now() - query.lastData;
-            if (idle >= limit) {
+            const auto now = Clock::now();
+            if (now >= deadline) {
                 rc = CURLE_OPERATION_TIMEDOUT;
                 break;
             }
-            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(limit - idle).count();
+            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
             waitMs = static_cast<int>(std::min<int64_t>(remaining, waitMs));
         }
         curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
@@ -323,6 +326,7 @@ public:
     }
 
     bool finished() const { return m_stopped || m_done; }
+    void setMaxBytes(int64_t bytes) { m_maxBytes = bytes; }
 
     // Plain mode empties the target now; safe mode opens a temporary file beside it.
     bool openTarget()
@@ -339,13 +343,10 @@ public:
             return false;
         const auto slash = path.rfind('/');
         const String dir = slash == String::npos ? String(".") : path.substr(0, slash);
-        // room for the suffix within a file name's 255 bytes
-        const String base = (slash == String::npos ? path : path.substr(slash + 1)).substr(0, 200);
+        const String base = slash == String::npos ? path : path.substr(slash + 1);
         std::random_device random;
         for (int attempt = 0; attempt < 16; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-            const String candidate = dir + "/." + base + suffix;
+            const String candidate = dir + "/" + temporarySiblingName(base, static_cast<uint32_t>(random()));
             m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd >= 0) {
                 m_tempPath = candidate;
@@ -571,6 +572,10 @@ private:
             t->m_paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        if (t->m_maxBytes > 0 && t->m_received + static_cast<int64_t>(n) > t->m_maxBytes) {
+            t->m_tooLarge = true;
+            return 0;
+        }
         if (!writeAll(t->m_fd, data, n)) {
             t->m_writeFailed = true;
             return 0;
@@ -627,7 +632,7 @@ private:
     {
         m_done = true;
         releaseCurl();
-        closeTarget();
+        closeTarget(m_safe);
         const bool established = rc == CURLE_OK || m_response.hopConnected;
         Event e;
         e.received = m_received;
@@ -640,6 +645,9 @@ private:
         e.kind = Event::Complete;
         if (!established) {
             e.kind = Event::Failed;
+        } else if (m_tooLarge) {
+            e.kind = Event::Failed;
+            e.code = kErrorTooLarge;
         } else if (m_safe) {
             if (!success)
                 e.code = kErrorHTTPStatus;
@@ -745,10 +753,15 @@ private:
             unwatch(m_watches.begin()->first);
     }
 
-    void closeTarget()
+    // With sync, the data must be on disk before a rename makes it the file.
+    void closeTarget(bool sync = false)
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_fd >= 0) {
+            if (sync && ::fsync(m_fd) != 0)
+                m_writeFailed = true;
+            if (::close(m_fd) != 0 && sync)
+                m_writeFailed = true;
+        }
         m_fd = -1;
     }
 
@@ -781,6 +794,8 @@ private:
     bool m_delivering = false;
     bool m_paused = false;
     bool m_writeFailed = false;
+    bool m_tooLarge = false;
+    int64_t m_maxBytes = 0;
     bool m_done = false;
     bool m_stopped = false;
 };
@@ -810,7 +825,7 @@ void HTTPSocket::resetResults()
     m_totalBytes = 0;
 }
 
-String HTTPSocket::Get(const String& url, int timeoutSeconds)
+String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
 {
     Disconnect();
     resetResults();
@@ -825,9 +840,10 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds)
         return String();
     }
     Query query;
+    query.maxBytes = maxBytes;
     setCommonOptions(easy, url);
     setTracking(easy, &query);
-    const CURLcode rc = performQuery(easy, query, timeoutSeconds);
+    const CURLcode rc = performQuery(easy, timeoutSeconds);
     curl_easy_cleanup(easy);
 
     m_status = query.response.finalStatus();
@@ -837,6 +853,10 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds)
     m_totalBytes = query.response.announced();
     m_complete = rc == CURLE_OK && m_status >= 200 && m_status < 300 &&
                  query.response.lengthAsAnnounced(m_bytesReceived);
+    if (query.tooLarge) {
+        m_errorCode = kErrorTooLarge;
+        return String();
+    }
     return query.body;
 }
 
@@ -845,6 +865,7 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
     Disconnect();
     resetResults();
     auto transfer = std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
+    transfer->setMaxBytes(m_maxBytes);
     if (!isFetchable(url)) {
         transfer->failLater(kErrorURLRefused);
         m_transfer = std::move(transfer);

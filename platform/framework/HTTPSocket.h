@@ -31,16 +31,20 @@ public:
     static constexpr int32_t kErrorHTTPStatus = -3;      // safe replace: status not 2xx
     static constexpr int32_t kErrorReplaceFailed = -4;   // safe replace: the file could not be written or renamed
     static constexpr int32_t kErrorRejected = -5;        // safe replace: the replace check refused the body
+    static constexpr int32_t kErrorTooLarge = -6;        // the body went past the size cap
+    // What the blocking query keeps at most: it answers with a few bytes (a version).
+    static constexpr int64_t kQueryBodyCap = 64 * 1024;
 
     HTTPSocket();
     ~HTTPSocket();
     HTTPSocket(const HTTPSocket&) = delete;
     HTTPSocket& operator=(const HTTPSocket&) = delete;
 
-    // The body, whatever the status; after timeoutSeconds without data (<= 0: no
-    // limit) or a failed connection, whatever arrived so far. The time-out counts
-    // from the last byte received, or from the start while none has come.
-    String Get(const String& url, int timeoutSeconds);
+    // The body, whatever the status; after timeoutSeconds from the start (<= 0: no
+    // limit) or a failed connection, whatever arrived so far. The time-out is an overall
+    // deadline: a server that trickles bytes cannot hold the caller longer. A body past
+    // maxBytes ends the query at once with kErrorTooLarge and an empty answer.
+    String Get(const String& url, int timeoutSeconds, int64_t maxBytes = kQueryBodyCap);
 
     // Downloads into file. Plain mode empties or creates the file at once and writes
     // the body into it as it arrives. Nothing is touched when the URL is refused.
@@ -56,6 +60,9 @@ public:
     // since the start, so it covers connecting too); 0 for none. Applies to the next Get.
     void SetTimeout(int seconds) { m_timeout = seconds; }
     int Timeout() const { return m_timeout; }
+    // Size cap of downloads in bytes (0: none): a longer body ends the transfer with
+    // Error(kErrorTooLarge). Applies to the next Get.
+    void SetMaxBytes(int64_t bytes) { m_maxBytes = bytes; }
 
     // Opt-in: download beside the target and rename over it only after a complete
     // body with a 2xx status; otherwise Error (kErrorIncomplete, kErrorHTTPStatus,
@@ -99,6 +106,7 @@ private:
 
     std::shared_ptr<Transfer> m_transfer;
     int m_timeout = 80;
+    int64_t m_maxBytes = 0;
     bool m_safeReplace = false;
     ReplaceCheck m_replaceCheck;
     int32_t m_status = 0;

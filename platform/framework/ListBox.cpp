@@ -62,8 +62,10 @@ namespace {
 // Lets the program paint a row's background and text, as the framework's events do.
 class RowDelegate : public QStyledItemDelegate {
 public:
-    explicit RowDelegate(ListBox* owner)
-        : m_owner(owner)
+    // parented to its view, which frees it
+    RowDelegate(ListBox* owner, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_owner(owner)
     {
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -163,7 +165,7 @@ ListBox::ListBox(Window* owner)
     auto* view = new ListView(this);
     view->setModel(m_model.get());
     view->setUniformItemSizes(true);
-    view->setItemDelegate(new RowDelegate(this));
+    view->setItemDelegate(new RowDelegate(this, view));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -3,11 +3,18 @@
 #include "framework/System.h"
 #include "framework/Window.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace fw {
 
@@ -56,11 +63,36 @@ PrintGraphics::~PrintGraphics()
         reportJobFailure();
 }
 
+namespace {
+// Qt's PDF writer reports no write error: a file that reached the disk whole ends with the
+// trailer, and its data must be synced before the rename.
+bool pdfComplete(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || f.size() < 64)
+        return false;
+    if (!f.seek(f.size() - 64))
+        return false;
+    const QByteArray tail = f.read(64);
+    return tail.trimmed().endsWith("%%EOF") && tail.contains("startxref") && ::fsync(f.handle()) == 0;
+}
+} // namespace
+
 bool PrintGraphics::finish()
 {
-    if (!m_painter->isActive())
-        return true;
-    return m_painter->end();
+    if (m_finished)
+        return m_result;
+    m_finished = true;
+    m_result = !m_painter->isActive() || m_painter->end();
+    if (m_pdfTemp.empty())
+        return m_result;
+    // the setup names the file the user chose, as before the job
+    m_printer->setOutputFileName(QString::fromStdString(m_pdfTarget));
+    const QString temp = QString::fromStdString(m_pdfTemp);
+    m_result = m_result && pdfComplete(temp) && ::rename(m_pdfTemp.c_str(), m_pdfTarget.c_str()) == 0;
+    if (!m_result)
+        QFile::remove(temp);
+    return m_result;
 }
 
 std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* parent)
@@ -79,8 +111,26 @@ std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* pa
         if (dialog.exec() != QDialog::Accepted)
             return nullptr;
     }
+    String pdfTarget;
+    String pdfTemp;
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        const QFileInfo target(printer->outputFileName());
+        QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".lunavelt-XXXXXXXX.tmp");
+        temp.setAutoRemove(false);
+        if (!temp.open()) {
+            reportJobFailure();
+            return nullptr;
+        }
+        pdfTarget = target.absoluteFilePath().toStdString();
+        pdfTemp = temp.fileName().toStdString();
+        printer->setOutputFileName(temp.fileName());
+    }
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer)) {
+        if (!pdfTemp.empty()) {
+            printer->setOutputFileName(QString::fromStdString(pdfTarget));
+            QFile::remove(QString::fromStdString(pdfTemp));
+        }
         reportJobFailure();
         return nullptr;
     }
@@ -88,8 +138,12 @@ std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* pa
     const double scale = printer->resolution() / 72.0;
     painter->scale(scale, scale);
     const QRectF area = printer->pageRect(QPrinter::Point);
-    return std::unique_ptr<PrintGraphics>(
+    std::unique_ptr<PrintGraphics> g(
         new PrintGraphics(std::move(painter), static_cast<int>(area.width()), static_cast<int>(area.height())));
+    g->m_pdfTarget = pdfTarget;
+    g->m_pdfTemp = pdfTemp;
+    g->m_printer = printer;
+    return g;
 }
 
 void setPageSetupDialogHook(std::function<bool(PrinterSetup&)> hook) { g_pageSetupHook = std::move(hook); }

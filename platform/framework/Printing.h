@@ -47,6 +47,12 @@ private:
     friend std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup&, Window*);
     PrintGraphics(std::unique_ptr<QPainter> painter, int width, int height);
     std::unique_ptr<QPainter> m_painter;
+    // A PDF is drawn into a temporary file beside its target, renamed over it only once whole.
+    String m_pdfTarget;
+    String m_pdfTemp;
+    QPrinter* m_printer = nullptr;
+    bool m_finished = false;
+    bool m_result = true;
 };
 
 // Shows the print dialog; the job's graphics when the user confirms, null when the user

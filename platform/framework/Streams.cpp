@@ -3,21 +3,46 @@
 #include <QFileDevice>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 namespace fw {
 
 namespace {
-// Replaces the target only when every write went through.
-bool commit(QFileDevice* dev, bool writeError)
+std::function<std::unique_ptr<QSaveFile>(const QString&)>& saveFileFactory()
 {
-    auto* save = static_cast<QSaveFile*>(dev);
-    if (writeError) {
-        save->cancelWriting();
-        save->commit();
+    static std::function<std::unique_ptr<QSaveFile>(const QString&)> factory;
+    return factory;
+}
+
+bool commit(QFileDevice* dev, bool writeError) { return commitSaveFile(*static_cast<QSaveFile*>(dev), writeError); }
+} // namespace
+
+bool commitSaveFile(QSaveFile& file, bool writeError)
+{
+    if (!file.isOpen())
+        return false;
+    bool ok = !writeError && file.error() == QFileDevice::NoError && file.flush();
+    if (ok && file.handle() >= 0)
+        ok = ::fsync(file.handle()) == 0;
+    if (!ok) {
+        file.cancelWriting();
+        (void)file.commit();   // only removes the temporary file
         return false;
     }
-    return save->commit();
+    return file.commit();
 }
-} // namespace
+
+void setSaveFileFactory(std::function<std::unique_ptr<QSaveFile>(const QString& path)> factory)
+{
+    saveFileFactory() = std::move(factory);
+}
+
+std::unique_ptr<QSaveFile> makeSaveFile(const QString& path)
+{
+    if (saveFileFactory())
+        return saveFileFactory()(path);
+    return std::make_unique<QSaveFile>(path);
+}
 
 std::unique_ptr<BinaryStream> BinaryStream::fromDevice(std::unique_ptr<QFileDevice> dev, bool atomic)
 {
@@ -27,7 +52,7 @@ std::unique_ptr<BinaryStream> BinaryStream::fromDevice(std::unique_ptr<QFileDevi
     return s;
 }
 
-BinaryStream::~BinaryStream() { Close(); }
+BinaryStream::~BinaryStream() { (void)Close(); }
 
 String BinaryStream::ReadPString()
 {
@@ -83,6 +108,8 @@ bool BinaryStream::Close()
     m_closed = true;
     if (m_atomic)
         return commit(m_dev.get(), m_writeError);
+    if (m_dev->openMode() & QIODevice::WriteOnly)
+        m_writeError = !m_dev->flush() || m_writeError;
     m_dev->close();
     return !m_writeError;
 }
@@ -127,7 +154,7 @@ std::unique_ptr<TextOutputStream> TextOutputStream::fromDevice(std::unique_ptr<Q
     return s;
 }
 
-TextOutputStream::~TextOutputStream() { Close(); }
+TextOutputStream::~TextOutputStream() { (void)Close(); }
 
 void TextOutputStream::Write(const String& text)
 {

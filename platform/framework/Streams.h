@@ -3,9 +3,12 @@
 #include "framework/Text.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QFileDevice;
+class QSaveFile;
+class QString;
 
 namespace fw {
 
@@ -32,8 +35,9 @@ public:
     void WriteByte(uint8_t b);
     bool WriteError() const { return m_writeError; }
 
-    // Closes; for an atomic writer, commits. False when the file could not be written.
-    bool Close();
+    // Closes; for an atomic writer, commits. False when the file could not be written:
+    // the old file is then kept as it was.
+    [[nodiscard]] bool Close();
 
     // Stand-in internals.
     static std::unique_ptr<BinaryStream> fromDevice(std::unique_ptr<QFileDevice> dev, bool atomic);
@@ -68,7 +72,9 @@ public:
     ~TextOutputStream();
     void Write(const String& text);
     void WriteLine(const String& text); // followed by LF
-    bool Close();
+    bool WriteError() const { return m_writeError; }
+    // False when the file could not be written: the old file is then kept as it was.
+    [[nodiscard]] bool Close();
     static std::unique_ptr<TextOutputStream> fromDevice(std::unique_ptr<QFileDevice> dev);
 
 private:
@@ -77,5 +83,15 @@ private:
     bool m_closed = false;
     bool m_writeError = false;
 };
+
+// Makes the data of an atomic writer durable, then replaces the target. Qt's own commit
+// neither sees a buffer that failed to reach the disk nor a failed sync, so both are
+// checked first; on any failure the temporary file goes and the target stays as it was.
+[[nodiscard]] bool commitSaveFile(QSaveFile& file, bool writeError = false);
+
+// Seam for tests: makes the device behind every atomic writer (a QSaveFile on the path by
+// default), so a test can hand in one that fails on write or on flush. Null restores it.
+void setSaveFileFactory(std::function<std::unique_ptr<QSaveFile>(const QString& path)> factory);
+std::unique_ptr<QSaveFile> makeSaveFile(const QString& path);
 
 } // namespace fw

@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kit {
 
 namespace {
@@ -43,6 +46,15 @@ QString tr2(const char* english, const char* french)
 
 QString qstr(const fw::String& s) { return QString::fromStdString(s); }
 fw::String stdstr(const QString& q) { return q.toStdString(); }
+
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
 
 QString programPath()
 {
@@ -534,7 +546,8 @@ struct BurnJob {
             if (burn->imageFile.empty() || target.isDir())
                 return fail(tr2("The disc image cannot be saved as:\r", "L'image disque ne peut pas être enregistrée sous :\r") +
                             qstr(burn->imageFile));
-            QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".XXXXXX.part");
+            // the name pattern of fw::temporarySiblingName, so a start after a crash removes it
+            QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".lunavelt-XXXXXXXX.tmp");
             temp.setAutoRemove(false);
             if (!temp.open())
                 return fail(tr2("The disc image cannot be written in the folder “%1”:\r%2",
@@ -583,6 +596,10 @@ struct BurnJob {
             std::error_code error;
             const fs::path temp(tempImage.toStdString());
             fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
+            // xorriso's image must be on disk before the rename makes it the file
+            if (!syncFile(tempImage))
+                return void(fail(tr2("The disc image could not be written whole:\r", "L'image disque n'a pas pu être écrite entière :\r") +
+                                 qstr(burn->imageFile)));
             fs::rename(temp, fs::path(burn->imageFile), error);
             if (error)
                 return void(fail(tr2("The disc image was written but could not be saved as:\r",

@@ -358,13 +358,15 @@ TEST_F(CatalogueUpdate, LaunchCheck)
         UpdateSite site(c.version, {Reply::Whole, kNewCatalogue});
         const bool network = c.network;
         fw::System::Network::setIsConnectedHook([network] { return network; });
+        // the check's second after opening becomes 100 ms
+        fw::Timer::setTimeScale(0.1);
         start(site, c.flagOn);
         // the program's own update check runs at launch too, with the same connection message
         if (fw::Window* programCheck = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
             programCheck->Close();
         ASSERT_EQ(Mainwin()->checkupdate->Mode(), 1) << "armed when the window was built";
         Mainwin()->Canvas9->setBackdrop(nullptr);   // the check fires a second after opening
-        pump(1300);
+        ASSERT_TRUE(pumpUntil([] { return Mainwin()->checkupdate->Mode() == 0; }));
         ASSERT_TRUE(settle(c.messages.size()));
 
         EXPECT_EQ(m_messages, c.messages);

@@ -4,8 +4,10 @@
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -239,4 +241,19 @@ TEST_F(Favourites, ClosingWithoutHavingLoadedThemKeepsTheFile)
     ASSERT_EQ(rows().size(), 1u);
     Mainwin()->Close();
     EXPECT_EQ(favourites(), "Alpha\nBeta\n");
+}
+
+// Each list's row delegate belongs to its view and goes with it.
+TEST_F(Favourites, TheRowDelegatesGoWithTheirLists)
+{
+    start("Alpha\n");
+    std::vector<QPointer<QAbstractItemDelegate>> delegates;
+    for (fw::ListBox* list : {Mainwin()->ListBox1.get(), Mainwin()->ListBoxFav.get()}) {
+        auto* view = static_cast<QAbstractItemView*>(list->widget());
+        ASSERT_NE(view->itemDelegate(), nullptr);
+        EXPECT_EQ(view->itemDelegate()->parent(), view);
+        delegates.emplace_back(view->itemDelegate());
+    }
+    Mainwin()->Close();
+    EXPECT_TRUE(pumpUntil([&] { return !delegates[0] && !delegates[1]; }));
 }

@@ -70,17 +70,6 @@ protected:
         startProgram();
         ASSERT_EQ(Mainwin()->ListBox1->ListCount(), static_cast<int>(recs.size()));
     }
-    static bool waitFor(const std::function<bool()>& done, int ms = 5000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (done())
-                return true;
-            pump(10);
-        }
-        return done();
-    }
 };
 
 // A red square served on 127.0.0.1, slowly enough that the wheel can be seen turning.
@@ -286,14 +275,14 @@ TEST_F(RecordDisplay, IconIsLoadedOnlyFromWebAddresses)
     w->ListBox1->setListIndex(0);
     EXPECT_EQ(w->IconText, site.icon());
     EXPECT_TRUE(w->ProgressWheel1->Visible());
-    ASSERT_TRUE(waitFor([&] { return !w->ProgressWheel1->Visible(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !w->ProgressWheel1->Visible(); }));
     EXPECT_EQ(site.requests.load(), 1);
-    EXPECT_TRUE(waitFor([&] { return showsRed(viewer); }));
+    EXPECT_TRUE(pumpUntil([&] { return showsRed(viewer); }));
 
     for (int row : {1, 2}) {
         SCOPED_TRACE(row);
         w->ListBox1->setListIndex(0);
-        ASSERT_TRUE(waitFor([&] { return !w->ProgressWheel1->Visible() && showsRed(viewer); }));
+        ASSERT_TRUE(pumpUntil([&] { return !w->ProgressWheel1->Visible() && showsRed(viewer); }));
         const int before = site.requests.load();
         w->ListBox1->setListIndex(row);
         EXPECT_FALSE(w->ProgressWheel1->Visible());
@@ -308,7 +297,7 @@ TEST_F(RecordDisplay, IconIsLoadedOnlyFromWebAddresses)
     const int before = site.requests.load();
     w->ListBox1->setListIndex(0);
     w->ListBox1->setListIndex(0);
-    ASSERT_TRUE(waitFor([&] { return !w->ProgressWheel1->Visible() && site.requests.load() >= before + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !w->ProgressWheel1->Visible() && site.requests.load() >= before + 1; }));
 
     // a load still running when a record without a web icon is chosen does not land later
     site.delayMs = 400;

@@ -91,6 +91,7 @@ protected:
         kit::DRBurnProgressPanelMBS::setFinishedHook([this](const kit::DRBurnOutcomeMBS& o) { m_outcome = o; });
         writeSettings(kFrench);
         startProgram();
+        stopStartupChecks();
         m_base = m_root.path() + "/-my \"quoted\" 'folder' $x";
         Mainwin()->CheminDownload->setText(m_base.toStdString());
     }

@@ -107,8 +107,7 @@ TEST_F(Commands, PrintFromTheToolbarAndFromTheMenuBehaveAlike)
         EXPECT_FALSE(printwind()->Visible()) << "the page window stays out of sight";
         EXPECT_TRUE(loadprint()->Visible());
         loadprint()->Close();
-        pump(50);
-        EXPECT_FALSE(isLive<class printwind>());
+        EXPECT_TRUE(pumpUntil([] { return !isLive<class printwind>(); }));
     }
 }
 

@@ -364,6 +364,26 @@ TEST_F(AnimationEngine, RunStartsQueuesOrRefuses)
     EXPECT_EQ(tasks.size(), 2u);
 }
 
+// Run twice, a task would become its own successor and start again at every completion.
+TEST_F(AnimationEngine, ATaskAlreadyRunningOrQueuedIsNotQueuedAgain)
+{
+    auto running = task(targetA, 2), queued = task(targetA, 2);
+    EXPECT_FALSE(AnimationCore::Run(running));
+    EXPECT_FALSE(AnimationCore::Run(running));
+    EXPECT_EQ(running->NextTask, nullptr);
+    EXPECT_TRUE(AnimationCore::Run(queued));
+    EXPECT_FALSE(AnimationCore::Run(queued));
+    EXPECT_EQ(queued->NextTask, nullptr);
+    ASSERT_EQ(AnimationCore::Tasks().size(), 1u);
+
+    // both complete, and then nothing runs: the engine is idle
+    for (int tick = 0; tick < 10 && !AnimationCore::Tasks().empty(); ++tick)
+        AnimationCore::Tick();
+    EXPECT_TRUE(AnimationCore::Tasks().empty());
+    EXPECT_EQ(running->CurrentFrame, 2);
+    EXPECT_EQ(queued->CurrentFrame, 2);
+}
+
 TEST_F(AnimationEngine, FirstTickRecordsTheStartAndAppliesEasedValues)
 {
     AnimationCore::Start(32);

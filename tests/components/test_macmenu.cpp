@@ -321,6 +321,46 @@ TEST_F(MacMenuTest, AChoiceRaisesActionWithTheMenuThatHoldsTheItem)
     EXPECT_EQ(r.actions.size(), 2u);
 }
 
+// A menu inside itself, at any depth, would send the search for a chosen item round for ever.
+TEST_F(MacMenuTest, ASubmenuThatWouldFormACycleIsRefused)
+{
+    Recorder r;
+    MacMenu root(r.events());
+    MacMenu middle;
+    MacMenu leaf;
+    for (MacMenu* m : {&root, &middle, &leaf}) {
+        m->Append("a");
+        m->Append("b");
+    }
+    root.setSubmenu(1, &middle);
+    middle.setSubmenu(1, &leaf);
+
+    struct Case {
+        const char* what;
+        MacMenu* menu;
+        MacMenu* sub;
+    } cases[] = {
+        {"itself", &root, &root},
+        {"its parent", &middle, &root},
+        {"its grandparent", &leaf, &root},
+        {"the menu that holds it", &leaf, &middle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.menu->setSubmenu(2, c.sub);
+        EXPECT_EQ(c.menu->Submenu(2), nullptr);
+    }
+    // the same menu twice in one tree is no cycle
+    root.setSubmenu(2, &leaf);
+    ASSERT_NE(root.Submenu(2), nullptr);
+    EXPECT_EQ(root.Submenu(2)->Operator_Convert(), leaf.Operator_Convert());
+
+    // a choice nobody holds is looked for through the whole tree, and the search ends
+    carbon::seams::answerPopUp([](carbon::MenuRef, carbon::Point) { return std::make_pair(carbon::MenuRef(0), carbon::MenuItemIndex(0)); });
+    root.Show(10, 20);
+    EXPECT_TRUE(r.actions.empty());
+}
+
 TEST_F(MacMenuTest, ACopyIsIndependentOfItsSource)
 {
     Recorder r;

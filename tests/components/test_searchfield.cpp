@@ -86,13 +86,28 @@ protected:
     void Layout() override { setSize(200, 100); }
 };
 
-// Counts of the object's events.
+// Counts of the object's events. It unbinds when it goes: the field may outlive it (TearDown
+// closes the window, which raises LostFocus) and must not call into a recorder that is gone.
 struct Raised {
     int textChanged = 0, textAccepted = 0, cancel = 0, gotFocus = 0, lostFocus = 0, enableMenuItems = 0,
         overflow = 0;
     std::vector<int32_t> menuItems;
-    void watch(SearchFieldToolbarItem& s)
+    std::weak_ptr<SearchFieldToolbarItem> watched;
+    Raised() = default;
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+    ~Raised()
     {
+        if (const auto s = watched.lock()) {
+            s->TextChanged = s->TextAccepted = s->Cancel = s->GotFocus = s->LostFocus = s->EnableMenuItems =
+                s->OverflowMenuItemSelected = nullptr;
+            s->MenuItemSelected = nullptr;
+        }
+    }
+    void watch(const std::shared_ptr<SearchFieldToolbarItem>& item)
+    {
+        watched = item;
+        SearchFieldToolbarItem& s = *item;
         s.TextChanged = [this] { ++textChanged; };
         s.TextAccepted = [this] { ++textAccepted; };
         s.Cancel = [this] { ++cancel; };
@@ -210,7 +225,7 @@ TEST_F(SearchField, TypingRaisesTextChangedPerKeystrokeAndReturnAcceptsTheText)
 {
     auto s = placed();
     Raised raised;
-    raised.watch(*s);
+    raised.watch(s);
     ASSERT_NE(edit(), nullptr) << "the field shows in the window's toolbar";
 
     QTest::keyClicks(edit(), "gimp");
@@ -234,7 +249,7 @@ TEST_F(SearchField, TheCancelButtonEmptiesTheFieldAndRaisesCancelOnce)
 {
     auto s = placed();
     Raised raised;
-    raised.watch(*s);
+    raised.watch(s);
     EXPECT_EQ(sideButton(true), nullptr) << "no cancel button while the field is empty";
 
     QTest::keyClicks(edit(), "vlc");
@@ -262,7 +277,7 @@ TEST_F(SearchField, FocusInAndOutRaiseTheirEventsAndTheFocusStillMoves)
 {
     auto s = placed();
     Raised raised;
-    raised.watch(*s);
+    raised.watch(s);
     QWidget* other = m_window->button->widget();
     other->setFocus();
     pump(5);
@@ -356,8 +371,8 @@ TEST_F(SearchField, TwoObjectsShareTheClassAndEachGetsOnlyItsOwnEvents)
     EXPECT_NE(Probe::field(*a), Probe::field(*b));
 
     Raised ra, rb;
-    ra.watch(*a);
-    rb.watch(*b);
+    ra.watch(a);
+    rb.watch(b);
     EXPECT_EQ(send(Probe::field(*a), "txfd", 3), carbon::noErr);
     EXPECT_EQ(send(Probe::field(*b), "srfd", 1), carbon::noErr);
     EXPECT_EQ(send(Probe::item(*b), "tbit", 8), carbon::noErr);
@@ -381,7 +396,7 @@ TEST_F(SearchField, EventsTheObjectDoesNotServeGoOnToTheOS)
 {
     auto s = SearchFieldToolbarItem::New();
     Raised raised;
-    raised.watch(*s);
+    raised.watch(s);
     const struct {
         const char* eventClass;
         carbon::UInt32 kind;
@@ -518,7 +533,7 @@ TEST_F(SearchField, TheSearchMenuPopsUpFromTheIconAndItsChoiceIsRaised)
 {
     auto s = placed();
     Raised raised;
-    raised.watch(*s);
+    raised.watch(s);
     auto menu = std::make_shared<MacMenu>();
     menu->Append("Names");
     menu->Append("Categories");

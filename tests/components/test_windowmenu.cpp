@@ -347,8 +347,7 @@ TEST_F(WindowMenuTest, CloseSendsNothingAndTheFrontWindowClosesItself)
     action->trigger();
     EXPECT_EQ(handled, 1);
     EXPECT_TRUE(w->isClosed());
-    pump(10);
-    EXPECT_TRUE(alive.expired());
+    EXPECT_TRUE(harness::pumpUntil([&] { return alive.expired(); }));
 }
 
 TEST_F(WindowMenuTest, TheCommandsAreEnabledByWhatTheFrontWindowAllows)

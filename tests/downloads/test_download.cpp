@@ -100,18 +100,6 @@ protected:
         button->Action();
     }
 
-    static bool waitFor(const std::function<bool()>& done, int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            pump(2);
-        }
-        return true;
-    }
-
     std::vector<std::string> folderEntries(const std::string& dir) const
     {
         std::vector<std::string> names;
@@ -177,6 +165,14 @@ TEST(DownloadTargetName, StaysOneNameInsideTheDownloadsFolder)
         {"-rf", "1", ".dmg", "_rf-1.dmg"},
         {".hidden", "1", ".app", "_hidden-1.app"},
         {"Tab\tName", "1\n", "x.dmg", "Tab_Name-1_.dmg"},
+        // what a file manager shows misleadingly or cannot show at all
+        {"Invoice\u202Eqcod-1", "1", ".exe", "Invoice_qcod-1-1.exe"},          // right-to-left override
+        {"A\u202A\u202B\u202C\u202DB", "1", ".dmg", "A____B-1.dmg"},            // embeddings, pop, left-to-right override
+        {"A\u2066\u2067\u2068\u2069B", "1", ".dmg", "A____B-1.dmg"},            // isolates
+        {"C1\u0085\u009B\u0080\u009F", "1", ".dmg", "C1____-1.dmg"},             // next line, CSI, the range's ends
+        {"Keep\u200B\u00A0\u2065é", "1", ".dmg", "Keep\u200B\u00A0\u2065é-1.dmg"}, // neighbours of the ranges stay
+        {"Bad\xC3(\xFF\xE2\x80", "1", ".dmg", "Bad_(___-1.dmg"},                  // invalid UTF-8, a cut sequence
+        {"Long\xC0\xAF\xED\xA0\x80", "1", ".dmg", "Long_____-1.dmg"},            // overlong slash, surrogate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +214,7 @@ TEST_F(DownloadWindow, CompleteDownloadLandsByteForByteAndTheNoticeFadesAway)
         class Download* window = live<class Download>();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->Title(), c.title);
-        ASSERT_TRUE(waitFor([] { return live<class AgentDownload>() != nullptr; }));
+        ASSERT_TRUE(pumpUntil([] { return live<class AgentDownload>() != nullptr; }));
 
         EXPECT_EQ(live<class Download>(), nullptr);
         EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
@@ -257,7 +253,7 @@ TEST_F(DownloadWindow, CompleteDownloadLandsByteForByteAndTheNoticeFadesAway)
         EXPECT_EQ(whiteElsewhere, 0);
 
         // after its time on screen the notice fades for one second (scaled) and is gone
-        ASSERT_TRUE(waitFor([] { return live<class AgentDownload>() == nullptr; }, 3000));
+        ASSERT_TRUE(pumpUntil([] { return live<class AgentDownload>() == nullptr; }, 3000));
         const std::vector<kit::seams::TransitionCall> fades = noticeFades(notice);
         ASSERT_EQ(fades.size(), 1u);
         EXPECT_FLOAT_EQ(fades[0].invokedSeconds, 1.0f);
@@ -265,8 +261,8 @@ TEST_F(DownloadWindow, CompleteDownloadLandsByteForByteAndTheNoticeFadesAway)
         EXPECT_TRUE(fades[0].waited);
         EXPECT_TRUE(fades[0].released);
         // the picture goes on fading over the screen for a moment, then it is gone too
-        EXPECT_TRUE(waitFor([] { return !visibleOverlays().empty(); }, 150));
-        EXPECT_TRUE(waitFor([] { return visibleOverlays().empty(); }, 3000));
+        EXPECT_TRUE(pumpUntil([] { return !visibleOverlays().empty(); }, 150));
+        EXPECT_TRUE(pumpUntil([] { return visibleOverlays().empty(); }, 3000));
 
         TearDown();
         SetUp();
@@ -306,7 +302,7 @@ TEST_F(DownloadWindow, FailuresAreReportedAndKeepTheEarlierFile)
         m_messages.clear();
 
         clickDownload();
-        ASSERT_TRUE(waitFor([&] { return live<class Download>() == nullptr && failures() > 0; }, 10000));
+        ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && failures() > 0; }, 10000));
         pump(20);
 
         EXPECT_EQ(downloadMessages(), std::vector<std::string>{c.message});
@@ -343,7 +339,7 @@ TEST_F(DownloadWindow, ProgressShowsBytesAgainstTheTotalOrAloneWithoutOne)
         class Download* window = live<class Download>();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->StaticText1->Text(), "Please wait ...");
-        ASSERT_TRUE(waitFor([&] { return window->Pb_install->Value() == static_cast<int>(kFirstPart); }));
+        ASSERT_TRUE(pumpUntil([&] { return window->Pb_install->Value() == static_cast<int>(kFirstPart); }));
 
         EXPECT_EQ(window->ST_Install_Etat->Text(), c.line);
         EXPECT_EQ(window->Pb_install->Maximum(), c.maximum);
@@ -352,7 +348,7 @@ TEST_F(DownloadWindow, ProgressShowsBytesAgainstTheTotalOrAloneWithoutOne)
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_folder + "/Foo-1.2.dmg")));
 
         m_server.release();
-        ASSERT_TRUE(waitFor([] { return live<class Download>() == nullptr; }));
+        ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
         EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
         EXPECT_EQ(failures(), 0);
         QFile::remove(QString::fromStdString(m_folder + "/Foo-1.2.dmg"));
@@ -367,7 +363,7 @@ TEST_F(DownloadWindow, CatalogueNamesCannotLeaveTheDownloadsFolder)
     const std::string link = m_server.url("/file/x/y");
     showRecord("../../escaped/name", "1/../2", link);
     clickDownload();
-    ASSERT_TRUE(waitFor([] { return live<class Download>() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
 
     const std::string expected = Download::TargetName("../../escaped/name", "1/../2", link);
     EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{expected});
@@ -410,7 +406,7 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesInItsOpeningAndTheNe
         c.mend(m_folder);
         clickDownload();
         ASSERT_NE(live<class Download>(), nullptr);
-        ASSERT_TRUE(waitFor([] { return live<class Download>() == nullptr; }));
+        ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
         EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
         QFile::remove(QString::fromStdString(m_folder + "/Foo-1.2.dmg"));
     }
@@ -423,14 +419,14 @@ TEST_F(DownloadWindow, SecondClickRaisesTheRunningWindowAndStartsNothing)
     clickDownload();
     class Download* window = live<class Download>();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(waitFor([&] { return window->Pb_install->Value() > 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return window->Pb_install->Value() > 0; }));
 
     showRecord("Bar", "9", m_server.url("/file/bar.dmg"));
     clickDownload();
     EXPECT_EQ(live<class Download>(), window);
     EXPECT_EQ(window->Title(), "Téléchargement de Foo");
     m_server.release();
-    ASSERT_TRUE(waitFor([] { return live<class Download>() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
     pump(30);
     EXPECT_EQ(m_server.requests(), 1);
     EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"});
@@ -461,7 +457,7 @@ TEST_F(DownloadWindow, StopAndCloseEndTheTransferSilentlyWithNoPartialFile)
         clickDownload();
         class Download* window = live<class Download>();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(waitFor([&] { return window->Pb_install->Value() > 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return window->Pb_install->Value() > 0; }));
 
         c.end(window);
         EXPECT_EQ(live<class Download>(), nullptr);
@@ -503,7 +499,7 @@ TEST_F(DownloadWindow, NoticeClosesOnItsOwnTimeEvenWithoutAFadeOrWhenShownAgain)
     EXPECT_EQ(AgentDownload(), notice);
     AgentDownload()->Show();
     EXPECT_EQ(notice->Text(), "Finished downloading.");
-    ASSERT_TRUE(waitFor([] { return live<class AgentDownload>() == nullptr; }, 2000));
+    ASSERT_TRUE(pumpUntil([] { return live<class AgentDownload>() == nullptr; }, 2000));
     EXPECT_TRUE(noticeFades(notice).empty());
 }
 

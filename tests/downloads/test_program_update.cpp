@@ -271,21 +271,9 @@ protected:
     {
         m_network = false;
         startProgram();
-        ASSERT_TRUE(waitFor([this] { return !m_messages.empty(); }));
+        ASSERT_TRUE(pumpUntil([this] { return !m_messages.empty(); }));
         m_messages.clear();
         m_network = true;
-    }
-
-    static bool waitFor(const std::function<bool()>& done, int ms = 8000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            pump(5);
-        }
-        return true;
     }
 
     std::string desktop() const { return (m_root.path() + "/home/Desktop").toStdString(); }
@@ -306,7 +294,7 @@ protected:
         m_answer = Answer::Accept;
         class CheckForUpdate* w = CheckForUpdate();
         w->Show();
-        if (!waitFor([&] { return !m_offers.empty(); }))
+        if (!pumpUntil([&] { return !m_offers.empty(); }))
             return nullptr;
         return live<class CheckForUpdate>();
     }
@@ -364,7 +352,7 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
     startWithStartupCheckSpent();
     ASSERT_NE(live<class CheckForUpdateStartup>(), nullptr) << "without a network the twin stays open";
     live<class CheckForUpdateStartup>()->Close();
-    pump(20);
+    ASSERT_TRUE(pumpUntil([] { return live<class CheckForUpdateStartup>() == nullptr; }));
 
     for (const Case& c : cases) {
         for (const Language* lang : {&kFrench, &kEnglish}) {
@@ -391,7 +379,7 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                     return startup ? live<class CheckForUpdateStartup>() == nullptr
                                    : live<class CheckForUpdate>() == nullptr;
                 };
-                ASSERT_TRUE(waitFor([&] {
+                ASSERT_TRUE(pumpUntil([&] {
                     return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0;
                 }));
                 pump(20);
@@ -440,8 +428,7 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                     }
                     break;
                 }
-                pump(20);
-                ASSERT_TRUE(gone());
+                ASSERT_TRUE(pumpUntil(gone));
             }
         }
     }
@@ -465,7 +452,7 @@ TEST_F(ProgramUpdate, StartupTwinStaysHiddenUntilTheUserAcceptsThenFetchesTheIma
     EXPECT_FALSE(twin->CloseButton);
     EXPECT_EQ(twin->Title(), " ");
 
-    ASSERT_TRUE(waitFor([this] { return !m_offers.empty(); }));
+    ASSERT_TRUE(pumpUntil([this] { return !m_offers.empty(); }));
     EXPECT_TRUE(m_offers[0].startupLive);
     EXPECT_FALSE(m_offers[0].startupVisible);
     // the settings are read after the application's Open event: the launch check is French
@@ -474,7 +461,7 @@ TEST_F(ProgramUpdate, StartupTwinStaysHiddenUntilTheUserAcceptsThenFetchesTheIma
     ASSERT_EQ(live<class CheckForUpdateStartup>(), twin);
     EXPECT_TRUE(twin->Visible());
     EXPECT_TRUE(twin->frameWidget()->isVisible());
-    ASSERT_TRUE(waitFor([twin] { return twin->PagePanel1->Value() == 2; }));
+    ASSERT_TRUE(pumpUntil([twin] { return twin->PagePanel1->Value() == 2; }));
     EXPECT_EQ(readFile(image()), kImage);
     EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
     EXPECT_EQ(twin->StaticText5->Text(), kFrench.onDesktop);
@@ -493,7 +480,7 @@ TEST_F(ProgramUpdate, LaunchWithoutNetworkShowsItsMessageAndStaysHiddenUntilQuit
 {
     m_network = false;
     startProgram();
-    ASSERT_TRUE(waitFor([this] { return !m_messages.empty(); }));
+    ASSERT_TRUE(pumpUntil([this] { return !m_messages.empty(); }));
     pump(300);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], kFrench.notConnected);
@@ -548,7 +535,7 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
 
         UpdateCheckWindow* w = acceptManualOffer();
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(waitFor([&] { return w->PagePanel1->Value() == 2 || !m_messages.empty(); }));
+        ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2 || !m_messages.empty(); }));
         pump(20);
 
         if (c.completes) {
@@ -594,8 +581,7 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
             }
             w->PushButton6->Push();
         }
-        pump(20);
-        EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+        EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; }));
     }
 }
 
@@ -606,15 +592,14 @@ TEST_F(ProgramUpdate, CancellingADownloadLeavesNoFile)
     m_server.setImage(UpdateServer::Image::Stall);
     UpdateCheckWindow* w = acceptManualOffer();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(waitFor([&] { return w->ST_Install_Etat->Text().rfind(kFrench.progressWord, 0) == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return w->ST_Install_Etat->Text().rfind(kFrench.progressWord, 0) == 0; }));
     EXPECT_EQ(w->PagePanel1->Value(), 1);
     EXPECT_GT(w->ProgressBar1->Value(), 0);
     EXPECT_LT(w->ProgressBar1->Value(), 100);
 
     w->PushButton6->Push();
     m_server.release();
-    pump(200);
-    EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+    EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; }));
     EXPECT_TRUE(desktopEntries().empty());
     EXPECT_TRUE(m_messages.empty());
 }
@@ -625,23 +610,22 @@ TEST_F(ProgramUpdate, TwoWindowsNeverFetchTheImageAtOnce)
     m_server.setImage(UpdateServer::Image::Stall);
     m_answer = Answer::Accept;
     startProgram();
-    ASSERT_TRUE(waitFor([this] { return !m_offers.empty(); }));
+    ASSERT_TRUE(pumpUntil([this] { return !m_offers.empty(); }));
     class CheckForUpdateStartup* twin = live<class CheckForUpdateStartup>();
     ASSERT_NE(twin, nullptr);
-    ASSERT_TRUE(waitFor([&] { return twin->ST_Install_Etat->Text().rfind(kFrench.progressWord, 0) == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return twin->ST_Install_Etat->Text().rfind(kFrench.progressWord, 0) == 0; }));
 
     // the user asks again while the launch check is still downloading
     m_offers.clear();
     CheckForUpdate()->Show();
-    ASSERT_TRUE(waitFor([this] { return !m_offers.empty(); }));
-    pump(50);
-    EXPECT_EQ(live<class CheckForUpdate>(), nullptr) << "the second window gives way";
+    ASSERT_TRUE(pumpUntil([this] { return !m_offers.empty(); }));
+    EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; })) << "the second window gives way";
     ASSERT_EQ(live<class CheckForUpdateStartup>(), twin);
     EXPECT_TRUE(twin->Visible());
     EXPECT_EQ(m_server.imageRequests.load(), 1);
 
     m_server.release();
-    ASSERT_TRUE(waitFor([twin] { return twin->PagePanel1->Value() == 2; }));
+    ASSERT_TRUE(pumpUntil([twin] { return twin->PagePanel1->Value() == 2; }));
     EXPECT_EQ(readFile(image()), kImage);
     EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
     EXPECT_TRUE(m_messages.empty());
@@ -651,7 +635,7 @@ TEST_F(ProgramUpdate, TwoWindowsNeverFetchTheImageAtOnce)
     m_offers.clear();
     UpdateCheckWindow* again = acceptManualOffer();
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(waitFor([again] { return again->PagePanel1->Value() == 2; }));
+    ASSERT_TRUE(pumpUntil([again] { return again->PagePanel1->Value() == 2; }));
     EXPECT_EQ(m_server.imageRequests.load(), 2);
     EXPECT_EQ(readFile(image()), kImage);
 }
@@ -661,7 +645,7 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     m_server.setVersion("120");
     startProgram();
     // the launch check finds nothing newer and goes away unseen
-    ASSERT_TRUE(waitFor([] { return live<class CheckForUpdateStartup>() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([] { return live<class CheckForUpdateStartup>() == nullptr; }));
     EXPECT_EQ(m_server.versionRequests.load(), 1);
 
     Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem2);
@@ -679,7 +663,7 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     app->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt");
     Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem2);
     EXPECT_EQ(live<class CheckForUpdate>(), w) << "the open window only comes forward";
-    ASSERT_TRUE(waitFor([w] { return w->PagePanel1->Value() == 3; }));
+    ASSERT_TRUE(pumpUntil([w] { return w->PagePanel1->Value() == 3; }));
     pump(100);
     EXPECT_EQ(m_server.versionRequests.load(), 2) << "one check per window";
 
@@ -691,7 +675,7 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     app->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt");
     class CheckForUpdate* second = live<class CheckForUpdate>();
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(waitFor([second] { return second->PagePanel1->Value() == 3; }));
+    ASSERT_TRUE(pumpUntil([second] { return second->PagePanel1->Value() == 3; }));
     EXPECT_EQ(m_server.versionRequests.load(), 3);
     EXPECT_TRUE(m_messages.empty());
 }
@@ -707,19 +691,18 @@ TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
     m_messages.clear();
     UpdateCheckWindow* w = acceptManualOffer();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !m_messages.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
     EXPECT_EQ(m_messages[0], "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur " +
                                  fw::Str(fw::HTTPSocket::kErrorHTTPStatus) + ").");
     EXPECT_EQ(w->ST_Install_Etat->Text(), "Téléchargement interrompu.");
     EXPECT_EQ(w->PushButton6->Caption(), "Fermer");
     w->PushButton6->Push();
-    pump(20);
-    EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+    EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; }));
 
     m_network = false;
     m_messages.clear();
     CheckForUpdate()->Show();
-    ASSERT_TRUE(waitFor([&] { return !m_messages.empty(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 10000));
     pump(20);
     EXPECT_EQ(m_messages, std::vector<std::string>{kFrench.notConnected});
     EXPECT_EQ(live<class CheckForUpdate>(), nullptr);

@@ -40,11 +40,30 @@ click_search_field() {
     sleep 0.3
 }
 
-# Runs the script "$1" under Xvfb with HOME in $WORK/home and the maker's server on a closed port.
+# Runs the script "$1" under an Xvfb of its own, with HOME in $WORK/home and the maker's server on
+# a closed port. The server picks a free display and names it (-displayfd), so parallel runs never
+# race for one; the script runs inside its own D-Bus session, whose daemon ends with it.
 run_in_xvfb() {
-    env -u QT_QPA_PLATFORM LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" \
+    : > "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB=$!
+    i=0
+    while ! grep -q '[0-9]' "$WORK/display" && kill -0 $XVFB 2>/dev/null && [ $i -lt 300 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    DISPLAY_NUMBER=$(head -n 1 "$WORK/display")
+    if [ -z "$DISPLAY_NUMBER" ]; then
+        echo "Xvfb did not start"; cat "$WORK/xvfb.log"; kill $XVFB 2>/dev/null; return 1
+    fi
+    status=0
+    env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=":$DISPLAY_NUMBER" \
+        LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" \
         XDG_CONFIG_HOME="$WORK/home/.config" WORK="$WORK" E2E_LIB="$E2E_LIB" E2E_SHOTS="${E2E_SHOTS:-}" \
-        xvfb-run -a -s "-screen 0 1280x900x24" "$1"
+        dbus-run-session -- "$1" || status=$?
+    kill $XVFB 2>/dev/null
+    wait $XVFB 2>/dev/null
+    return $status
 }
 
 # French settings without the launch check.

@@ -77,7 +77,7 @@ TEST(BinaryStream, AnUnclosedWriterLeavesTheOldFileWhole)
     out->WritePString("new");
     // until the stream closes, the file on disk is the old one
     EXPECT_EQ(slurp(f.NativePath()), "old");
-    out->Close();
+    EXPECT_TRUE(out->Close());
     EXPECT_EQ(slurp(f.NativePath()), std::string("\x03new"));
 }
 

@@ -158,6 +158,17 @@ private:
                                          return false;
                                      });
         });
+        // a byte every 50 ms, a few hundred of them, as a server that trickles keeps a reader waiting
+        m_http.server().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (offset >= 400 || m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_released; })) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write("t", 1);
+            });
+        });
         // "partial", then nothing until released, then the rest
         m_http.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(12, "text/plain",
@@ -332,6 +343,53 @@ TEST_F(HTTPSocketTest, QueryOfStalledServerGivesWhatArrivedAfterTimeout)
     EXPECT_NE(s.ErrorCode(), 0);
     EXPECT_FALSE(s.LastQueryComplete());
     EXPECT_EQ(s.HTTPStatusCode(), 200);
+}
+
+// The time-out is a deadline for the whole query: bytes that keep coming do not extend it.
+TEST_F(HTTPSocketTest, QueryOfATricklingServerEndsAtTheDeadline)
+{
+    HTTPSocket s;
+    const std::string body = s.Get(m_server.url("/trickle"), 1);
+    EXPECT_NE(s.ErrorCode(), 0);
+    EXPECT_FALSE(s.LastQueryComplete());
+    EXPECT_LT(body.size(), 400u);
+    EXPECT_EQ(body, std::string(body.size(), 't'));
+}
+
+// The query keeps a version's few bytes; a body past the cap is dropped, not held.
+TEST_F(HTTPSocketTest, QueryBodyPastTheCapIsRefused)
+{
+    HTTPSocket s;
+    EXPECT_EQ(s.Get(m_server.url("/blob"), 5), "");
+    EXPECT_EQ(s.ErrorCode(), HTTPSocket::kErrorTooLarge);
+    EXPECT_FALSE(s.LastQueryComplete());
+    EXPECT_EQ(s.Get(m_server.url("/blob"), 5, static_cast<int64_t>(kBlob.size())), kBlob);
+    EXPECT_EQ(s.ErrorCode(), 0);
+}
+
+TEST_F(HTTPSocketTest, DownloadPastItsCapEndsWithAnErrorAndKeepsTheTarget)
+{
+    for (const bool safe : {true, false}) {
+        SCOPED_TRACE(safe ? "safe" : "plain");
+        const QString dir = m_dir.filePath(safe ? "safe" : "plain");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const std::string target = (dir + "/target.bin").toStdString();
+        writeFile(target, "old");
+        HTTPSocket s;
+        s.SetSafeReplace(safe);
+        s.SetMaxBytes(64 * 1024);
+        Recorder rec;
+        rec.attach(s);
+        s.Get(m_server.url("/blob"), fw::FolderItem(target));
+        ASSERT_TRUE(rec.waitEnd());
+        EXPECT_EQ(rec.events.back(), "error");
+        EXPECT_EQ(rec.errorCode, HTTPSocket::kErrorTooLarge);
+        EXPECT_LE(readFile(target).size(), 64u * 1024);
+        if (safe) {
+            EXPECT_EQ(readFile(target), "old");
+        }
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"target.bin"});
+    }
 }
 
 TEST_F(HTTPSocketTest, FailedQueryIsEmptyAndTellsItFailed)

@@ -239,8 +239,7 @@ TEST_F(MailForms, ClosingWhileSendingStillDelivers)
     w->toAddressFld->setText("you@example.org");
     w->PushButton1->Push();
     w->Close();
-    pump(20);
-    EXPECT_FALSE(live<class envoisficheemail>());
+    EXPECT_TRUE(pumpUntil([] { return !live<class envoisficheemail>(); }));
     ASSERT_TRUE(waitMessages(1));
     EXPECT_EQ(str(m_server->messages()[0]["to"]), "you@example.org");
     EXPECT_TRUE(m_messages.empty());

@@ -2,6 +2,7 @@
 
 #include "framework/EmailMessage.h"
 #include "framework/SMTPSocket.h"
+#include "support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,8 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& cond, int maxMs = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < maxMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
+// a TLS handshake on a loaded machine takes its time
+bool pumpUntil(const std::function<bool()>& cond, int maxMs = 15000) { return harness::pumpUntil(cond, maxMs); }
 
 fw::EmailMessagePtr message(const std::string& to = "friend@example.org")
 {

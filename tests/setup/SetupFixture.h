@@ -38,10 +38,7 @@ protected:
     void startProgram()
     {
         ProgramFixture::startProgram();
-        if (fw::Window* check = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
-            check->Close();
-        if (fw::Window::liveInstance(typeid(class Mainwin)))
-            Mainwin()->checkupdate->setMode(0);
+        stopStartupChecks();
     }
 
     // A fresh program for the next case of a table, on a home without settings.

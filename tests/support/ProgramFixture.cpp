@@ -2,6 +2,10 @@
 
 #include "support/ProgramHarness.h"
 
+#include "catalogue/Mainwin.h"
+#include "downloads/CheckForUpdateStartup.h"
+#include "framework/Window.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -15,14 +19,17 @@ void ProgramFixture::TearDown() { harness::stop(); }
 
 void ProgramFixture::startProgram() { harness::start(); }
 
+void ProgramFixture::stopStartupChecks()
+{
+    if (fw::Window* check = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
+        check->Close();
+    if (fw::Window::liveInstance(typeid(class Mainwin)))
+        Mainwin()->checkupdate->setMode(0);
+}
+
 void ProgramFixture::pump(int ms) { harness::pump(ms); }
 
-bool ProgramFixture::pumpUntil(const std::function<bool()>& cond, int maxMs)
-{
-    for (int waited = 0; !cond() && waited < maxMs; waited += 10)
-        harness::pump(10);
-    return cond();
-}
+bool ProgramFixture::pumpUntil(const std::function<bool()>& cond, int maxMs) { return harness::pumpUntil(cond, maxMs); }
 
 std::string ProgramFixture::prefsPath(const std::string& name) const
 {

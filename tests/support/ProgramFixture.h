@@ -20,11 +20,14 @@ protected:
 
     // The start-up chain, the application's Open event and the deferred window opens.
     void startProgram();
+    // Turns off the two checks a start arms (the catalogue's and the program's version): their
+    // messages land at any time and are not what most tests look at.
+    void stopStartupChecks();
     // Pumps the event loop for about ms milliseconds.
     static void pump(int ms);
     // Pumps until cond holds (what a timer writes may come late on a loaded machine), at most
-    // maxMs; returns whether it holds.
-    static bool pumpUntil(const std::function<bool()>& cond, int maxMs = 3000);
+    // maxMs; returns whether it holds. The one way the tests wait.
+    static bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
 
     std::string prefsPath(const std::string& name) const;
     std::string resourcesPath() const;

@@ -111,4 +111,16 @@ void pump(int ms)
     } while (t.elapsed() < ms);
 }
 
+bool pumpUntil(const std::function<bool()>& cond, int maxMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > maxMs)
+            return cond();
+        pump(2);
+    }
+    return true;
+}
+
 } // namespace harness

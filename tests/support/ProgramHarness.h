@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,7 @@ void start();
 void stop();
 // Pumps the event loop for about ms milliseconds.
 void pump(int ms);
+// Pumps until cond holds, at most maxMs; returns whether it holds. The one way the tests wait.
+bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
 
 } // namespace harness

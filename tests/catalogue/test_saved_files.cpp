@@ -1,0 +1,167 @@
+// The settings and the favourites when their file cannot be written, and what an interrupted
+// run left behind.
+
+#include "support/FailingWrites.h"
+#include "support/ProgramFixture.h"
+
+#include "catalogue/Mainwin.h"
+#include "framework/Timer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// A record with every field; no address reaches beyond this machine.
+std::string record(const std::string& name)
+{
+    std::string out = "<key>" + name + "</key><dict>";
+    for (int i = 0; i < 18; ++i)
+        out += "<key>k</key><string>" + std::string(i == 2 || i == 17 ? "http://127.0.0.1:9/" : "x") + "</string>";
+    return out + "</dict>";
+}
+
+const std::string kCatalogue = "<?xml version=\"1.0\"?><plist><dict><key>date</key><string>1</string>" +
+                               record("Alpha") + record("Beta") + "</dict></plist>";
+const char* kFavourites = "TallowmarchLunaveltFavoris";
+const char* kSettings = "com.tallowmarch.checkpref.plist";
+
+std::string settings(const std::string& language, const std::string& downloads = {})
+{
+    const std::string check = "noupdate";
+    return std::string(1, static_cast<char>(check.size())) + check + std::string(1, static_cast<char>(language.size())) +
+           language + std::string(1, static_cast<char>(downloads.size())) + downloads;
+}
+
+class SavedFiles : public ProgramFixture {
+protected:
+    void start(const std::string& language)
+    {
+        writeFile(prefsPath(kFavourites), "Alpha\n");
+        writeSettings(settings(language));
+        writeCatalogue(kCatalogue);
+        startProgram();
+        stopStartupChecks();
+        // the settings timer's half second becomes 25 ms
+        fw::Timer::setTimeScale(0.05);
+        m_messages.clear();
+    }
+    void addFavourite(int row)
+    {
+        Mainwin()->ListBoxFav->DeleteAllRows();
+        Mainwin()->ListBox1->setListIndex(row);
+        Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem3);
+    }
+    void changeSettings(const std::string& check)
+    {
+        Mainwin()->EditField1->setText(check);
+        // the settings are written half a second after the change, when the timer has gone off
+        ASSERT_TRUE(pumpUntil([] { return Mainwin()->Timer3->Mode() == 0; }));
+    }
+};
+
+} // namespace
+
+TEST_F(SavedFiles, AFailedWriteTellsOnceInTheInterfaceLanguageAndLosesNothing)
+{
+    enum class Way { FullDevice, FolderInTheWay };
+    struct Case {
+        const char* name;
+        const char* language;
+        bool favourites;
+        Way way;
+        const char* said;
+    } cases[] = {
+        {"favourites, full device, French", "French", true, Way::FullDevice, "Vos favoris n'ont pas pu"},
+        {"favourites, folder in the way, English", "English", true, Way::FolderInTheWay, "Your favourites could not"},
+        {"settings, full device, English", "English", false, Way::FullDevice, "Your settings could not"},
+        {"settings, folder in the way, French", "French", false, Way::FolderInTheWay, "Vos réglages n'ont pas pu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.language);
+        const std::string file = prefsPath(c.favourites ? kFavourites : kSettings);
+        const std::string before = readFile(file);
+        const QString name = c.favourites ? kFavourites : kSettings;
+        std::optional<failing::WriteFaults> faults;
+        if (c.way == Way::FullDevice) {
+            faults.emplace(0, name);
+        } else {
+            QFile::remove(QString::fromStdString(file));
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file)));
+        }
+        const auto change = [&](int n) {
+            if (c.favourites)
+                addFavourite(n % 2);
+            else
+                changeSettings(n % 2 ? "no" : "noupdate"); // never "update": that would start the launch check
+        };
+        change(1);
+        ASSERT_TRUE(pumpUntil([this] { return !m_messages.empty(); }));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(c.said), std::string::npos) << m_messages[0] << " / " << m_messages.back();
+        EXPECT_NE(m_messages[0].find(file), std::string::npos) << m_messages[0];
+        // every later change fails too, and is not told again
+        change(2);
+        change(3);
+        EXPECT_EQ(m_messages.size(), 1u);
+        if (c.way == Way::FullDevice)
+            EXPECT_EQ(readFile(file), before);
+        else
+            EXPECT_TRUE(QFileInfo(QString::fromStdString(file)).isDir());
+        EXPECT_EQ(failing::strayFiles(m_root.path().toStdString() + "/home/.config", {kFavourites, kSettings}),
+                  QStringList());
+
+        // once writes go through again, a new failure is told again
+        faults.reset();
+        QDir(QString::fromStdString(file)).removeRecursively();
+        change(4);
+        ASSERT_TRUE(pumpUntil([&] { return QFileInfo(QString::fromStdString(file)).isFile(); }));
+        faults.emplace(0, name);
+        change(5);
+        EXPECT_TRUE(pumpUntil([this] { return m_messages.size() == 2; }));
+        faults.reset();
+        TearDown();
+        SetUp();
+    }
+}
+
+// A killed run leaves its temporary files beside their targets; the next start removes those
+// of the program's own name pattern, and nothing else.
+TEST_F(SavedFiles, AStartRemovesTheTemporaryFilesOfAnInterruptedRun)
+{
+    const QString root = m_root.path();
+    const QString downloads = root + "/dl/Downloads Lunavelt";
+    const QString desktop = root + "/home/Desktop";
+    const QString base = QString::fromStdString(resourcesPath()) + "/Base";
+    const QString config = root + "/home/.config";
+    for (const QString& dir : {downloads, desktop, base, config})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    struct File {
+        QString path;
+        bool stale;
+    } files[] = {
+        {downloads + "/.Tool-2.0.dmg.lunavelt-0a1b2c3d.tmp", true},
+        {downloads + "/Tool-2.0.dmg", false},
+        {downloads + "/.Tool-2.0.dmg.part", false},
+        {desktop + "/.LunaveltUpdate.dmg.lunavelt-Zz09Yy18.tmp", true},
+        {desktop + "/notes.tmp", false},
+        {base + "/.Freeware.xml.lunavelt-ffffffff.tmp", true},
+        {config + "/" + kFavourites + ".aB3dE9", true},
+        {config + "/" + kSettings + ".Qw12Er", true},
+        {config + "/other.conf.aB3dE9", false},
+    };
+    for (const File& f : files)
+        writeFile(f.path.toStdString(), "x");
+    writeFile(prefsPath(kFavourites), "Alpha\n");
+    writeSettings(settings("French", (root + "/dl").toStdString()));
+    writeCatalogue(kCatalogue);
+    setenv("XDG_DESKTOP_DIR", desktop.toUtf8().constData(), 1);
+    startProgram();
+    for (const File& f : files)
+        EXPECT_EQ(QFile::exists(f.path), !f.stale) << f.path.toStdString();
+    EXPECT_EQ(Mainwin()->ListBoxFav->ListCount(), 1);
+}
