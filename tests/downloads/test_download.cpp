@@ -399,7 +399,8 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesInItsOpeningAndTheNe
 
         clickDownload();
         EXPECT_EQ(live<class Download>(), nullptr);
-        pump(30);
+        // the message comes once the click's event is over
+        EXPECT_TRUE(pumpUntil([this] { return !downloadMessages().empty(); }));
         EXPECT_EQ(downloadMessages(), std::vector<std::string>{kFailedEN});
         EXPECT_EQ(m_server.requests(), requests);
 
