@@ -158,14 +158,12 @@ TEST_F(Language, EachWriteSchedulesTheSettingsEvenForTheSameLanguage)
     class Mainwin* w = Mainwin();
     w->checklangage->setText("English");
     const std::string english("\x08noupdate\x07" "English\x00", 18);
-    pumpUntil([&] { return readFile(prefsPath(kSettings)) == english; });
-    EXPECT_EQ(readFile(prefsPath(kSettings)), english);
+    EXPECT_TRUE(pumpUntil([&] { return readFile(prefsPath(kSettings)) == english; }));
 
     QFile::remove(QString::fromStdString(prefsPath(kSettings)));
     w->checklangage->setText("English");
     expectLanguage(w, true);
-    pump(30);
-    EXPECT_EQ(readFile(prefsPath(kSettings)), std::string("\x08noupdate\x07" "English\x00", 18));
+    EXPECT_TRUE(pumpUntil([&] { return readFile(prefsPath(kSettings)) == english; }));
 }
 
 TEST_F(Language, HalfASecondAfterOpeningTheLanguageIsAppliedWithoutASettingsWrite)
