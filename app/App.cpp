@@ -1,12 +1,12 @@
 #include "app/App.h"
 
-#include "shell/AboutWindows.h"
-#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "components/AnimationCore.h"
 #include "downloads/CheckForUpdateStartup.h"
 #include "setup/Prefs.h"
 #include "setup/assistant.h"
+#include "shell/AboutWindows.h"
+#include "shell/MenuBars.h"
 
 namespace {
 std::vector<FileType>& fileTypes()
@@ -74,7 +74,8 @@ void _NewAppInstance()
 void _ApplicationAddMenuHandlers()
 {
     class App* app = App();
-    app->AddMenuHandler("FichierAproposdeTallowmarchLunavelt", [app] { return app->_FichierAproposdeTallowmarchLunavelt_Action(); });
+    app->AddMenuHandler("FichierAproposdeTallowmarchLunavelt",
+                        [app] { return app->_FichierAproposdeTallowmarchLunavelt_Action(); });
     app->AddMenuHandler("FichierReinstallerlabase", [app] { return app->_FichierReinstallerlabase_Action(); });
     app->AddMenuHandler("AiderChargerlaide", [app] { return app->_AiderChargerlaide_Action(); });
     app->AddMenuHandler("FichierPréférences", [app] { return app->_FichierPréférences_Action(); });

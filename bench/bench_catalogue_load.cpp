@@ -1,11 +1,11 @@
 // Loading a catalogue into the main window, against a bare pugixml parse of the
 // same file as the floor.
 
-#include "catalogue/Mainwin.h"
 #include "BenchProgram.h"
-#include "support/ProgramHarness.h"
+#include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
+#include "support/ProgramHarness.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -32,10 +32,7 @@ std::string cataloguePath(int64_t records)
     return std::string(LUNAVELT_BENCH_CATALOGUES) + "/catalogue_" + std::to_string(records) + ".xml";
 }
 
-int64_t fileSize(const std::string& path)
-{
-    return QFileInfo(QString::fromStdString(path)).size();
-}
+int64_t fileSize(const std::string& path) { return QFileInfo(QString::fromStdString(path)).size(); }
 
 // A bundle copy and a settings file choosing French, so no assistant opens.
 bool prepareProgram(const QTemporaryDir& root)
@@ -44,7 +41,9 @@ bool prepareProgram(const QTemporaryDir& root)
         return false;
     std::ofstream prefs((root.path() + "/home/.config/com.tallowmarch.checkpref.plist").toStdString(),
                         std::ios::binary | std::ios::trunc);
-    prefs.write("\x06update\x06" "French\x00", 15);
+    prefs.write("\x06update\x06"
+                "French\x00",
+                15);
     return static_cast<bool>(prefs);
 }
 
@@ -100,7 +99,4 @@ BENCHMARK(BM_BarePugixml)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kM
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return runProgramBenchmarks(argc, argv, prepareProgram, g_messages);
-}
+int main(int argc, char** argv) { return runProgramBenchmarks(argc, argv, prepareProgram, g_messages); }

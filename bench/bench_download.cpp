@@ -38,7 +38,10 @@ int g_port = 0;
 std::string g_folder;
 std::vector<std::string> g_messages;
 
-std::string url(int64_t size) { return "http://127.0.0.1:" + std::to_string(g_port) + "/big/" + std::to_string(size) + ".bin"; }
+std::string url(int64_t size)
+{
+    return "http://127.0.0.1:" + std::to_string(g_port) + "/big/" + std::to_string(size) + ".bin";
+}
 
 // The server lives in a child process, so that the peak memory of this process is the
 // downloader's alone. It sends any length from one 1 MiB block, as a file server would.
@@ -108,12 +111,11 @@ void BM_DownloadWindow(benchmark::State& state)
         state.PauseTiming();
         // the start-up update check may say that there is no network; that is not ours
         const int64_t got = QFileInfo(QString::fromStdString(target)).size();
-        const auto failed = std::find_if(g_messages.begin(), g_messages.end(), [](const std::string& m) {
-            return m.rfind("Erreur lors du t", 0) == 0;
-        });
+        const auto failed = std::find_if(g_messages.begin(), g_messages.end(),
+                                         [](const std::string& m) { return m.rfind("Erreur lors du t", 0) == 0; });
         if (got != size || failed != g_messages.end()) {
             const std::string why = "the download did not complete: " + std::to_string(got) + " bytes; " +
-                                    (failed == g_messages.end() ? std::string("no message") : *failed);
+                (failed == g_messages.end() ? std::string("no message") : *failed);
             state.SkipWithError(why.c_str());
             break;
         }
@@ -174,8 +176,8 @@ void BM_CurlTool(benchmark::State& state)
         int status = 0;
         ::waitpid(pid, &status, 0);
         state.PauseTiming();
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                        QFileInfo(QString::fromStdString(target)).size() == size;
+        const bool ok =
+            WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo(QString::fromStdString(target)).size() == size;
         QFile::remove(QString::fromStdString(target));
         state.ResumeTiming();
         if (!ok) {
@@ -190,8 +192,18 @@ constexpr int64_t kMiB = 1 << 20;
 
 // Small first: the process's peak only grows, so a peak that stays put at 1 GiB does not grow
 // with the file.
-BENCHMARK(BM_DownloadWindow)->Arg(64 * kMiB)->Arg(1024 * kMiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BareSocket)->Args({1024 * kMiB, 0})->Args({1024 * kMiB, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DownloadWindow)
+    ->Arg(64 * kMiB)
+    ->Arg(1024 * kMiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_BareSocket)
+    ->Args({1024 * kMiB, 0})
+    ->Args({1024 * kMiB, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_CurlTool)->Arg(64 * kMiB)->Arg(1024 * kMiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -1,10 +1,10 @@
 // One keystroke in the toolbar's search field: the list rebuild (FormatLB through the
 // search handler) and the list view taking the new rows, on large catalogues.
 
-#include "catalogue/Mainwin.h"
 #include "BenchProgram.h"
-#include "support/ProgramHarness.h"
+#include "catalogue/Mainwin.h"
 #include "framework/FolderItem.h"
+#include "support/ProgramHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +37,9 @@ bool prepareProgram(const QTemporaryDir& root)
     std::ofstream prefs((root.path() + "/home/.config/com.tallowmarch.checkpref.plist").toStdString(),
                         std::ios::binary | std::ios::trunc);
     // French, and no catalogue check at launch: nothing may reach for the network
-    prefs.write("\x08noupdate\x06" "French\x00", 17);
+    prefs.write("\x08noupdate\x06"
+                "French\x00",
+                17);
     return static_cast<bool>(prefs);
 }
 
@@ -58,8 +60,8 @@ class Mainwin* loaded(int64_t records)
 struct SearchCase {
     const char* label;
     const char* category; // French name, "Tous" for none
-    const char* first;    // the field's text before the keystroke
-    const char* second;   // and after it
+    const char* first; // the field's text before the keystroke
+    const char* second; // and after it
 };
 
 // Names are "Freeware 000001" onwards, categories cycle through the ten.
@@ -134,7 +136,4 @@ BENCHMARK(BM_FormatLBOnly)->Apply(cases)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return runProgramBenchmarks(argc, argv, prepareProgram, g_messages);
-}
+int main(int argc, char** argv) { return runProgramBenchmarks(argc, argv, prepareProgram, g_messages); }

@@ -16,8 +16,8 @@ namespace {
 
 std::string windowName(xcb_connection_t* c, xcb_window_t w)
 {
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
     std::string name;
     if (r) {
         name.assign(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
@@ -61,7 +61,8 @@ int main(int argc, char** argv)
         const bool mapped = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
         const xcb_window_t w = mapped ? reinterpret_cast<xcb_map_notify_event_t*>(e)->window : 0;
         std::free(e);
-        if (mapped && wide(c, w) && (std::strcmp(argv[1], "-") == 0 || windowName(c, w).find(argv[1]) != std::string::npos)) {
+        if (mapped && wide(c, w) &&
+            (std::strcmp(argv[1], "-") == 0 || windowName(c, w).find(argv[1]) != std::string::npos)) {
             const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             // and the program's peak resident memory so far, in KiB
             long hwm = 0;

@@ -1,18 +1,18 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "shell/AboutWindows.h"
-#include "shell/MenuBars.h"
-#include "framework/Application.h"
-#include "shell/Pictures.h"
 #include "carbon/Carbon.h"
 #include "components/AnimationEasing.h"
 #include "components/FadeTransition.h"
 #include "downloads/CheckForUpdate.h"
+#include "framework/Application.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "framework/Xml.h"
 #include "setup/assistantaccueil.h"
+#include "shell/AboutWindows.h"
+#include "shell/MenuBars.h"
+#include "shell/Pictures.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -86,7 +86,6 @@ void installButtonSlices()
     s.RightPress = PBButtonRightPress;
     PlasticButtonClass::setSlices(s);
 }
-
 
 } // namespace
 
@@ -280,8 +279,12 @@ void Mainwin::_CreateControls0()
 
     // handlers, bound once the design values are in place
     ListBox1->Open = [this] { ListBox1_Open(); };
-    ListBox1->CellBackgroundPaint = [this](fw::Graphics& g, int row, int col) { return ListBox1_CellBackgroundPaint(g, row, col); };
-    ListBox1->CellTextPaint = [this](fw::Graphics& g, int row, int col, int x, int y) { return ListBox1_CellTextPaint(g, row, col, x, y); };
+    ListBox1->CellBackgroundPaint = [this](fw::Graphics& g, int row, int col) {
+        return ListBox1_CellBackgroundPaint(g, row, col);
+    };
+    ListBox1->CellTextPaint = [this](fw::Graphics& g, int row, int col, int x, int y) {
+        return ListBox1_CellTextPaint(g, row, col, x, y);
+    };
     PushButton1->Action = [this] { PushButton1_Action(); };
     ListBoxFav->CellAction = [this](int row, int col) { ListBoxFav_CellAction(row, col); };
     ChangeCat1->Open = [this] { ChangeCat1_Open(); };
@@ -336,7 +339,8 @@ void Mainwin::_CreateControls1()
 
     canvas(make(Canvas18, this, "Canvas18"), 411, 447, 198, 35, nullptr);
     label(make(StaticText6, this, "StaticText6"), 788, 662, 296, 20, "ERROR Date", 11, false, 3, true);
-    label(make(StaticText14, this, "StaticText14"), 506, 578, 144, 20, "Mise à jour de la base :", 11, false, 0, true, false);
+    label(make(StaticText14, this, "StaticText14"), 506, 578, 144, 20, "Mise à jour de la base :", 11, false, 0, true,
+          false);
     fw::ProgressBar* bar = make(ProgressBar1, this, "ProgressBar1");
     bar->setBounds(637, 581, 147, 15);
     bar->setMaximum(100);
@@ -351,10 +355,7 @@ void Mainwin::_CreateControls1()
 
 // Start-up
 
-void Mainwin::EditField1_Open()
-{
-    checkupdate->setMode(1);
-}
+void Mainwin::EditField1_Open() { checkupdate->setMode(1); }
 
 void Mainwin::Event_Open()
 {
@@ -560,4 +561,3 @@ void Mainwin::sldBottom_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->V
 // Favourites
 
 // Language
-

@@ -3,9 +3,9 @@
 #include "components/PlasticButtonClass.h"
 #include "components/SearchFieldToolbarItem.h"
 
+#include "catalogue/core/Catalogue.h"
 #include "shell/MainwinState.h"
 #include "shell/Toolbars.h"
-#include "catalogue/core/Catalogue.h"
 
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
@@ -250,4 +250,3 @@ private:
 };
 
 Mainwin* Mainwin();
-

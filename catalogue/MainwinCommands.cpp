@@ -2,7 +2,6 @@
 
 #include "catalogue/Mainwin.h"
 
-#include "shell/ServerSettings.h"
 #include "catalogue/ShowScreen.h"
 #include "catalogue/printwind.h"
 #include "downloads/CheckForUpdate.h"
@@ -13,6 +12,7 @@
 #include "mail/sendDemoWindow.h"
 #include "mail/signalerprobleme.h"
 #include "setup/DownloadsFolderChoice.h"
+#include "shell/ServerSettings.h"
 
 using String = fw::String;
 

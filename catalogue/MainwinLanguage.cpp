@@ -1,13 +1,13 @@
 // The interface language of the window and the menu bar.
 
 #include "catalogue/Mainwin.h"
-#include "framework/System.h"
 #include "catalogue/MainwinShared.h"
+#include "framework/System.h"
 
-#include "shell/MenuBars.h"
 #include "framework/Application.h"
-#include "shell/Pictures.h"
 #include "kit/Transition.h"
+#include "shell/MenuBars.h"
+#include "shell/Pictures.h"
 
 using namespace mainwin;
 using String = fw::String;

@@ -3,11 +3,11 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "shell/Pictures.h"
+#include "catalogue/core/CatalogueFilter.h"
+#include "framework/Application.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
-#include "framework/Application.h"
-#include "catalogue/core/CatalogueFilter.h"
+#include "shell/Pictures.h"
 
 using namespace mainwin;
 using String = fw::String;
@@ -44,7 +44,8 @@ void Mainwin::FormatLB(const Column* A, const String& a, const Column* B, const 
 
 void Mainwin::SearchCatNames()
 {
-    const catalogue::RowFilter f = catalogue::searchFilter(m_catalogue, Categorie->Text(), SearchFieldToolbarItem1->Text());
+    const catalogue::RowFilter f =
+        catalogue::searchFilter(m_catalogue, Categorie->Text(), SearchFieldToolbarItem1->Text());
     FormatLB(f.A, f.a, f.B, f.b);
 }
 

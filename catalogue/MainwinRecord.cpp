@@ -3,9 +3,9 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "shell/Pictures.h"
 #include "components/FadeTransition.h"
 #include "framework/System.h"
+#include "shell/Pictures.h"
 
 #include <initializer_list>
 
@@ -221,7 +221,8 @@ bool Mainwin::Canvas10_MouseDown(int32_t x, int32_t y)
     RenduVisible();
     // the panel lies over the catalogue list: a press on one of its rows chooses that row
     if (PagePanel1->Value() == 0) {
-        const int row = ListBox1->RowFromXY(x + Canvas10->Left() - ListBox1->Left(), y + Canvas10->Top() - ListBox1->Top());
+        const int row =
+            ListBox1->RowFromXY(x + Canvas10->Left() - ListBox1->Left(), y + Canvas10->Top() - ListBox1->Top());
         if (row >= 0)
             ListBox1->setListIndex(row);
     }
@@ -232,16 +233,16 @@ bool Mainwin::Canvas10_MouseDown(int32_t x, int32_t y)
 void Mainwin::RenduVisible()
 {
     for (fw::Control* c : std::initializer_list<fw::Control*>{
-             NameText.get(), VersionText.get(), HTMLViewer1.get(), RemarqueText11.get(), FrDescText.get(),
-             Separator3.get(), RemarqueText1.get(), RemarqueText.get(), Canvas6.get(), Canvas1.get(),
-             Canvas2.get(), Canvas3.get(), Canvas5.get(), CatText2.get(), StaticText7.get(),
-             StaticText8.get(), OSText.get(), StaticText9.get(), BinarText.get(), StaticText10.get(),
-             test.get(), StaticText11.get(), MarkText.get(), StarSoft.get(), StaticText1.get()})
+             NameText.get(),    VersionText.get(),   HTMLViewer1.get(),  RemarqueText11.get(), FrDescText.get(),
+             Separator3.get(),  RemarqueText1.get(), RemarqueText.get(), Canvas6.get(),        Canvas1.get(),
+             Canvas2.get(),     Canvas3.get(),       Canvas5.get(),      CatText2.get(),       StaticText7.get(),
+             StaticText8.get(), OSText.get(),        StaticText9.get(),  BinarText.get(),      StaticText10.get(),
+             test.get(),        StaticText11.get(),  MarkText.get(),     StarSoft.get(),       StaticText1.get()})
         c->setVisible(true);
     Canvas10->setVisible(false);
-    for (fw::Control* c : std::initializer_list<fw::Control*>{ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(),
-                                                              DownloadBTN2.get(), ShowWebsiteBTN1.get(),
-                                                              ShowCaptureBTN1.get(), DownloadBTN1.get()})
+    for (fw::Control* c :
+         std::initializer_list<fw::Control*>{ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get(),
+                                             ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
         c->setVisible(true);
     setBackdrop(fondgris());
     StarSoft->setVisible(true);

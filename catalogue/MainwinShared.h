@@ -2,10 +2,9 @@
 
 // What the main window's units share: the category table and the catalogue's record shape.
 
-#include "framework/Text.h"
-#include "framework/FolderItem.h"
 #include "catalogue/core/Catalogue.h"
-
+#include "framework/FolderItem.h"
+#include "framework/Text.h"
 
 namespace mainwin {
 

@@ -4,11 +4,11 @@
 #include "catalogue/Mainwin.h"
 #include "catalogue/MainwinShared.h"
 
-#include "shell/Pictures.h"
-#include "shell/ServerSettings.h"
 #include "framework/Application.h"
 #include "framework/System.h"
 #include "framework/Xml.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <algorithm>
 
@@ -123,10 +123,7 @@ void Mainwin::bindUpdateHandlers()
     checkupdate->Action = [this] { checkupdate_Action(); };
 }
 
-bool Mainwin::catalogueUpdateRunning() const
-{
-    return TCPSocket1->IsConnected() || m_reloadPending || m_reinstalling;
-}
+bool Mainwin::catalogueUpdateRunning() const { return TCPSocket1->IsConnected() || m_reloadPending || m_reinstalling; }
 
 const UpdateTexts& Mainwin::updateTexts() const { return isEnglish(checklangage->Text()) ? kEnglish : kFrench; }
 

@@ -11,7 +11,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kBackOvershoot = 1.70158;
-}
+} // namespace
 
 double linearTween(double t, double b, double c, double d) { return ((c * t) / d) + b; }
 
@@ -175,7 +175,7 @@ void elasticShape(double c, double p, double& a, double& s)
         s = (p / kTwoPi) * std::asin(c / a);
     }
 }
-}
+} // namespace
 
 double easeInElastic(double t, double b, double c, double d, double a, double p)
 {
@@ -281,50 +281,81 @@ double easeInOutBounce(double t, double b, double c, double d)
 double getEaseValue(int32_t type, double t, double b, double c, double d)
 {
     switch (type) {
-    case 0: return linearTween(t, b, c, d);
-    case 1: return easeInQuad(t, b, c, d);
-    case 2: return easeOutQuad(t, b, c, d);
-    case 3: return easeInOutQuad(t, b, c, d);
-    case 4: return easeInCubic(t, b, c, d);
-    case 5: return easeOutCubic(t, b, c, d);
-    case 6: return easeInOutCubic(t, b, c, d);
-    case 7: return easeInQuart(t, b, c, d);
-    case 8: return easeOutQuart(t, b, c, d);
-    case 9: return easeInOutQuart(t, b, c, d);
-    case 10: return easeInQuint(t, b, c, d);
-    case 11: return easeOutQuint(t, b, c, d);
-    case 12: return easeInOutQuint(t, b, c, d);
-    case 13: return easeInSine(t, b, c, d);
-    case 14: return easeOutSine(t, b, c, d);
-    case 15: return easeInOutSine(t, b, c, d);
-    case 16: return easeInExpo(t, b, c, d);
-    case 17: return easeOutExpo(t, b, c, d);
-    case 18: return easeInOutExpo(t, b, c, d);
-    case 19: return easeInCirc(t, b, c, d);
-    case 20: return easeOutCirc(t, b, c, d);
-    case 21: return easeInOutCirc(t, b, c, d);
-    case 22: return easeInElastic(t, b, c, d, -1, -1);
-    case 23: return easeOutElastic(t, b, c, d, 0, 0);
-    case 24: return easeInOutElastic(t, b, c, d, 0, 0);
-    case 25: return easeInBack(t, b, c, d, -1);
-    case 26: return easeOutBack(t, b, c, d, -1);
-    case 27: return easeInOutBack(t, b, c, d, -1);
-    case 28: return easeInBounce(t, b, c, d);
-    case 29: return easeOutBounce(t, b, c, d);
-    case 30: return easeInOutBounce(t, b, c, d);
-    default: return 0.0; // not b: an unknown type yields 0
+    case 0:
+        return linearTween(t, b, c, d);
+    case 1:
+        return easeInQuad(t, b, c, d);
+    case 2:
+        return easeOutQuad(t, b, c, d);
+    case 3:
+        return easeInOutQuad(t, b, c, d);
+    case 4:
+        return easeInCubic(t, b, c, d);
+    case 5:
+        return easeOutCubic(t, b, c, d);
+    case 6:
+        return easeInOutCubic(t, b, c, d);
+    case 7:
+        return easeInQuart(t, b, c, d);
+    case 8:
+        return easeOutQuart(t, b, c, d);
+    case 9:
+        return easeInOutQuart(t, b, c, d);
+    case 10:
+        return easeInQuint(t, b, c, d);
+    case 11:
+        return easeOutQuint(t, b, c, d);
+    case 12:
+        return easeInOutQuint(t, b, c, d);
+    case 13:
+        return easeInSine(t, b, c, d);
+    case 14:
+        return easeOutSine(t, b, c, d);
+    case 15:
+        return easeInOutSine(t, b, c, d);
+    case 16:
+        return easeInExpo(t, b, c, d);
+    case 17:
+        return easeOutExpo(t, b, c, d);
+    case 18:
+        return easeInOutExpo(t, b, c, d);
+    case 19:
+        return easeInCirc(t, b, c, d);
+    case 20:
+        return easeOutCirc(t, b, c, d);
+    case 21:
+        return easeInOutCirc(t, b, c, d);
+    case 22:
+        return easeInElastic(t, b, c, d, -1, -1);
+    case 23:
+        return easeOutElastic(t, b, c, d, 0, 0);
+    case 24:
+        return easeInOutElastic(t, b, c, d, 0, 0);
+    case 25:
+        return easeInBack(t, b, c, d, -1);
+    case 26:
+        return easeOutBack(t, b, c, d, -1);
+    case 27:
+        return easeInOutBack(t, b, c, d, -1);
+    case 28:
+        return easeInBounce(t, b, c, d);
+    case 29:
+        return easeOutBounce(t, b, c, d);
+    case 30:
+        return easeInOutBounce(t, b, c, d);
+    default:
+        return 0.0; // not b: an unknown type yields 0
     }
 }
 
 const std::array<const char*, EaseTypeCount>& DisplayNames()
 {
     static const std::array<const char*, EaseTypeCount> names = {
-        "LinearTween",   "EaseInQuad",     "EaseOutQuad",      "EaseInOutQuad",   "EaseInCubic",
-        "EaseOutCubic",  "EaseInOutCubic", "EaseInQuart",      "EaseOutQuart",    "EaseInOutQuart",
-        "EaseInQuint",   "EaseOutQuint",   "EaseInOutQuint",   "EaseInSine",      "EaseOutSine",
-        "EaseInOutSine", "EaseInExpo",     "EaseOutExpo",      "EaseInOutExpo",   "EaseInCirc",
-        "EaseOutCirc",   "EaseInOutCirc",  "EaseInElastic",    "EaseOutElastic",  "EaseInOutElastic",
-        "EaseInBack",    "EaseOutBack",    "EaseInOutBack",    "EaseInBounce",    "EaseOutBounce",
+        "LinearTween",      "EaseInQuad",  "EaseOutQuad",  "EaseInOutQuad",  "EaseInCubic",   "EaseOutCubic",
+        "EaseInOutCubic",   "EaseInQuart", "EaseOutQuart", "EaseInOutQuart", "EaseInQuint",   "EaseOutQuint",
+        "EaseInOutQuint",   "EaseInSine",  "EaseOutSine",  "EaseInOutSine",  "EaseInExpo",    "EaseOutExpo",
+        "EaseInOutExpo",    "EaseInCirc",  "EaseOutCirc",  "EaseInOutCirc",  "EaseInElastic", "EaseOutElastic",
+        "EaseInOutElastic", "EaseInBack",  "EaseOutBack",  "EaseInOutBack",  "EaseInBounce",  "EaseOutBounce",
         "EaseInOutBounce",
     };
     return names;

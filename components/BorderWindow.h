@@ -46,10 +46,10 @@ public:
 
 protected:
     // Events for subclasses. MouseDownEvent is raised for clicks outside the bands; true = handled.
-    virtual void MinimizeEvent() {}
-    virtual void RestoreEvent() {}
-    virtual void ActivateEvent() {}
-    virtual void DeactivateEvent() {}
+    virtual void MinimizeEvent() { }
+    virtual void RestoreEvent() { }
+    virtual void ActivateEvent() { }
+    virtual void DeactivateEvent() { }
     virtual bool MouseDownEvent(int32_t, int32_t) { return false; }
 
 private:

@@ -36,8 +36,9 @@ FadeTransition::FadeTransition(fw::Window* w)
     overlay->setIgnoreClicks(true);
     overlay->Show();
     if (kit::CGContextPtr context = overlay->Context()) {
-        context->DrawPicture(cgimage, kit::CGMakeRectMBS(0, 0, static_cast<float>(cgimage->Width()),
-                                                         static_cast<float>(cgimage->Height())));
+        context->DrawPicture(
+            cgimage,
+            kit::CGMakeRectMBS(0, 0, static_cast<float>(cgimage->Width()), static_cast<float>(cgimage->Height())));
         context->Flush();
     }
 }

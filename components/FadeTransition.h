@@ -12,7 +12,7 @@ class Window;
 }
 
 // The overlay a fade shows its snapshot in.
-class FadeTransitionWindow : public kit::OverlayWindowMBS {};
+class FadeTransitionWindow : public kit::OverlayWindowMBS { };
 
 // Lays a still picture of a window over it, so the window can change unseen, then dissolves the
 // picture on its own timer. Make it with std::make_shared: while fading it keeps itself alive.

@@ -23,8 +23,7 @@ carbon::MenuItemIndex itemNumber(int32_t index) { return static_cast<carbon::Men
 struct CFText {
     explicit CFText(const fw::String& text)
         : ref(carbon::makeCFString(text))
-    {
-    }
+    { }
     ~CFText() { carbon::CFRelease(ref); }
     CFText(const CFText&) = delete;
     CFText& operator=(const CFText&) = delete;
@@ -87,8 +86,7 @@ MacMenu::~MacMenu()
         const carbon::OSStatus status = SOFT(ReleaseMenu)(menuRef(Ref));
         if (status != carbon::noErr)
             raiseError("Destructor", "ReleaseMenu", status);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 void MacMenu::takeHold(int32_t ref)
@@ -201,8 +199,7 @@ void MacMenu::setTextFont(const fw::String& name)
         family = SOFT(FMGetFontFamilyFromName)(pascal);
     }
     const int32_t size = TextSize();
-    const carbon::OSStatus status =
-        SOFT(SetMenuFont)(menuRef(Ref), family, static_cast<carbon::UInt16>(size));
+    const carbon::OSStatus status = SOFT(SetMenuFont)(menuRef(Ref), family, static_cast<carbon::UInt16>(size));
     if (status != carbon::noErr)
         raiseError("SetTextFont", "SetMenuFont", status);
 }
@@ -329,9 +326,8 @@ std::shared_ptr<MacMenu> MacMenu::FindMenu(const std::shared_ptr<MacMenu>& menu,
 void MacMenu::setIcon(int32_t index, const fw::String& type)
 {
     const auto code = static_cast<uintptr_t>(carbon::fourCC(type));
-    const carbon::OSStatus status = SOFT(SetMenuItemIconHandle)(menuRef(Ref), itemNumber(index),
-                                                                carbon::kMenuSystemIconSelectorType,
-                                                                reinterpret_cast<carbon::Handle>(code));
+    const carbon::OSStatus status = SOFT(SetMenuItemIconHandle)(
+        menuRef(Ref), itemNumber(index), carbon::kMenuSystemIconSelectorType, reinterpret_cast<carbon::Handle>(code));
     if (status != carbon::noErr)
         raiseError("SetIcon", "SetMenuItemIconHandle", status);
 }
@@ -350,8 +346,8 @@ bool MacMenu::Enabled(int32_t index)
 void MacMenu::setEnabled(int32_t index, bool value)
 {
     const carbon::MenuItemAttributes disabled = carbon::kMenuItemAttrDisabled;
-    const carbon::OSStatus status = carbon::ChangeMenuItemAttributes(menuRef(Ref), itemNumber(index),
-                                                                      value ? 0 : disabled, value ? disabled : 0);
+    const carbon::OSStatus status =
+        carbon::ChangeMenuItemAttributes(menuRef(Ref), itemNumber(index), value ? 0 : disabled, value ? disabled : 0);
     if (status != carbon::noErr)
         raiseError("SetEnabled", "ChangeMenuItemAttributes", status);
 }

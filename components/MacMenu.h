@@ -17,8 +17,7 @@ public:
         std::function<void(MacMenu& menu, int32_t item)> Action;
         // Whenever the object takes hold of a menu, inside its constructor.
         std::function<void()> Open;
-        std::function<void(const fw::String& methodName, const fw::String& functionName, int32_t errorCode)>
-            MacOSError;
+        std::function<void(const fw::String& methodName, const fw::String& functionName, int32_t errorCode)> MacOSError;
     };
 
     // A new empty menu (menu ID 37).

@@ -19,10 +19,7 @@ PlasticButtonClass::Slices& slices()
     return table;
 }
 
-fw::PicturePtr get(const std::function<fw::PicturePtr()>& accessor)
-{
-    return accessor ? accessor() : nullptr;
-}
+fw::PicturePtr get(const std::function<fw::PicturePtr()>& accessor) { return accessor ? accessor() : nullptr; }
 
 void drawCap(fw::Graphics& g, const fw::PicturePtr& pic, int x)
 {
@@ -177,6 +174,6 @@ bool PlasticButtonClass::Event_KeyDown(const fw::String& key)
     return true;
 }
 
-void PlasticButtonClass::Event_GotFocus() {}
+void PlasticButtonClass::Event_GotFocus() { }
 
-void PlasticButtonClass::Event_LostFocus() {}
+void PlasticButtonClass::Event_LostFocus() { }

@@ -107,8 +107,7 @@ std::shared_ptr<SearchFieldToolbarItem> SearchFieldToolbarItem::New()
 
 SearchFieldToolbarItem::SearchFieldToolbarItem()
     : m_hash(nextHash())
-{
-}
+{ }
 
 void SearchFieldToolbarItem::Constructor()
 {
@@ -140,8 +139,8 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
         CARBON_SOFT(kCarbon, NewEventHandlerUPP)(&SearchFieldToolbarItem::HandleSearchFieldToolbarItemCreation);
     const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
     const carbon::CFStringRef baseClassID = carbon::makeCFString(kBaseClassID);
-    CARBON_SOFT(kCarbon, HIObjectRegisterSubclass)(classID, baseClassID, 0, upp, sizeof list / sizeof list[0], list,
-                                                   nullptr, nullptr);
+    CARBON_SOFT(kCarbon, HIObjectRegisterSubclass)
+    (classID, baseClassID, 0, upp, sizeof list / sizeof list[0], list, nullptr, nullptr);
     CARBON_SOFT(kCarbon, CFRelease)(classID);
     CARBON_SOFT(kCarbon, CFRelease)(baseClassID);
     // a refused registration is not tried again
@@ -233,8 +232,8 @@ OSStatus SearchFieldToolbarItem::HandleHIObjectConstruct(EventHandlerCallRef, Ev
     auto* data = static_cast<ItemInstanceData*>(CARBON_SOFT(kSystem, malloc)(sizeof(ItemInstanceData)));
     data->item = item;
     data->hash = 0;
-    status = CARBON_SOFT(kCarbon, SetEventParameter)(event, OSTypeToUInt("hioi"), OSTypeToUInt("void"), sizeof data,
-                                                     &data);
+    status =
+        CARBON_SOFT(kCarbon, SetEventParameter)(event, OSTypeToUInt("hioi"), OSTypeToUInt("void"), sizeof data, &data);
     if (status != kNoErr) {
         logFailure("SetEventParameter", status);
         // never handed over, so no destruct event will free it
@@ -321,8 +320,9 @@ void SearchFieldToolbarItem::installForwarder(carbon::Ref object, carbon::EventH
     std::vector<carbon::EventTypeSpec> list;
     for (const EventCode& c : codes)
         list.push_back({OSTypeToUInt(c.eventClass), c.kind});
-    CARBON_SOFT(kCarbon, InstallEventHandler)(target, upp, static_cast<carbon::ItemCount>(list.size()), list.data(),
-                                              reinterpret_cast<void*>(static_cast<uintptr_t>(Hash())), nullptr);
+    CARBON_SOFT(kCarbon, InstallEventHandler)
+    (target, upp, static_cast<carbon::ItemCount>(list.size()), list.data(),
+     reinterpret_cast<void*>(static_cast<uintptr_t>(Hash())), nullptr);
 }
 
 void SearchFieldToolbarItem::RegistercarbonEventHandler()
@@ -366,8 +366,8 @@ OSStatus SearchFieldToolbarItem::HandlecarbonEvent(EventHandlerCallRef, EventRef
         }
         if (kind == 7) {
             carbon::SInt16 part = 0;
-            CARBON_SOFT(kCarbon, GetEventParameter)(event, OSTypeToUInt("cprt"), OSTypeToUInt("cprt"), nullptr,
-                                                    sizeof part, nullptr, &part);
+            CARBON_SOFT(kCarbon, GetEventParameter)
+            (event, OSTypeToUInt("cprt"), OSTypeToUInt("cprt"), nullptr, sizeof part, nullptr, &part);
             raise(part != 0 ? GotFocus : LostFocus);
             return kEventNotHandledErr; // the OS still moves the focus
         }
@@ -387,8 +387,8 @@ OSStatus SearchFieldToolbarItem::HandlecarbonEvent(EventHandlerCallRef, EventRef
     }
     if (eventClass == "cmds" && kind == 1) {
         carbon::HICommand command{};
-        CARBON_SOFT(kCarbon, GetEventParameter)(event, OSTypeToUInt("----"), OSTypeToUInt("hcmd"), nullptr,
-                                                sizeof command, nullptr, &command);
+        CARBON_SOFT(kCarbon, GetEventParameter)
+        (event, OSTypeToUInt("----"), OSTypeToUInt("hcmd"), nullptr, sizeof command, nullptr, &command);
         if (MenuItemSelected) {
             auto menu = std::make_shared<MacMenu>(static_cast<int32_t>(command.menu.menuRef));
             MenuItemSelected(menu, static_cast<int16_t>(command.menu.menuItemIndex));
@@ -430,8 +430,8 @@ void SearchFieldToolbarItem::setMenu(const std::shared_ptr<MacMenu>& m)
     if (!HISearchField)
         return;
     if (m) {
-        CARBON_SOFT(kCarbon, HISearchFieldSetSearchMenu)(HISearchField,
-                                                         static_cast<carbon::MenuRef>(static_cast<int32_t>(*m)));
+        CARBON_SOFT(kCarbon, HISearchFieldSetSearchMenu)
+        (HISearchField, static_cast<carbon::MenuRef>(static_cast<int32_t>(*m)));
         RegistercarbonEventHandlerForMenu(m.get());
     } else {
         CARBON_SOFT(kCarbon, HISearchFieldSetSearchMenu)(HISearchField, 0);
@@ -488,8 +488,8 @@ void SearchFieldToolbarItem::setSelStart(int32_t value)
     carbon::ControlEditTextSelectionRec selection{};
     selection.selStart = static_cast<carbon::SInt16>(static_cast<uint16_t>(value)); // the low 16 bits
     selection.selEnd = static_cast<carbon::SInt16>(selection.selStart + SelLength());
-    CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection,
-                                         &selection);
+    CARBON_SOFT(kCarbon, SetControlData)
+    (HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
 }
 
 int32_t SearchFieldToolbarItem::SelLength()
@@ -505,8 +505,8 @@ void SearchFieldToolbarItem::setSelLength(int32_t value)
     carbon::ControlEditTextSelectionRec selection{};
     selection.selStart = static_cast<carbon::SInt16>(SelStart());
     selection.selEnd = static_cast<carbon::SInt16>(selection.selStart + value);
-    CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection,
-                                         &selection);
+    CARBON_SOFT(kCarbon, SetControlData)
+    (HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
 }
 
 fw::String SearchFieldToolbarItem::Caption()

@@ -22,7 +22,7 @@ constexpr const char* kCarbonLibrary = "carbon.framework";
 
 MacWindowActionMenuItem::MacWindowActionMenuItem() { construct(); }
 
-MacWindowActionMenuItem::MacWindowActionMenuItem(Deferred) {}
+MacWindowActionMenuItem::MacWindowActionMenuItem(Deferred) { }
 
 void MacWindowActionMenuItem::construct()
 {
@@ -132,8 +132,7 @@ void WindowZoomMenuItem::SetState(fw::Window* w)
 
 SeparatorMenuItem::SeparatorMenuItem()
     : fw::MenuItem("-")
-{
-}
+{ }
 
 WindowMenuItem::WindowMenuItem(fw::Window* w)
 {
@@ -209,9 +208,9 @@ void WindowMenu::RelocateApplicationSpecificMenuItems()
     std::vector<fw::MenuItem*> collected;
     for (int i = 0; i < Count(); ++i) {
         fw::MenuItem* item = Item(i);
-        const bool own = dynamic_cast<WindowMinimizeMenuItem*>(item) || dynamic_cast<WindowZoomMenuItem*>(item)
-            || dynamic_cast<WindowBringAllToFrontMenuItem*>(item) || dynamic_cast<WindowMenuItem*>(item)
-            || dynamic_cast<SeparatorMenuItem*>(item);
+        const bool own = dynamic_cast<WindowMinimizeMenuItem*>(item) || dynamic_cast<WindowZoomMenuItem*>(item) ||
+            dynamic_cast<WindowBringAllToFrontMenuItem*>(item) || dynamic_cast<WindowMenuItem*>(item) ||
+            dynamic_cast<SeparatorMenuItem*>(item);
         if (!own)
             collected.push_back(item);
     }
@@ -272,8 +271,8 @@ void WindowMenu::RegisterForcarbonEvents()
         if (!CallbackUPP)
             CallbackUPP = SOFT(NewEventHandlerUPP)(&WindowMenu::HandlecarbonEvent);
         const carbon::EventTypeSpec types[] = {{OSTypeToUInt32("menu"), carbon::kEventMenuEnableItems}};
-        const carbon::OSStatus status = SOFT(InstallEventHandler)(target, CallbackUPP, std::size(types), types,
-                                                                   nullptr, nullptr);
+        const carbon::OSStatus status =
+            SOFT(InstallEventHandler)(target, CallbackUPP, std::size(types), types, nullptr, nullptr);
         if (status == carbon::noErr)
             isRegistered = true;
     } catch (const fw::FunctionNotFoundException&) {
@@ -292,8 +291,8 @@ uint32_t WindowMenu::OSTypeToUInt32(const fw::String& type)
 carbon::OSStatus WindowMenu::HandlecarbonEvent(carbon::EventHandlerCallRef, carbon::EventRef event, void*)
 {
     carbon::MenuRef menu = 0;
-    SOFT(GetEventParameter)(event, carbon::kEventParamDirectObject, carbon::typeMenuRef, nullptr, sizeof(menu),
-                            nullptr, &menu);
+    SOFT(GetEventParameter)
+    (event, carbon::kEventParamDirectObject, carbon::typeMenuRef, nullptr, sizeof(menu), nullptr, &menu);
     carbon::CFStringRef titleRef = 0;
     if (SOFT(CopyMenuTitleAsCFString)(menu, &titleRef) != carbon::noErr)
         return carbon::eventNotHandledErr;

@@ -25,14 +25,14 @@ public:
     bool Action() override;
 
     // Events; the plain item answers none of them.
-    virtual void Open() {}
+    virtual void Open() { }
     virtual fw::String GetCommandID() { return fw::String(); }
-    virtual void SendingCommand() {}
-    virtual void CommandSent() {}
+    virtual void SendingCommand() { }
+    virtual void CommandSent() { }
 
 protected:
     // Subclasses construct in their own body, so that their events answer.
-    struct Deferred {};
+    struct Deferred { };
     explicit MacWindowActionMenuItem(Deferred);
     void construct();
 

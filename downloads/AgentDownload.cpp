@@ -1,7 +1,7 @@
 #include "downloads/AgentDownload.h"
 
-#include "shell/MainwinState.h"
 #include "kit/Transparency.h"
+#include "shell/MainwinState.h"
 
 namespace {
 constexpr double kTextSize = 20;

@@ -1,11 +1,11 @@
 #include "downloads/CheckForUpdate.h"
 
-#include "shell/Pictures.h"
-#include "shell/ServerSettings.h"
-#include "shell/MainwinState.h"
 #include "downloads/FormatSize.h"
 #include "framework/MessageDialog.h"
 #include "framework/System.h"
+#include "shell/MainwinState.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <algorithm>
 
@@ -17,7 +17,13 @@ constexpr int kBarMaximum = 100;
 const fw::Color kSearchGrey = fw::RGB(0x7E, 0x7E, 0x7E);
 
 const UpdateCheckWindow::Design kManualDesign = {
-    483, 170, fw::Window::Sheet, true, true, 5000, false,
+    483,
+    170,
+    fw::Window::Sheet,
+    true,
+    true,
+    5000,
+    false,
     /* PagePanel1 */ {0, 0, 483, 170},
     /* ProgressWheel3 */ {224, 53, 35, 33},
     /* StaticText3 */ {95, 98, 292, 20},
@@ -77,10 +83,7 @@ const UpdateCheckTexts kCheckEnglish = {
 
 namespace {
 
-bool wholeNumber(const fw::String& s)
-{
-    return !s.empty() && s.find_first_not_of("0123456789") == fw::String::npos;
-}
+bool wholeNumber(const fw::String& s) { return !s.empty() && s.find_first_not_of("0123456789") == fw::String::npos; }
 
 fw::String trimmed(const fw::String& s)
 {
@@ -109,8 +112,7 @@ bool isNewerProgramVersion(const fw::String& body)
 
 UpdateCheckWindow::UpdateCheckWindow(const Design& design)
     : m_design(design)
-{
-}
+{ }
 
 UpdateCheckWindow::~UpdateCheckWindow()
 {
@@ -203,8 +205,8 @@ void UpdateCheckWindow::_CreateControls0()
     button(PushButton2, "PushButton2", d.PushButton2, 2, "OK", true);
     picture(Canvas3, "Canvas3", d.Canvas3, 3);
     text(StaticText6, "StaticText6", d.StaticText6, 3, "Mise à jour Lunavelt.", 15, true, 1, false);
-    text(StaticText7, "StaticText7", d.StaticText7, 3, "Vous avez la toute dernière version de Lunavelt.", 0, false,
-         1, true);
+    text(StaticText7, "StaticText7", d.StaticText7, 3, "Vous avez la toute dernière version de Lunavelt.", 0, false, 1,
+         true);
     button(PushButton3, "PushButton3", d.PushButton3, 3, "OK", true);
 
     TimerFR = std::make_unique<fw::Timer>();
@@ -431,7 +433,6 @@ bool UpdateCheckWindow::_FenêtreFermer_Action()
 
 CheckForUpdate::CheckForUpdate()
     : UpdateCheckWindow(kManualDesign)
-{
-}
+{ }
 
 class CheckForUpdate* CheckForUpdate() { return fw::implicitInstance<class CheckForUpdate>(); }

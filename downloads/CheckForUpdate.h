@@ -39,8 +39,8 @@ public:
         bool closeButton;
         int timerPeriod;
         bool startup;
-        Place PagePanel1, ProgressWheel3, StaticText3, ST_Install_Etat, ProgressBar1, PushButton6, Canvas2,
-            StaticText4, StaticText5, PushButton2, Canvas3, StaticText6, StaticText7, PushButton3;
+        Place PagePanel1, ProgressWheel3, StaticText3, ST_Install_Etat, ProgressBar1, PushButton6, Canvas2, StaticText4,
+            StaticText5, PushButton2, Canvas3, StaticText6, StaticText7, PushButton3;
     };
 
     ~UpdateCheckWindow() override;

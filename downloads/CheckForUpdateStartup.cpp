@@ -4,7 +4,13 @@ namespace {
 
 // Smaller than its page panel, which sits up and to the left so only its middle shows.
 const UpdateCheckWindow::Design kStartupDesign = {
-    429, 124, fw::Window::Floating, false, false, 1000, true,
+    429,
+    124,
+    fw::Window::Floating,
+    false,
+    false,
+    1000,
+    true,
     /* PagePanel1 */ {-25, -40, 483, 170},
     /* ProgressWheel3 */ {199, 13, 35, 33},
     /* StaticText3 */ {70, 58, 292, 20},
@@ -25,7 +31,6 @@ const UpdateCheckWindow::Design kStartupDesign = {
 
 CheckForUpdateStartup::CheckForUpdateStartup()
     : UpdateCheckWindow(kStartupDesign)
-{
-}
+{ }
 
 class CheckForUpdateStartup* CheckForUpdateStartup() { return fw::implicitInstance<class CheckForUpdateStartup>(); }

@@ -1,12 +1,12 @@
 #include "downloads/Download.h"
 
-#include "shell/Pictures.h"
 #include "carbon/Carbon.h"
-#include "shell/MainwinState.h"
 #include "downloads/AgentDownload.h"
 #include "downloads/FormatSize.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
+#include "shell/MainwinState.h"
+#include "shell/Pictures.h"
 
 namespace {
 
@@ -59,7 +59,11 @@ std::size_t utf8SequenceLength(const fw::String& s, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b = byte(i);
-    std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    std::size_t n = b < 0x80     ? 1
+        : b >= 0xC2 && b <= 0xDF ? 2
+        : b >= 0xE0 && b <= 0xEF ? 3
+        : b >= 0xF0 && b <= 0xF4 ? 4
+                                 : 0;
     if (n == 0 || i + n > s.size())
         return 0;
     for (std::size_t k = 1; k < n; ++k)
@@ -101,7 +105,7 @@ fw::String Download::TargetName(const String& name, const String& version, const
         const String piece = length ? whole.substr(i, length) : String(1, whole[i]);
         i += length ? length : 1;
         const bool unsafe = !length || cp == '/' || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) ||
-                            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
         if (unsafe || (leading && (cp == '.' || cp == '-'))) {
             out += '_';
         } else {
@@ -273,8 +277,8 @@ bool Download::_FenêtreFermer_Action()
     return false;
 }
 
-void Download::Englishmultilingue() {}
+void Download::Englishmultilingue() { }
 
-void Download::frenchmultilingue() {}
+void Download::frenchmultilingue() { }
 
 class Download* Download() { return fw::implicitInstance<class Download>(); }

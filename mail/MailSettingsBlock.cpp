@@ -1,9 +1,9 @@
 #include "mail/MailSettingsBlock.h"
 
-#include "shell/ServerSettings.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "shell/ServerSettings.h"
 
 namespace MailAddresses {
 const char* const kDeveloper = "lunavelt.dev@tallowmarch.example";
@@ -143,11 +143,11 @@ void MailSettingsBlock::createMailSettingsBlock(fw::Window* owner, const MailBlo
     ProgressBar1->setVisible(false);
 
     for (fw::Control* c : std::initializer_list<fw::Control*>{
-             StaticText8.get(), StaticText9.get(), serverFld.get(), authenticateBox.get(), StaticText10.get(),
-             usernameFld.get(), StaticText11.get(), passwordFld.get(), StaticText1.get(), fromAddressFld.get(),
-             StaticText2.get(), toAddressFld.get(), StaticText3.get(), ccAddressFld.get(), StaticText4.get(),
-             subjectFld.get(), StaticText5.get(), bodyFld.get(), StaticText6.get(), htmlFld.get(), StaticText7.get(),
-             fileFld.get()})
+             StaticText8.get(), StaticText9.get(),  serverFld.get(),   authenticateBox.get(), StaticText10.get(),
+             usernameFld.get(), StaticText11.get(), passwordFld.get(), StaticText1.get(),     fromAddressFld.get(),
+             StaticText2.get(), toAddressFld.get(), StaticText3.get(), ccAddressFld.get(),    StaticText4.get(),
+             subjectFld.get(),  StaticText5.get(),  bodyFld.get(),     StaticText6.get(),     htmlFld.get(),
+             StaticText7.get(), fileFld.get()})
         parked(*c);
 
     serverFld->setText(ServerSettings::mailHost());
@@ -186,8 +186,8 @@ void MailSettingsBlock::keepSendingAfterClose(const fw::String& failureMessage)
     };
 }
 
-void FormBuilder::text(std::unique_ptr<fw::StaticText>& slot, const char* name, Place p, int page,
-                       const char* caption, double size, bool bold, int align, bool multiline, bool grey)
+void FormBuilder::text(std::unique_ptr<fw::StaticText>& slot, const char* name, Place p, int page, const char* caption,
+                       double size, bool bold, int align, bool multiline, bool grey)
 {
     slot = std::make_unique<fw::StaticText>(m_window);
     slot->Name = name;

@@ -15,16 +15,16 @@ class Window;
 // The addresses the forms' designs hold.
 namespace MailAddresses {
 extern const char* const kDeveloper; // the developer's personal address
-extern const char* const kContact;   // the maker's contact address
-extern const char* const kNoReply;   // the maker's no-reply address
+extern const char* const kContact; // the maker's contact address
+extern const char* const kNoReply; // the maker's no-reply address
 } // namespace MailAddresses
 
 // Design values of one form's block; server and password come from the settings.
 struct MailBlockDesign {
-    int left;                // left edge of the parked column
+    int left; // left edge of the parked column
     bool authenticate;
     const char* username;
-    bool usePassword;        // the settings' mail password (the submission window only)
+    bool usePassword; // the settings' mail password (the submission window only)
     const char* fromAddress;
     const char* toAddress;
     const char* subject;
@@ -73,8 +73,7 @@ public:
     FormBuilder(fw::Window* w, fw::PagePanel* panel)
         : m_window(w)
         , m_panel(panel)
-    {
-    }
+    { }
     // page < 0: on no page
     void text(std::unique_ptr<fw::StaticText>& slot, const char* name, Place p, int page, const char* caption,
               double size = 0, bool bold = false, int align = 1, bool multiline = false, bool grey = false);

@@ -1,8 +1,8 @@
 #include "mail/MyReceiver.h"
 
-#include "shell/Pictures.h"
 #include "framework/System.h"
 #include "mail/sendDemoWindow.h"
+#include "shell/Pictures.h"
 
 bool MyReceiver::Event_Received(kit::DragItemMBS* drag)
 {

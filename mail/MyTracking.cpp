@@ -1,7 +1,7 @@
 #include "mail/MyTracking.h"
 
-#include "shell/MainwinState.h"
 #include "mail/sendDemoWindow.h"
+#include "shell/MainwinState.h"
 
 bool MyTracking::Event_Dragging(int32_t message, kit::DragItemMBS*)
 {

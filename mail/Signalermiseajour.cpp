@@ -1,9 +1,9 @@
 #include "mail/Signalermiseajour.h"
 
-#include "shell/MainwinState.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
+#include "shell/MainwinState.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const char* const kNotSentEN = "The update report could not be sent. Please try 
 fw::String Signalermiseajour::ReportLine(const String& name, const String& version, const String& site)
 {
     return "Nom du logiciel : " + htmlEscaped(name) + "-----Version du logiciel : " + htmlEscaped(version) +
-           "-----Site web :" + htmlEscaped(site);
+        "-----Site web :" + htmlEscaped(site);
 }
 
 void Signalermiseajour::Layout()
@@ -66,8 +66,8 @@ void Signalermiseajour::_CreateControls0()
     b.button(PushButton1, "PushButton1", {439, 403, 75, 20}, -1, "Envoyer");
     b.button(PushButton2, "PushButton2", {339, 403, 80, 20}, -1, "Annuler");
     b.field(LangLunavelt, "LangLunavelt", {629, 520, 80, 22}, -1);
-    for (fw::Control* parked :
-         std::initializer_list<fw::Control*>{Separator1.get(), PushButton1.get(), PushButton2.get(), LangLunavelt.get()})
+    for (fw::Control* parked : std::initializer_list<fw::Control*>{Separator1.get(), PushButton1.get(),
+                                                                   PushButton2.get(), LangLunavelt.get()})
         parked->setVisible(false);
 
     Timer1 = std::make_unique<fw::Timer>();

@@ -37,51 +37,53 @@ String labelRowOpening()
 
 String imageURL(int n)
 {
-    return htmlEscaped(ServerSettings::webURL("/ServicesOnlines/lunavelt/EnvoisFiche/images/" + std::to_string(n) + ".png"));
+    return htmlEscaped(
+        ServerSettings::webURL("/ServicesOnlines/lunavelt/EnvoisFiche/images/" + std::to_string(n) + ".png"));
 }
 
 String html1()
 {
-    const String banner = "      <td width=\"798\"><img src=\"" + imageURL(1) + "\" width=\"563\" height=\"94\"><a href=\"" +
-                          htmlEscaped(ServerSettings::webServer()) + "\"><img src=\"" + imageURL(2) +
-                          "\" width=\"113\" height=\"94\" border=\"0\"></a><a href=\"" +
-                          htmlEscaped(ServerSettings::webURL("/Download/Lunavelt.dmg")) + "\"><img src=\"" +
-                          imageURL(3) + "\" width=\"122\" height=\"94\" border=\"0\"></a></td>";
-    return lines({"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"",
-                  "\"http://www.w3.org/TR/html4/loose.dtd\">",
-                  "<html>",
-                  "<head>",
-                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />",
-                  "<title>EnvoisFiche</title>",
-                  "<style type=\"text/css\">",
-                  "<!--",
-                  ".style3 {",
-                  "  font-family: \"Lucida Grande\";",
-                  "  font-size: 12px;",
-                  "  font-weight: bold;",
-                  "}",
-                  ".style6 {font-size: 12px; font-family: \"Lucida Grande\"; }",
-                  "-->",
-                  "</style>",
-                  "</head>",
-                  "",
-                  "<body>",
-                  "<div align=\"center\">",
-                  "  <table width=\"798\" cellspacing=\"0\" cellpadding=\"0\" border=\"0\">",
-                  "    <tr valign=\"top\">",
-                  banner,
-                  "    </tr>",
-                  "    <tr valign=\"top\">",
-                  "      <td bgcolor=\"#DAEAFF\"><table width=\"797\" cellspacing=\"0\" cellpadding=\"0\" border=\"0\">",
-                  kRowOpen,
-                  "          <td width=\"10\">&nbsp;</td>",
-                  "          <td width=\"382\">&nbsp;</td>",
-                  "          <td width=\"405\">&nbsp;</td>",
-                  kRowClose,
-                  kRowOpen,
-                  kEmptyCell,
-                  "          <td><span class=\"style3\">"},
-                 false);
+    const String banner = "      <td width=\"798\"><img src=\"" + imageURL(1) +
+        "\" width=\"563\" height=\"94\"><a href=\"" + htmlEscaped(ServerSettings::webServer()) + "\"><img src=\"" +
+        imageURL(2) + "\" width=\"113\" height=\"94\" border=\"0\"></a><a href=\"" +
+        htmlEscaped(ServerSettings::webURL("/Download/Lunavelt.dmg")) + "\"><img src=\"" + imageURL(3) +
+        "\" width=\"122\" height=\"94\" border=\"0\"></a></td>";
+    return lines(
+        {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"",
+         "\"http://www.w3.org/TR/html4/loose.dtd\">",
+         "<html>",
+         "<head>",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\" />",
+         "<title>EnvoisFiche</title>",
+         "<style type=\"text/css\">",
+         "<!--",
+         ".style3 {",
+         "  font-family: \"Lucida Grande\";",
+         "  font-size: 12px;",
+         "  font-weight: bold;",
+         "}",
+         ".style6 {font-size: 12px; font-family: \"Lucida Grande\"; }",
+         "-->",
+         "</style>",
+         "</head>",
+         "",
+         "<body>",
+         "<div align=\"center\">",
+         "  <table width=\"798\" cellspacing=\"0\" cellpadding=\"0\" border=\"0\">",
+         "    <tr valign=\"top\">",
+         banner,
+         "    </tr>",
+         "    <tr valign=\"top\">",
+         "      <td bgcolor=\"#DAEAFF\"><table width=\"797\" cellspacing=\"0\" cellpadding=\"0\" border=\"0\">",
+         kRowOpen,
+         "          <td width=\"10\">&nbsp;</td>",
+         "          <td width=\"382\">&nbsp;</td>",
+         "          <td width=\"405\">&nbsp;</td>",
+         kRowClose,
+         kRowOpen,
+         kEmptyCell,
+         "          <td><span class=\"style3\">"},
+        false);
 }
 
 String html2()
@@ -89,7 +91,10 @@ String html2()
     return lines({kEmptyCell, kRowClose, kRowOpen, kEmptyCell, "          <td colspan=\"2\"><span class=\"style6\">"});
 }
 
-String html3() { return lines({"          </tr>"}) + spacerRow() + spacerRow() + spacerRow() + spacerRow() + labelRowOpening(); }
+String html3()
+{
+    return lines({"          </tr>"}) + spacerRow() + spacerRow() + spacerRow() + spacerRow() + labelRowOpening();
+}
 
 String html4() { return lines({"          <td><span class=\"style6\">"}); }
 
@@ -97,12 +102,13 @@ String html5() { return lines({kRowClose}) + labelRowOpening(); }
 
 String html7()
 {
-    const String footer = "      <td><img src=\"" + imageURL(4) + "\" width=\"563\" height=\"24\"><img src=\"" + imageURL(5) +
-                          "\" width=\"113\" height=\"24\"><img src=\"" + imageURL(6) + "\" width=\"122\" height=\"24\"></td>";
+    const String footer = "      <td><img src=\"" + imageURL(4) + "\" width=\"563\" height=\"24\"><img src=\"" +
+        imageURL(5) + "\" width=\"113\" height=\"24\"><img src=\"" + imageURL(6) +
+        "\" width=\"122\" height=\"24\"></td>";
     return lines({kRowClose}) + spacerRow() + spacerRow() +
-           lines({kRowOpen, kEmptyCell, "          <td colspan=\"2\">&nbsp;</td>", "          </tr>"}) + spacerRow() +
-           lines({"      </table>      </td>", "    </tr>", "    ", "    <tr valign=\"top\">", footer, "    </tr>",
-                  "  </table>", "</div>", "</body>", "</html>"});
+        lines({kRowOpen, kEmptyCell, "          <td colspan=\"2\">&nbsp;</td>", "          </tr>"}) + spacerRow() +
+        lines({"      </table>      </td>", "    </tr>", "    ", "    <tr valign=\"top\">", footer, "    </tr>",
+               "  </table>", "</div>", "</body>", "</html>"});
 }
 
 struct LabelRow {
@@ -111,7 +117,8 @@ struct LabelRow {
 };
 
 const LabelRow kRows[6] = {
-    {"<strong>Compatibility : </strong></span></div></td>", "<strong>Compatibilit&eacute; : </strong></span></div></td>"},
+    {"<strong>Compatibility : </strong></span></div></td>",
+     "<strong>Compatibilit&eacute; : </strong></span></div></td>"},
     {"<strong>Platform : </strong></span></div></td>", "<strong>Architecture : </strong></span></div></td>"},
     {"<strong>File size : </strong></span></div></td>", "<strong>Poids du fichier : </strong></span></div></td>"},
     {"<strong>Note  : </strong></span></div></td>", "<strong>Note  : </strong></span></div></td>"},
@@ -150,10 +157,18 @@ String htmlEscaped(const String& s)
     for (std::size_t i = 0; i < s.size();) {
         const char32_t cp = nextCodePoint(s, i);
         switch (cp) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             if (cp < 0x80)
                 out += static_cast<char>(cp);
@@ -166,7 +181,8 @@ String htmlEscaped(const String& s)
 
 String TechnicalSheetSubject(const SheetRecord& r, bool english)
 {
-    return String(english ? "Lunavelt's technical sheet - " : "Fiche Technique Lunavelt - ") + r.name + "  " + r.version;
+    return String(english ? "Lunavelt's technical sheet - " : "Fiche Technique Lunavelt - ") + r.name + "  " +
+        r.version;
 }
 
 String TechnicalSheetHTML(const SheetRecord& r, bool english)

@@ -1,9 +1,9 @@
 #include "mail/envoisficheemail.h"
 
-#include "shell/MainwinState.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
+#include "shell/MainwinState.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "mail/sendDemoWindow.h"
 
-#include "shell/Pictures.h"
-#include "shell/MainwinState.h"
 #include "components/FadeTransition.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "kit/Transition.h"
+#include "shell/MainwinState.h"
+#include "shell/Pictures.h"
 
 namespace {
 
@@ -225,10 +225,7 @@ void sendDemoWindow::AddMenuHandlers()
     AddMenuHandler("FenêtreFermer", [this] { return _FenêtreFermer_Action(); });
 }
 
-void sendDemoWindow::Event_DropObject(fw::DragItem& obj, int32_t)
-{
-    fileFld->setText(obj.FolderItem().AbsolutePath());
-}
+void sendDemoWindow::Event_DropObject(fw::DragItem& obj, int32_t) { fileFld->setText(obj.FolderItem().AbsolutePath()); }
 
 void sendDemoWindow::Event_Open()
 {
@@ -291,8 +288,9 @@ void sendDemoWindow::frenchmultilingue()
 {
     setTitle("Soumettre un freeware");
     StaticText12->setText("Déplacez l'application ici");
-    StaticText13->setText("Vous êtes sur le point d'envoyer les informations d'un logiciel ne se trouvant pas dans la "
-                          "base de données de Lunavelt. Voulez-vous envoyer maintenant les informations de ce logiciel ?");
+    StaticText13->setText(
+        "Vous êtes sur le point d'envoyer les informations d'un logiciel ne se trouvant pas dans la "
+        "base de données de Lunavelt. Voulez-vous envoyer maintenant les informations de ce logiciel ?");
     PushButton3->setCaption("Annuler");
     PushButton2->setCaption("Envoyer");
     StaticText14->setText("Envoi en cours...");

@@ -1,18 +1,22 @@
 #include "mail/signalerprobleme.h"
 
-#include "shell/MainwinState.h"
 #include "components/carbonDeclares.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
+#include "shell/MainwinState.h"
 
 namespace {
 
 const MailBlockDesign kBlock = {567, false, "", false, "", MailAddresses::kDeveloper, "", "De:", "A:", "Sujet:"};
 
-const char* const kKindsFR[] = {"", "Bug-Crash", "Suggestion d'une fonction", "Proposition d'une traduction",
-                                "Un problème dans une fiche technique", "Autre"};
-const char* const kKindsEN[] = {"", "Bogue", "Crash", "Suggestion of a function", "Proposal for a translation",
-                                "A problem in a chart", "Other"};
+const char* const kKindsFR[] = {"",
+                                "Bug-Crash",
+                                "Suggestion d'une fonction",
+                                "Proposition d'une traduction",
+                                "Un problème dans une fiche technique",
+                                "Autre"};
+const char* const kKindsEN[] = {
+    "", "Bogue", "Crash", "Suggestion of a function", "Proposal for a translation", "A problem in a chart", "Other"};
 
 const char* const kThanksFR = "Merci d'avoir pris un peu de votre temps pour corriger Tallowmarch Lunavelt ! Dans "
                               "quelques heures, un développeur de Tallowmarch prendra contact avec vous pour en savoir "
@@ -124,8 +128,8 @@ void signalerprobleme::PushButton4_Action()
     const String kind = PopupMenu2->Text() + PopupMenu3->Text();
     subjectFld->setText("Problème(s) signalé pour Lunavelt " + kind);
     fromAddressFld->setText(EditField5->Text());
-    htmlFld->setText(kind + "-----" + EditField3->Text() + "-----" + EditField4->Text() + "-----" +
-                     EditField5->Text() + "-----" + EditField1->Text());
+    htmlFld->setText(kind + "-----" + EditField3->Text() + "-----" + EditField4->Text() + "-----" + EditField5->Text() +
+                     "-----" + EditField1->Text());
     Timer1->setMode(1);
     PagePanel1->setValue(1);
     carbonDeclares::SmoothResize(this, Width(), Height() - kShrink, 0);

@@ -1,10 +1,10 @@
 #include "setup/DownloadsFolderChoice.h"
 
-#include "shell/MainwinState.h"
 #include "framework/SelectFolderDialog.h"
 #include "framework/System.h"
 #include "framework/Window.h"
 #include "kit/Kit.h"
+#include "shell/MainwinState.h"
 
 namespace downloadsfolder {
 
@@ -30,7 +30,10 @@ fw::FolderItem choose(fw::Window& within, bool english)
     return f;
 }
 
-fw::FolderItem downloadsFolder(const fw::String& chosenPath) { return fw::FolderItem(chosenPath + "/Downloads Lunavelt"); }
+fw::FolderItem downloadsFolder(const fw::String& chosenPath)
+{
+    return fw::FolderItem(chosenPath + "/Downloads Lunavelt");
+}
 
 void create(const fw::String& chosenPath)
 {

@@ -1,8 +1,8 @@
 #include "setup/Prefs.h"
 
-#include "shell/MainwinState.h"
 #include "components/FadeTransition.h"
 #include "setup/DownloadsFolderChoice.h"
+#include "shell/MainwinState.h"
 
 #include "kit/Kit.h"
 
@@ -256,8 +256,8 @@ void Prefs::relabel(bool toEnglish)
         const char* english;
     };
     const Row rows[] = {
-        {[this](const char* t) { StaticText3->setText(t); }, "Enregistrer les téléchargements dans :",
-         "Keep donwloaded files in :"},
+        {[this](const char* t) { StaticText3->setText(t); },
+         "Enregistrer les téléchargements dans :", "Keep donwloaded files in :"},
         {[this](const char* t) { CheckBox1->setCaption(t); }, "Vérifier les mises à jour au démarrage de Lunavelt",
          "Check for updates at launch"},
         {[this](const char* t) { ToolbarPREF1->ToolItem1->setCaption(t); }, "Générale", "General"},

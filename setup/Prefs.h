@@ -1,10 +1,10 @@
 #pragma once
 
-#include "shell/Toolbars.h"
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "shell/Toolbars.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "setup/assistant.h"
 
-#include "shell/Pictures.h"
-#include "shell/ServerSettings.h"
-#include "shell/MainwinState.h"
 #include "catalogue/core/Catalogue.h"
 #include "framework/Application.h"
 #include "framework/System.h"
+#include "shell/MainwinState.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <typeinfo>
 
@@ -63,10 +63,7 @@ void picture(std::unique_ptr<fw::Canvas>& slot, fw::Window* w, const char* name,
     slot->setBackdrop(AssreinstallMask());
 }
 
-MainwinState* liveMainwin()
-{
-    return liveMainwinState();
-}
+MainwinState* liveMainwin() { return liveMainwinState(); }
 
 } // namespace
 
@@ -201,7 +198,8 @@ void assistant::PushButton3_Action()
     main->setCatalogueReinstalling(true);
     // the old catalogue stays until a whole 2xx body that reads as a catalogue replaces it
     TCPSocket1->SetSafeReplace(true);
-    TCPSocket1->SetReplaceCheck([](const fw::FolderItem& f) { return catalogue::Catalogue::check(f.NativePath()).isReplacement(); });
+    TCPSocket1->SetReplaceCheck(
+        [](const fw::FolderItem& f) { return catalogue::Catalogue::check(f.NativePath()).isReplacement(); });
     TCPSocket1->SetTimeout(g_stallTimeout);
     const std::weak_ptr<bool> alive = aliveToken();
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);
@@ -253,8 +251,8 @@ void assistant::TCPSocket1_Error(int32_t)
 
 void assistant::PushButton2_Action() { Close(); }
 void assistant::PushButton4_Action() { Close(); }
-void assistant::PushButton5_Action() {}
-void assistant::PushButton6_Action() {}
+void assistant::PushButton5_Action() { }
+void assistant::PushButton6_Action() { }
 void assistant::PushButton7_Action() { Close(); }
 
 // Every way out shows the main window again; a download cut short keeps the old catalogue.

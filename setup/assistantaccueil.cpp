@@ -1,12 +1,12 @@
 #include "setup/assistantaccueil.h"
 
-#include "shell/Pictures.h"
-#include "shell/MainwinState.h"
 #include "framework/Application.h"
 #include "framework/Streams.h"
 #include "kit/Kit.h"
 #include "kit/Transition.h"
 #include "setup/DownloadsFolderChoice.h"
+#include "shell/MainwinState.h"
+#include "shell/Pictures.h"
 
 #include <typeinfo>
 
@@ -137,10 +137,7 @@ void waitRow(std::unique_ptr<fw::ProgressWheel>& wheel, std::unique_ptr<fw::Stat
     t->setVisible(false);
 }
 
-MainwinState* liveMainwin()
-{
-    return liveMainwinState();
-}
+MainwinState* liveMainwin() { return liveMainwinState(); }
 
 } // namespace
 
@@ -149,8 +146,12 @@ assistantaccueil::String assistantaccueil::LicenceText(const String& language)
     fw::Application* app = fw::Application::instance();
     if (!app)
         return {};
-    const fw::FolderItem file = app->ExecutableFile().Parent().Parent().Child("Resources").Child("licence").Child(
-        isEnglish(language) ? "Licence-EN.txt" : "Licence-FR.txt");
+    const fw::FolderItem file = app->ExecutableFile()
+                                    .Parent()
+                                    .Parent()
+                                    .Child("Resources")
+                                    .Child("licence")
+                                    .Child(isEnglish(language) ? "Licence-EN.txt" : "Licence-FR.txt");
     auto in = file.OpenAsTextFile();
     if (!in)
         return {};

@@ -1,9 +1,9 @@
 #include "shell/AboutWindows.h"
 
-#include "shell/Pictures.h"
-#include "shell/ServerSettings.h"
 #include "carbon/Carbon.h"
 #include "kit/Kit.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 void About1::Layout()
 {

@@ -12,7 +12,7 @@
 class About1 : public fw::Window {
 protected:
     void Layout() override;
-    void CreateControls() override {}
+    void CreateControls() override { }
 };
 
 // The About box.

@@ -9,8 +9,8 @@ namespace {
 enum class Kind { Item, Apple, Prefs, Quit, Window, WindowAction };
 
 struct Row {
-    const char* parent;  // top menu Name, or "" for a top menu
-    const char* holder;  // submenu holder Name, or ""
+    const char* parent; // top menu Name, or "" for a top menu
+    const char* holder; // submenu holder Name, or ""
     const char* name;
     Kind kind;
     const char* french;
@@ -23,16 +23,22 @@ const Row kFileRows[] = {
     {"", "", "FileMenu", Kind::Item, "Fichier", "File", ""},
     {"FileMenu", "", "FichierImprimer", Kind::Item, "Imprimer la fiche", "Print", "Cmd+P"},
     {"FileMenu", "", "FileQuit", Kind::Quit, "Quitter", "Quit", "Cmd+Q"},
-    {"FileMenu", "", "FichierAproposdeTallowmarchLunavelt", Kind::Apple, "A propos de Tallowmarch Lunavelt", "About Tallowmarch Lunavelt", ""},
-    {"FileMenu", "", "FichierRechercherlesmisesàjours", Kind::Apple, "Vérifier les mises à jour", "Check for updates", nullptr},
-    {"FileMenu", "FichierRechercherlesmisesàjours", "RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt", Kind::Item, "Rechercher une mise à jour pour Lunavelt", "Check for a Lunavelt update", ""},
-    {"FileMenu", "FichierRechercherlesmisesàjours", "RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées", Kind::Item, "Rechercher une mise à jour pour la base de données", "Check for a data base update", ""},
+    {"FileMenu", "", "FichierAproposdeTallowmarchLunavelt", Kind::Apple, "A propos de Tallowmarch Lunavelt",
+     "About Tallowmarch Lunavelt", ""},
+    {"FileMenu", "", "FichierRechercherlesmisesàjours", Kind::Apple, "Vérifier les mises à jour", "Check for updates",
+     nullptr},
+    {"FileMenu", "FichierRechercherlesmisesàjours", "RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt",
+     Kind::Item, "Rechercher une mise à jour pour Lunavelt", "Check for a Lunavelt update", ""},
+    {"FileMenu", "FichierRechercherlesmisesàjours", "RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées",
+     Kind::Item, "Rechercher une mise à jour pour la base de données", "Check for a data base update", ""},
     {"FileMenu", "", "UntitledItem1", Kind::Apple, "-", "-", nullptr},
     {"FileMenu", "", "FichierSignaler", Kind::Item, "Signaler", "Announce", nullptr},
-    {"FileMenu", "FichierSignaler", "SignalerUnemiseajour", Kind::Item, "Une mise à jour pour cette fiche", "An update for this freeware", "Cmd+J"},
+    {"FileMenu", "FichierSignaler", "SignalerUnemiseajour", Kind::Item, "Une mise à jour pour cette fiche",
+     "An update for this freeware", "Cmd+J"},
     {"FileMenu", "FichierSignaler", "SignalerUneprobleme", Kind::Item, "Un problème", "A problem", "Cmd+K"},
     {"FileMenu", "", "UntitledSeparator", Kind::Item, "-", "-", nullptr},
-    {"FileMenu", "", "FichierReinstallerlabase", Kind::Item, "Réinstaller la base de données", "Reinstall data base", ""},
+    {"FileMenu", "", "FichierReinstallerlabase", Kind::Item, "Réinstaller la base de données", "Reinstall data base",
+     ""},
     {"FileMenu", "", "FichierPréférences", Kind::Prefs, "Préférences...", "Preferences...", ""},
 };
 
@@ -50,8 +56,10 @@ const Row kEditRows[] = {
 
 const Row kShareRows[] = {
     {"", "", "PartagerMenu", Kind::Item, "Partager", "Share", ""},
-    {"PartagerMenu", "", "PartagerGraverlesgratuicielstéléchargés", Kind::Item, "Graver les gratuiciels téléchargés", "Burn downloaded freewares", "Cmd+B"},
-    {"PartagerMenu", "", "PartagerEnvoyerlaficheparemail", Kind::Item, "Envoyer la fiche par email", "Send informations by e-mail", "Cmd+E"},
+    {"PartagerMenu", "", "PartagerGraverlesgratuicielstéléchargés", Kind::Item, "Graver les gratuiciels téléchargés",
+     "Burn downloaded freewares", "Cmd+B"},
+    {"PartagerMenu", "", "PartagerEnvoyerlaficheparemail", Kind::Item, "Envoyer la fiche par email",
+     "Send informations by e-mail", "Cmd+E"},
 };
 
 const Row kWindowRows[] = {
@@ -67,12 +75,18 @@ const Row kHelpRows[] = {
 fw::MenuItem* create(Kind kind)
 {
     switch (kind) {
-    case Kind::Apple: return new fw::AppleMenuItem();
-    case Kind::Prefs: return new fw::PrefsMenuItem();
-    case Kind::Quit: return new fw::QuitMenuItem();
-    case Kind::Window: return new WindowMenu();
-    case Kind::WindowAction: return new MacWindowActionMenuItem();
-    default: return new fw::MenuItem();
+    case Kind::Apple:
+        return new fw::AppleMenuItem();
+    case Kind::Prefs:
+        return new fw::PrefsMenuItem();
+    case Kind::Quit:
+        return new fw::QuitMenuItem();
+    case Kind::Window:
+        return new WindowMenu();
+    case Kind::WindowAction:
+        return new MacWindowActionMenuItem();
+    default:
+        return new fw::MenuItem();
     }
 }
 

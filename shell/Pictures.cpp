@@ -64,11 +64,11 @@ const Entry kEntries[] = {LUNAVELT_PICTURES(LUNAVELT_PICTURE_ENTRY)};
 
 } // namespace
 
-#define LUNAVELT_DEFINE_PICTURE(name, file, mask)                                                   \
-    fw::PicturePtr name()                                                                           \
-    {                                                                                               \
-        static Slot& slot = registered(*new Slot());                                                \
-        return load(slot, file, mask);                                                              \
+#define LUNAVELT_DEFINE_PICTURE(name, file, mask)                                                                      \
+    fw::PicturePtr name()                                                                                              \
+    {                                                                                                                  \
+        static Slot& slot = registered(*new Slot());                                                                   \
+        return load(slot, file, mask);                                                                                 \
     }
 LUNAVELT_PICTURES(LUNAVELT_DEFINE_PICTURE)
 #undef LUNAVELT_DEFINE_PICTURE

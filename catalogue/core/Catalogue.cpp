@@ -45,7 +45,9 @@ bool readFile(const std::string& path, std::string& out)
 
 class Filler final : public CatalogueSink {
 public:
-    explicit Filler(Catalogue& c) : m_c(c) {}
+    explicit Filler(Catalogue& c)
+        : m_c(c)
+    { }
     void onDate(std::string_view date) override { m_c.date.assign(date); }
     void onRecord(std::string_view name, const std::array<std::string_view, 18>& f) override
     {

@@ -62,8 +62,8 @@ private:
 // How reading a catalogue file went.
 struct ReadResult {
     bool parsed = false; // the file could be read and is well-formed XML with a top element
-    bool faulty = true;  // parsed, but the key/value walk met a fault (or found no list at all)
-    bool dated = false;  // the last "date" entry read is not empty
+    bool faulty = true; // parsed, but the key/value walk met a fault (or found no list at all)
+    bool dated = false; // the last "date" entry read is not empty
     std::size_t records = 0;
 
     // A file from which nothing at all could be read (an HTML page, an empty list, a top

@@ -11,11 +11,11 @@ namespace catalogue {
 namespace {
 
 enum CharClass : uint8_t {
-    kSpace = 1,       // blanks between markup
+    kSpace = 1, // blanks between markup
     kStartSymbol = 2, // may begin a name
-    kSymbol = 4,      // may continue a name
-    kTextStop = 8,    // ends a run of plain text: '<', '&', CR, NUL
-    kRawStop = 16,    // ends a run inside a comment or CDATA: '-', ']', CR, NUL
+    kSymbol = 4, // may continue a name
+    kTextStop = 8, // ends a run of plain text: '<', '&', CR, NUL
+    kRawStop = 16, // ends a run inside a comment or CDATA: '-', ']', CR, NUL
 };
 
 struct CharTable {
@@ -155,7 +155,7 @@ struct Frame {
     const char* name;
     uint32_t nameLength;
     Role role;
-    uint8_t field;     // for Field: which of the eighteen
+    uint8_t field; // for Field: which of the eighteen
     uint32_t children; // nodes so far, every kind counted
 };
 
@@ -186,7 +186,11 @@ bool equalsIgnoringCase(std::string_view text, const char* lowerAscii)
 
 class Reader {
 public:
-    Reader(char* begin, char* end, char endch, CatalogueSink& sink) : m_s(begin), m_end(end), m_endch(endch), m_sink(sink)
+    Reader(char* begin, char* end, char endch, CatalogueSink& sink)
+        : m_s(begin)
+        , m_end(end)
+        , m_endch(endch)
+        , m_sink(sink)
     {
         m_stack.reserve(32);
     }
@@ -472,8 +476,8 @@ private:
             ++m_s;
         if (*m_s == 0)
             return false;
-        const bool declaration = m_s - target == 3 && (target[0] | ' ') == 'x' && (target[1] | ' ') == 'm' &&
-                                 (target[2] | ' ') == 'l';
+        const bool declaration =
+            m_s - target == 3 && (target[0] | ' ') == 'x' && (target[1] | ' ') == 'm' && (target[2] | ' ') == 'l';
         if (declaration) {
             // the declaration is no node: skipped wherever it stands
             while (*m_s != 0 && !(m_s[0] == '?' && endsWith(m_s[1], '>')))
@@ -820,8 +824,9 @@ std::string toUtf8(const std::string& b, Encoding e)
     case Encoding::Utf32BE: {
         const bool le = e == Encoding::Utf32LE;
         for (std::size_t i = 0; i + 4 <= n; i += 4) {
-            const uint32_t u = le ? (d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (static_cast<uint32_t>(d[i + 3]) << 24))
-                                  : ((static_cast<uint32_t>(d[i]) << 24) | (d[i + 1] << 16) | (d[i + 2] << 8) | d[i + 3]);
+            const uint32_t u = le
+                ? (d[i] | (d[i + 1] << 8) | (d[i + 2] << 16) | (static_cast<uint32_t>(d[i + 3]) << 24))
+                : ((static_cast<uint32_t>(d[i]) << 24) | (d[i + 1] << 16) | (d[i + 2] << 8) | d[i + 3]);
             put(u);
         }
         break;

@@ -17,7 +17,7 @@ public:
 
 struct ReaderOutcome {
     bool wellFormed = false; // read, well-formed, with a top element
-    bool faulty = true;      // the walk over the list stopped at a fault, or found no list
+    bool faulty = true; // the walk over the list stopped at a fault, or found no list
 };
 
 // One pass over a catalogue file's bytes, decoding the texts in place: every view handed to the

@@ -136,7 +136,8 @@ public:
     {
         qApp->installEventFilter(this);
         // the press that started the drag is still on its way up the widgets
-        QMetaObject::invokeMethod(this, [this] { m_pressEnds = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_pressEnds = true; }, Qt::QueuedConnection);
     }
 
 protected:

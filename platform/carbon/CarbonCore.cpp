@@ -59,7 +59,7 @@ struct CallFrame : Object {
     bool ownerDone = false;
 };
 
-struct ApplicationObject : Object {};
+struct ApplicationObject : Object { };
 
 OSStatus runFrom(EventHandlerCallRef frameRef, EventRef event)
 {
@@ -317,7 +317,7 @@ SInt32 CFGetRetainCount(CFTypeRef object)
 // --- Events ----------------------------------------------------------------------------
 
 EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr proc) { return proc; }
-void DisposeEventHandlerUPP(EventHandlerUPP) {}
+void DisposeEventHandlerUPP(EventHandlerUPP) { }
 
 OSStatus CreateEvent(CFAllocatorRef, OSType eventClass, UInt32 kind, EventTime when, UInt32, EventRef* outEvent)
 {
@@ -426,9 +426,9 @@ OSStatus RemoveEventHandler(EventHandlerRef handler)
     if (!ho)
         return paramErr;
     if (auto* t = as<TargetObject>(ho->target)) {
-        t->handlers.erase(std::remove_if(t->handlers.begin(), t->handlers.end(),
-                                         [&](const Handler& h) { return h.ref == handler; }),
-                          t->handlers.end());
+        t->handlers.erase(
+            std::remove_if(t->handlers.begin(), t->handlers.end(), [&](const Handler& h) { return h.ref == handler; }),
+            t->handlers.end());
     }
     destroy(handler);
     return noErr;

@@ -50,8 +50,7 @@ EventTime GetCurrentEventTime();
 OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
                            EventParamType* outActualType, ByteCount bufferSize, ByteCount* outActualSize,
                            void* outData);
-OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size,
-                           const void* data);
+OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size, const void* data);
 
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, ItemCount numTypes,
                              const EventTypeSpec* list, void* userData, EventHandlerRef* outRef);
@@ -64,7 +63,7 @@ EventTargetRef HIObjectGetEventTarget(HIObjectRef object);
 
 // Looks a Carbon function up by name in a library at the moment of the call, as the
 // program's declares do; raises fw::FunctionNotFoundException when it is not there.
-#define CARBON_SOFT(library, name)                                                                 \
+#define CARBON_SOFT(library, name)                                                                                     \
     (reinterpret_cast<decltype(&::carbon::name)>(::fw::Declares::require(#name, library)))
 
 namespace seams {
@@ -80,8 +79,8 @@ std::optional<OSStatus> forcedStatus(const char* function);
 } // namespace detail
 
 // First line of every stand-in call that returns a status: the test seam.
-#define CARBON_STATUS_SEAM()                                                                       \
-    if (auto forced_ = ::carbon::detail::forcedStatus(__func__))                                   \
+#define CARBON_STATUS_SEAM()                                                                                           \
+    if (auto forced_ = ::carbon::detail::forcedStatus(__func__))                                                       \
     return *forced_
 
 } // namespace carbon

@@ -24,7 +24,7 @@ struct Object {
     bool immortal = false;
     EventTargetRef target = 0; // made on first use
     // Runs when the last reference goes, before the object leaves the table.
-    virtual void finalize() {}
+    virtual void finalize() { }
     // The OS's own handling at the end of the object's handler chain.
     virtual OSStatus defaultHandler(EventRef) { return eventNotHandledErr; }
 };
@@ -58,8 +58,7 @@ struct EventObject : Object {
 // Makes an event, lets fill set its parameters, sends it to target, lets read look at the
 // parameters the handlers left, releases it and returns the handlers' answer.
 OSStatus sendEvent(EventTargetRef target, OSType eventClass, UInt32 kind,
-                   const std::function<void(EventRef)>& fill = {},
-                   const std::function<void(EventRef)>& read = {});
+                   const std::function<void(EventRef)>& fill = {}, const std::function<void(EventRef)>& read = {});
 // Typed shortcuts for stand-in code.
 template <class T> void setParam(EventRef event, const char (&name)[5], const char (&type)[5], const T& value)
 {
@@ -73,7 +72,7 @@ template <class T> bool getParam(EventRef event, const char (&name)[5], const ch
 // Registers a stand-in function under the Carbon library names (or the system library).
 void registerCarbonFunction(const char* name, fw::Declares::Entry entry);
 void registerSystemFunction(const char* name, fw::Declares::Entry entry);
-#define CARBON_REGISTER(name)                                                                      \
+#define CARBON_REGISTER(name)                                                                                          \
     ::carbon::detail::registerCarbonFunction(#name, reinterpret_cast<::fw::Declares::Entry>(&::carbon::name))
 
 // Each unit registers its own functions; the core calls them all once, at load.

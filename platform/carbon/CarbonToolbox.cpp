@@ -239,8 +239,7 @@ void popUpSearchMenu(HIViewRef view)
                     command.commandID = static_cast<UInt32>(
                         items[command.menu.menuItemIndex - 1]->property("carbonCommand").toULongLong());
             }
-            sendEvent(targetOf(chosen), fourCC("cmds"), 1,
-                      [&](EventRef e) { setParam(e, "----", "hcmd", command); });
+            sendEvent(targetOf(chosen), fourCC("cmds"), 1, [&](EventRef e) { setParam(e, "----", "hcmd", command); });
         }
     }
     CFRelease(menu);
@@ -275,8 +274,8 @@ struct ToolbarItemObject : Object {
         if (GetEventKind(event) != kEventHIObjectInitialize)
             return noErr;
         CFStringRef id = 0;
-        if (GetEventParameter(event, kEventParamToolbarItemIdentifier, kParamType_CFString, nullptr, sizeof id,
-                              nullptr, &id) != noErr)
+        if (GetEventParameter(event, kEventParamToolbarItemIdentifier, kParamType_CFString, nullptr, sizeof id, nullptr,
+                              &id) != noErr)
             return paramErr;
         identifier = textOf(id);
         UInt32 attr = 0;
@@ -458,9 +457,9 @@ using namespace detail;
 
 // --- HIObject ---------------------------------------------------------------------------
 
-OSStatus HIObjectRegisterSubclass(CFStringRef classID, CFStringRef baseClassID, OptionBits, EventHandlerUPP constructProc,
-                                  UInt32 numEvents, const EventTypeSpec* eventList, void* constructData,
-                                  HIObjectClassRef* outClassRef)
+OSStatus HIObjectRegisterSubclass(CFStringRef classID, CFStringRef baseClassID, OptionBits,
+                                  EventHandlerUPP constructProc, UInt32 numEvents, const EventTypeSpec* eventList,
+                                  void* constructData, HIObjectClassRef* outClassRef)
 {
     CARBON_STATUS_SEAM();
     const std::string id = textOf(classID);
@@ -510,8 +509,7 @@ OSStatus HIObjectCreate(CFStringRef classID, EventRef initEvent, HIObjectRef* ou
         InstallEventHandler(target, cls.proc, 1, &construct, cls.constructData, &once);
         void* instance = nullptr;
         const OSStatus constructed = sendEvent(
-            target, kEventClassHIObject, kEventHIObjectConstruct,
-            [&](EventRef e) { setParam(e, "hioi", "hiob", ref); },
+            target, kEventClassHIObject, kEventHIObjectConstruct, [&](EventRef e) { setParam(e, "hioi", "hiob", ref); },
             [&](EventRef e) {
                 GetEventParameter(e, kEventParamHIObjectInstance, typeVoidPtr, nullptr, sizeof instance, nullptr,
                                   &instance);
@@ -829,7 +827,8 @@ OSStatus HISearchFieldCreate(const HIRect* bounds, OptionBits attributes, MenuRe
     edit->setPlaceholderText(QString::fromStdString(textOf(descriptiveText)));
 
     f->icon = edit->addAction(magnifierIcon(), QLineEdit::LeadingPosition);
-    f->cancel = edit->addAction(edit->style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    f->cancel =
+        edit->addAction(edit->style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
     QObject::connect(f->icon.data(), &QAction::triggered, [ref] { popUpSearchMenu(ref); });
     QObject::connect(f->cancel.data(), &QAction::triggered, [ref] {
         SearchFieldObject* sf = fieldOf(ref);

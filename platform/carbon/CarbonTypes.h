@@ -57,8 +57,8 @@ constexpr OSStatus errInvalidMenuRef = -4500; // stand-in's own code for a stale
 // A four-character code: the first character in the most significant byte.
 constexpr OSType fourCC(const char (&code)[5])
 {
-    return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8)
-        | OSType(UInt8(code[3]));
+    return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8) |
+        OSType(UInt8(code[3]));
 }
 
 // The same for a text known only at run time: its first four bytes, padded with zeros.

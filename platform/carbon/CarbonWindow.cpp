@@ -113,9 +113,6 @@ OSStatus GetWindowAttributes(WindowRef window, UInt32* outAttributes)
     return noErr;
 }
 
-EventTargetRef GetWindowEventTarget(WindowRef window)
-{
-    return liveEntry(window) ? targetOf(window) : 0;
-}
+EventTargetRef GetWindowEventTarget(WindowRef window) { return liveEntry(window) ? targetOf(window) : 0; }
 
 } // namespace carbon

@@ -25,10 +25,7 @@ std::map<WindowRef, Rect>& userStates()
     return m;
 }
 
-bool onScreen(const fw::Window* w)
-{
-    return w->isOpened() && !w->isClosed() && w->Visible() && !w->isMinimized();
-}
+bool onScreen(const fw::Window* w) { return w->isOpened() && !w->isClosed() && w->Visible() && !w->isMinimized(); }
 
 OSStatus zoom(fw::Window* w)
 {

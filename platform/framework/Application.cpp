@@ -136,10 +136,7 @@ Window* Application::WindowAt(int index) const
     return m_windows[static_cast<std::size_t>(index)];
 }
 
-void Application::registerWindow(Window* w)
-{
-    m_windows.insert(m_windows.begin(), w);
-}
+void Application::registerWindow(Window* w) { m_windows.insert(m_windows.begin(), w); }
 
 void Application::unregisterWindow(Window* w)
 {
@@ -232,23 +229,37 @@ bool Application::editFallback(const String& name)
     if (!focus)
         return false;
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        if (textEquals(name, "EditCut")) line->cut();
-        else if (textEquals(name, "EditCopy")) line->copy();
-        else if (textEquals(name, "EditPaste")) line->paste();
-        else if (textEquals(name, "EditClear")) line->del();
-        else if (textEquals(name, "EditSelectAll")) line->selectAll();
-        else if (textEquals(name, "EditUndo")) line->undo();
-        else return false;
+        if (textEquals(name, "EditCut"))
+            line->cut();
+        else if (textEquals(name, "EditCopy"))
+            line->copy();
+        else if (textEquals(name, "EditPaste"))
+            line->paste();
+        else if (textEquals(name, "EditClear"))
+            line->del();
+        else if (textEquals(name, "EditSelectAll"))
+            line->selectAll();
+        else if (textEquals(name, "EditUndo"))
+            line->undo();
+        else
+            return false;
         return true;
     }
     if (auto* text = qobject_cast<QTextEdit*>(focus)) {
-        if (textEquals(name, "EditCut")) text->cut();
-        else if (textEquals(name, "EditCopy")) text->copy();
-        else if (textEquals(name, "EditPaste")) text->paste();
-        else if (textEquals(name, "EditClear")) text->textCursor().removeSelectedText();
-        else if (textEquals(name, "EditSelectAll")) text->selectAll();
-        else if (textEquals(name, "EditUndo")) text->undo();
-        else return false;
+        if (textEquals(name, "EditCut"))
+            text->cut();
+        else if (textEquals(name, "EditCopy"))
+            text->copy();
+        else if (textEquals(name, "EditPaste"))
+            text->paste();
+        else if (textEquals(name, "EditClear"))
+            text->textCursor().removeSelectedText();
+        else if (textEquals(name, "EditSelectAll"))
+            text->selectAll();
+        else if (textEquals(name, "EditUndo"))
+            text->undo();
+        else
+            return false;
         return true;
     }
     return false;
@@ -310,10 +321,18 @@ void Application::renderMenuBar()
         for (int i = 0; i < parent->Count(); ++i) {
             MenuItem* item = parent->Item(i);
             switch (item->role()) {
-            case MenuItem::Role::ApplicationMenu: appItems.push_back(item); break;
-            case MenuItem::Role::Preferences: prefs = item; break;
-            case MenuItem::Role::Quit: quit = item; break;
-            default: gather(item); break;
+            case MenuItem::Role::ApplicationMenu:
+                appItems.push_back(item);
+                break;
+            case MenuItem::Role::Preferences:
+                prefs = item;
+                break;
+            case MenuItem::Role::Quit:
+                quit = item;
+                break;
+            default:
+                gather(item);
+                break;
             }
         }
     };

@@ -45,7 +45,7 @@ public:
     int exitCode() const { return m_exitCode; }
 
     // The application's Open event, raised before any window's open handler.
-    virtual void Event_Open() {}
+    virtual void Event_Open() { }
 
     // Front-to-back list of windows, hidden ones included.
     const std::vector<Window*>& windows() const { return m_windows; }

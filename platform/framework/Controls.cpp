@@ -78,9 +78,12 @@ void applyTextStyle(QWidget* w, const TextStyle& s)
 Qt::Alignment alignmentOf(int align)
 {
     switch (align) {
-    case 2: return Qt::AlignHCenter;
-    case 3: return Qt::AlignRight;
-    default: return Qt::AlignLeft;
+    case 2:
+        return Qt::AlignHCenter;
+    case 3:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
     }
 }
 
@@ -268,8 +271,7 @@ class Label : public QLabel {
 public:
     explicit Label(StaticText* owner)
         : m_owner(owner)
-    {
-    }
+    { }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
@@ -706,10 +708,7 @@ void PopupMenu::DeleteAllRows()
 
 int PopupMenu::ListCount() const { return static_cast<QComboBox*>(widget())->count(); }
 
-String PopupMenu::List(int index) const
-{
-    return static_cast<QComboBox*>(widget())->itemText(index).toStdString();
-}
+String PopupMenu::List(int index) const { return static_cast<QComboBox*>(widget())->itemText(index).toStdString(); }
 
 void PopupMenu::setListIndex(int index)
 {
@@ -732,16 +731,25 @@ void PopupMenu::applyStyle() { applyTextStyle(widget(), style); }
 String keyText(QKeyEvent* e)
 {
     switch (e->key()) {
-    case Qt::Key_Up: return String(1, '\x1E');
-    case Qt::Key_Down: return String(1, '\x1F');
-    case Qt::Key_Left: return String(1, '\x1C');
-    case Qt::Key_Right: return String(1, '\x1D');
+    case Qt::Key_Up:
+        return String(1, '\x1E');
+    case Qt::Key_Down:
+        return String(1, '\x1F');
+    case Qt::Key_Left:
+        return String(1, '\x1C');
+    case Qt::Key_Right:
+        return String(1, '\x1D');
     case Qt::Key_Return:
-    case Qt::Key_Enter: return String(1, '\r');
-    case Qt::Key_Escape: return String(1, '\x1B');
-    case Qt::Key_Backspace: return String(1, '\x08');
-    case Qt::Key_Tab: return String(1, '\t');
-    default: return e->text().toStdString();
+    case Qt::Key_Enter:
+        return String(1, '\r');
+    case Qt::Key_Escape:
+        return String(1, '\x1B');
+    case Qt::Key_Backspace:
+        return String(1, '\x08');
+    case Qt::Key_Tab:
+        return String(1, '\t');
+    default:
+        return e->text().toStdString();
     }
 }
 
@@ -852,10 +860,7 @@ Canvas::Canvas(Window* owner)
     attach(new CanvasWidget(this));
 }
 
-Canvas::~Canvas()
-{
-    static_cast<CanvasWidget*>(widget())->detach();
-}
+Canvas::~Canvas() { static_cast<CanvasWidget*>(widget())->detach(); }
 
 void Canvas::setAcceptFocus(bool on)
 {

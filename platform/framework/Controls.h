@@ -72,7 +72,7 @@ public:
 
 protected:
     void attach(QWidget* widget);
-    virtual void enabledChanged() {}
+    virtual void enabledChanged() { }
 
 private:
     friend class PagePanel;

@@ -10,8 +10,7 @@ FunctionNotFoundException::FunctionNotFoundException(const String& function, con
     : std::runtime_error("Function " + function + " not found in " + library)
     , m_function(function)
     , m_library(library)
-{
-}
+{ }
 
 namespace {
 struct Registry {
@@ -58,10 +57,7 @@ void restoreFunctions() { registry().removed.clear(); }
 } // namespace Declares
 
 namespace System {
-bool IsFunctionAvailable(const String& name, const String& library)
-{
-    return Declares::find(name, library) != nullptr;
-}
+bool IsFunctionAvailable(const String& name, const String& library) { return Declares::find(name, library) != nullptr; }
 } // namespace System
 
 } // namespace fw

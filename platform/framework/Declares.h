@@ -23,8 +23,7 @@ class NilObjectException : public std::runtime_error {
 public:
     NilObjectException()
         : std::runtime_error("NilObjectException")
-    {
-    }
+    { }
 };
 
 // Functions the program looks up by name at the moment of a call, as the framework's

@@ -20,8 +20,7 @@ namespace fw {
 
 DragItem::DragItem(std::vector<fw::FolderItem> files)
     : m_files(std::move(files))
-{
-}
+{ }
 
 fw::FolderItem DragItem::FolderItem() const { return m_index < m_files.size() ? m_files[m_index] : fw::FolderItem(); }
 
@@ -97,7 +96,8 @@ void leave(Window* w)
         auto again = registry().find(w);
         if (again == registry().end())
             return;
-        if (std::find(again->second.observers.begin(), again->second.observers.end(), o) != again->second.observers.end())
+        if (std::find(again->second.observers.begin(), again->second.observers.end(), o) !=
+            again->second.observers.end())
             o->dragLeft();
     }
 }
@@ -245,8 +245,7 @@ class FileDropObserver : public DragObserver {
 public:
     explicit FileDropObserver(Window* w)
         : m_window(w)
-    {
-    }
+    { }
     bool wantsDrag(const QMimeData* mime) override { return !localFilesOf(mime).empty(); }
     bool fallback() const override { return true; }
     bool dropped(const QMimeData* mime) override

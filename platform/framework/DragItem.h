@@ -36,9 +36,9 @@ public:
     virtual ~DragObserver() = default;
     // Whether this observer wants the drag shown as accepted.
     virtual bool wantsDrag(const QMimeData* mime) = 0;
-    virtual void dragEntered(const QMimeData*) {}
-    virtual void dragMoved(const QMimeData*) {}
-    virtual void dragLeft() {}
+    virtual void dragEntered(const QMimeData*) { }
+    virtual void dragMoved(const QMimeData*) { }
+    virtual void dragLeft() { }
     // true = the drop was taken here; later observers are then not asked.
     virtual bool dropped(const QMimeData*) { return false; }
     // Asked about a drop only after every other observer passed it on.

@@ -2,8 +2,8 @@
 
 #include "framework/Streams.h"
 
-#include <vmime/vmime.hpp>
 #include <vmime/platforms/posix/posixHandler.hpp>
+#include <vmime/vmime.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -115,7 +115,7 @@ vmime::text textOf(const String& s)
 String subjectField(const String& s)
 {
     const bool plain = isAscii(s) && s.size() <= 70 && s.find("  ") == String::npos &&
-                       (s.empty() || (s.front() != ' ' && s.back() != ' ')) && s.find("=?") == String::npos;
+        (s.empty() || (s.front() != ' ' && s.back() != ' ')) && s.find("=?") == String::npos;
     if (plain)
         return s;
     static const char* const b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -267,9 +267,6 @@ String EmailMessage::Source() const
     return "Subject: " + subjectField(headerText(Subject)) + "\r\n" + out;
 }
 
-FolderItem GetFolderItem(const String& path, int)
-{
-    return FolderItem(path);
-}
+FolderItem GetFolderItem(const String& path, int) { return FolderItem(path); }
 
 } // namespace fw

@@ -20,7 +20,7 @@ namespace fw {
 
 namespace {
 QString q(const String& s) { return QString::fromStdString(s); }
-}
+} // namespace
 
 FolderItem::FolderItem(const String& nativePath)
     : m_path(nativePath)
@@ -36,8 +36,8 @@ int64_t FolderItem::Length() const { return IsValid() ? QFileInfo(q(m_path)).siz
 
 FolderItem FolderItem::Child(const String& name) const
 {
-    if (!IsValid() || name.empty() || name == "." || name == ".." ||
-        name.find('/') != String::npos || name.find('\0') != String::npos)
+    if (!IsValid() || name.empty() || name == "." || name == ".." || name.find('/') != String::npos ||
+        name.find('\0') != String::npos)
         return FolderItem();
     return FolderItem(m_path == "/" ? "/" + name : m_path + "/" + name);
 }
@@ -135,8 +135,9 @@ constexpr const char* kTempEnd = ".tmp";
 
 bool isAlnum(const String& s)
 {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
 }
 } // namespace
 
@@ -155,7 +156,7 @@ bool isOwnTemporaryName(const String& name)
         return false;
     const String end = name.substr(name.size() - tail);
     return end.compare(0, std::strlen(kTempMark), kTempMark) == 0 && end.compare(end.size() - 4, 4, kTempEnd) == 0 &&
-           isAlnum(end.substr(std::strlen(kTempMark), 8));
+        isAlnum(end.substr(std::strlen(kTempMark), 8));
 }
 
 int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String>& savedNames)
@@ -170,8 +171,9 @@ int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String
         const String name = info.fileName().toStdString();
         bool own = isOwnTemporaryName(name);
         for (const String& saved : savedNames)
-            own = own || (name.size() == saved.size() + 7 && name.compare(0, saved.size() + 1, saved + ".") == 0 &&
-                          isAlnum(name.substr(saved.size() + 1)));
+            own = own ||
+                (name.size() == saved.size() + 7 && name.compare(0, saved.size() + 1, saved + ".") == 0 &&
+                 isAlnum(name.substr(saved.size() + 1)));
         if (own && QFile::remove(info.absoluteFilePath()))
             ++removed;
     }

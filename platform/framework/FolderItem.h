@@ -34,7 +34,7 @@ public:
     FolderItem Child(const String& name) const;
     FolderItem Parent() const;
 
-    bool CreateAsFolder() const;     // false when it could not be created
+    bool CreateAsFolder() const; // false when it could not be created
     // Whether this user may create and replace files in this folder.
     bool IsWriteable() const;
     // Tests stand in for the system's answer (running as root, every folder is writeable).

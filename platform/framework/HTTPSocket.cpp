@@ -42,10 +42,7 @@ String InternetHeaders::Value(const String& name) const
     return String();
 }
 
-void InternetHeaders::AppendHeader(const String& name, const String& value)
-{
-    m_entries.emplace_back(name, value);
-}
+void InternetHeaders::AppendHeader(const String& name, const String& value) { m_entries.emplace_back(name, value); }
 
 namespace {
 
@@ -57,8 +54,7 @@ void ensureCurlGlobal()
 
 int32_t saturate(int64_t n)
 {
-    return n > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                    : static_cast<int32_t>(n);
+    return n > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(n);
 }
 
 bool isFetchable(const String& url)
@@ -162,10 +158,7 @@ struct ResponseTracker {
     int32_t finalStatus() const { return hopConnected ? status : 0; }
     int64_t announced() const { return contentLength > 0 ? contentLength : 0; }
     // Content-Length is only a promise when the body is not chunked.
-    bool lengthAsAnnounced(int64_t received) const
-    {
-        return chunked || contentLength < 0 || received == contentLength;
-    }
+    bool lengthAsAnnounced(int64_t received) const { return chunked || contentLength < 0 || received == contentLength; }
 };
 
 size_t trackHeader(char* data, size_t size, size_t count, void* user)
@@ -222,7 +215,7 @@ size_t appendBody(char* data, size_t size, size_t count, void* user)
     const size_t n = size * count;
     if (q->maxBytes > 0 && static_cast<int64_t>(q->body.size() + n) > q->maxBytes) {
         q->tooLarge = true;
-        return 0;   // curl ends the transfer
+        return 0; // curl ends the transfer
     }
     q->body.append(data, n);
     return n;
@@ -314,8 +307,7 @@ public:
         , m_file(std::move(file))
         , m_safe(safe)
         , m_check(std::move(check))
-    {
-    }
+    { }
 
     ~Transfer()
     {
@@ -387,8 +379,8 @@ public:
             return false;
         }
         if (timeoutSeconds > 0) {
-            m_idleMs = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(timeoutSeconds) * 1000,
-                                                          std::numeric_limits<int>::max()));
+            m_idleMs = static_cast<int>(
+                std::min<int64_t>(static_cast<int64_t>(timeoutSeconds) * 1000, std::numeric_limits<int>::max()));
             m_idle->start(m_idleMs);
         }
         return true;
@@ -658,7 +650,7 @@ private:
             else if (m_check && !m_check(FolderItem(m_tempPath)))
                 e.code = kErrorRejected;
             else if (m_stopped)
-                return;   // stopped by the check after all; nothing more to report
+                return; // stopped by the check after all; nothing more to report
             else if (::rename(m_tempPath.c_str(), m_file.NativePath().c_str()) != 0)
                 e.code = kErrorReplaceFailed;
             else
@@ -851,8 +843,8 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
     m_errorCode = rc == CURLE_OK ? 0 : connectionErrorCode(rc);
     m_bytesReceived = static_cast<int64_t>(query.body.size());
     m_totalBytes = query.response.announced();
-    m_complete = rc == CURLE_OK && m_status >= 200 && m_status < 300 &&
-                 query.response.lengthAsAnnounced(m_bytesReceived);
+    m_complete =
+        rc == CURLE_OK && m_status >= 200 && m_status < 300 && query.response.lengthAsAnnounced(m_bytesReceived);
     if (query.tooLarge) {
         m_errorCode = kErrorTooLarge;
         return String();
@@ -864,7 +856,8 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
 {
     Disconnect();
     resetResults();
-    auto transfer = std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
+    auto transfer =
+        std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
     transfer->setMaxBytes(m_maxBytes);
     if (!isFetchable(url)) {
         transfer->failLater(kErrorURLRefused);

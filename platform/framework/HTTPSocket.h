@@ -26,12 +26,12 @@ public:
     // CURLcode: in Error, for a connection that could not be established; in
     // ErrorCode(), also for a plain download cut short after it was established.
     static constexpr int32_t kErrorTargetNotCreatable = 1;
-    static constexpr int32_t kErrorURLRefused = -1;      // not http/https, malformed, or redirected elsewhere
-    static constexpr int32_t kErrorIncomplete = -2;      // safe replace: body shorter than announced, or cut
-    static constexpr int32_t kErrorHTTPStatus = -3;      // safe replace: status not 2xx
-    static constexpr int32_t kErrorReplaceFailed = -4;   // safe replace: the file could not be written or renamed
-    static constexpr int32_t kErrorRejected = -5;        // safe replace: the replace check refused the body
-    static constexpr int32_t kErrorTooLarge = -6;        // the body went past the size cap
+    static constexpr int32_t kErrorURLRefused = -1; // not http/https, malformed, or redirected elsewhere
+    static constexpr int32_t kErrorIncomplete = -2; // safe replace: body shorter than announced, or cut
+    static constexpr int32_t kErrorHTTPStatus = -3; // safe replace: status not 2xx
+    static constexpr int32_t kErrorReplaceFailed = -4; // safe replace: the file could not be written or renamed
+    static constexpr int32_t kErrorRejected = -5; // safe replace: the replace check refused the body
+    static constexpr int32_t kErrorTooLarge = -6; // the body went past the size cap
     // What the blocking query keeps at most: it answers with a few bytes (a version).
     static constexpr int64_t kQueryBodyCap = 64 * 1024;
 
@@ -76,12 +76,12 @@ public:
     void SetReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
 
     // Results of the last query, or of the download as of its last event.
-    int32_t HTTPStatusCode() const { return m_status; }   // 0 when no response came
-    int32_t ErrorCode() const { return m_errorCode; }     // 0 when the transfer ended cleanly
+    int32_t HTTPStatusCode() const { return m_status; } // 0 when no response came
+    int32_t ErrorCode() const { return m_errorCode; } // 0 when the transfer ended cleanly
     bool LastQueryComplete() const { return m_complete; } // whole body, status 2xx
     const InternetHeaders& ResponseHeaders() const { return m_headers; }
     int64_t BytesReceived64() const { return m_bytesReceived; }
-    int64_t TotalBytes64() const { return m_totalBytes; }   // Content-Length, 0 when none
+    int64_t TotalBytes64() const { return m_totalBytes; } // Content-Length, 0 when none
 
     // Design values; the URL carries host and port, so these do not affect a Get.
     String Address() const { return m_address; }
@@ -95,8 +95,7 @@ public:
     std::function<void()> Connected;
     // Byte counts saturate at 2^31-1; the 64-bit getters hold the real ones.
     std::function<void(int32_t bytesReceived, int32_t totalBytes, const String& newData)> ReceiveProgress;
-    std::function<void(const String& url, int32_t httpStatus, const InternetHeaders& headers,
-                       const FolderItem& file)>
+    std::function<void(const String& url, int32_t httpStatus, const InternetHeaders& headers, const FolderItem& file)>
         DownloadComplete;
     std::function<void(int32_t code)> Error;
 

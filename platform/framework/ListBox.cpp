@@ -66,8 +66,7 @@ public:
     RowDelegate(ListBox* owner, QObject* parent)
         : QStyledItemDelegate(parent)
         , m_owner(owner)
-    {
-    }
+    { }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int row = index.row();
@@ -84,7 +83,8 @@ public:
         }
         bool textDone = false;
         const int baseline = (option.rect.height() + p->fontMetrics().ascent() - p->fontMetrics().descent()) / 2;
-        QColor textColour = selected && !bgDone ? option.palette.highlightedText().color() : option.palette.text().color();
+        QColor textColour =
+            selected && !bgDone ? option.palette.highlightedText().color() : option.palette.text().color();
         if (m_owner->CellTextPaint) {
             textDone = m_owner->CellTextPaint(g, row, 0, 4, baseline);
             // the handler chose the colour the framework draws the text in
@@ -112,8 +112,7 @@ class ListView : public QListView {
 public:
     explicit ListView(ListBox* owner)
         : m_owner(owner)
-    {
-    }
+    { }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override

@@ -8,8 +8,7 @@ MenuItem::MenuItem() = default;
 
 MenuItem::MenuItem(const String& text)
     : Text(text)
-{
-}
+{ }
 
 MenuItem::~MenuItem() = default;
 

@@ -56,7 +56,7 @@ public:
     virtual bool Action();
     std::function<bool()> ActionEvent;
     // Raised when the menu holding this item is about to open.
-    virtual void EnableMenu() {}
+    virtual void EnableMenu() { }
 
     // Finds an item by Name anywhere below this one.
     MenuItem* Find(const String& name);

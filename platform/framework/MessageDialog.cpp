@@ -11,10 +11,14 @@ std::function<MessageDialogButton*(MessageDialog&)> g_hook;
 QMessageBox::Icon iconOf(int icon)
 {
     switch (icon) {
-    case 1: return QMessageBox::Warning;
-    case 2: return QMessageBox::Critical;
-    case 3: return QMessageBox::Question;
-    default: return QMessageBox::Information;
+    case 1:
+        return QMessageBox::Warning;
+    case 2:
+        return QMessageBox::Critical;
+    case 3:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::Information;
     }
 }
 } // namespace

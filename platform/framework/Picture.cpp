@@ -51,15 +51,13 @@ Graphics::Graphics(Picture* target)
     : m_target(target)
     , m_width(target->Width())
     , m_height(target->Height())
-{
-}
+{ }
 
 Graphics::Graphics(QPainter* painter, int width, int height)
     : m_external(painter)
     , m_width(width)
     , m_height(height)
-{
-}
+{ }
 
 Graphics::~Graphics() = default;
 
@@ -78,8 +76,8 @@ void Graphics::DrawPicture(const PicturePtr& pic, int x, int y)
     DrawPicture(pic, x, y, pic->Width(), pic->Height(), 0, 0, pic->Width(), pic->Height());
 }
 
-void Graphics::DrawPicture(const PicturePtr& pic, int x, int y, int destW, int destH, int srcX,
-                           int srcY, int srcW, int srcH)
+void Graphics::DrawPicture(const PicturePtr& pic, int x, int y, int destW, int destH, int srcX, int srcY, int srcW,
+                           int srcH)
 {
     if (!pic)
         return;
@@ -135,15 +133,9 @@ int Graphics::StringWidth(const String& text)
     return fm.horizontalAdvance(QString::fromStdString(text));
 }
 
-int Graphics::TextAscent()
-{
-    return QFontMetrics(makeFont(TextFont, TextSize, Bold, Italic, Underline)).ascent();
-}
+int Graphics::TextAscent() { return QFontMetrics(makeFont(TextFont, TextSize, Bold, Italic, Underline)).ascent(); }
 
-int Graphics::TextHeight()
-{
-    return QFontMetrics(makeFont(TextFont, TextSize, Bold, Italic, Underline)).height();
-}
+int Graphics::TextHeight() { return QFontMetrics(makeFont(TextFont, TextSize, Bold, Italic, Underline)).height(); }
 
 Picture::Picture(int width, int height)
     : m_image(std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied))
@@ -153,8 +145,7 @@ Picture::Picture(int width, int height)
 
 Picture::Picture(const QImage& image)
     : m_image(std::make_unique<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)))
-{
-}
+{ }
 
 Picture::~Picture() = default;
 
@@ -200,10 +191,7 @@ Graphics& Picture::graphics()
 
 QImage& Picture::image() { return *m_image; }
 
-uint64_t Picture::generation() const
-{
-    return m_generation + (m_mask ? m_mask->generation() << 20 : 0);
-}
+uint64_t Picture::generation() const { return m_generation + (m_mask ? m_mask->generation() << 20 : 0); }
 
 const QImage& Picture::composed()
 {
@@ -213,8 +201,7 @@ const QImage& Picture::composed()
     if (m_composed && m_composedAt == gen)
         return *m_composed;
     QImage out = m_image->convertToFormat(QImage::Format_ARGB32);
-    const QImage mask = m_mask->image().convertToFormat(QImage::Format_Grayscale8)
-                            .scaled(out.size());
+    const QImage mask = m_mask->image().convertToFormat(QImage::Format_Grayscale8).scaled(out.size());
     for (int y = 0; y < out.height(); ++y) {
         auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));
         const uchar* m = mask.constScanLine(y);

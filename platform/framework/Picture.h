@@ -44,8 +44,7 @@ public:
 
     // Whole picture at (x, y), or the source rectangle scaled into the destination.
     void DrawPicture(const PicturePtr& pic, int x, int y);
-    void DrawPicture(const PicturePtr& pic, int x, int y, int destW, int destH, int srcX, int srcY,
-                     int srcW, int srcH);
+    void DrawPicture(const PicturePtr& pic, int x, int y, int destW, int destH, int srcX, int srcY, int srcW, int srcH);
     void DrawString(const String& text, int x, int baselineY);
     void DrawLine(int x1, int y1, int x2, int y2);
     void DrawRect(int x, int y, int w, int h);

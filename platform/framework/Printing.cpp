@@ -54,8 +54,7 @@ void PrinterSetup::setOutputPDF(const String& nativePath)
 PrintGraphics::PrintGraphics(std::unique_ptr<QPainter> painter, int width, int height)
     : Graphics(painter.get(), width, height)
     , m_painter(std::move(painter))
-{
-}
+{ }
 
 PrintGraphics::~PrintGraphics()
 {

@@ -81,8 +81,25 @@ bool offers(const std::vector<String>& lines, const char* keyword, const char* m
 
 class SMTPSocket::Session : public std::enable_shared_from_this<Session> {
 public:
-    enum State { Idle, Connecting, Greeting, Helo, Ehlo, StartTls, Handshake, AuthPlain, AuthUser, AuthPass, AuthDone,
-                 Mail, Rcpt, Data, Body, Quitting, Done };
+    enum State {
+        Idle,
+        Connecting,
+        Greeting,
+        Helo,
+        Ehlo,
+        StartTls,
+        Handshake,
+        AuthPlain,
+        AuthUser,
+        AuthPass,
+        AuthDone,
+        Mail,
+        Rcpt,
+        Data,
+        Body,
+        Quitting,
+        Done
+    };
 
     Session(SMTPSocket* owner, int timeout)
         : m_owner(owner)
@@ -182,13 +199,18 @@ private:
         if (m_state == Quitting || m_state == Done)
             return finishQuietly();
         switch (e) {
-        case QAbstractSocket::ConnectionRefusedError: return fail(kErrorConnectionRefused);
-        case QAbstractSocket::HostNotFoundError: return fail(kErrorNameResolution);
-        case QAbstractSocket::SocketTimeoutError: return fail(kErrorTimeout);
+        case QAbstractSocket::ConnectionRefusedError:
+            return fail(kErrorConnectionRefused);
+        case QAbstractSocket::HostNotFoundError:
+            return fail(kErrorNameResolution);
+        case QAbstractSocket::SocketTimeoutError:
+            return fail(kErrorTimeout);
         case QAbstractSocket::SslHandshakeFailedError:
         case QAbstractSocket::SslInternalError:
-        case QAbstractSocket::SslInvalidUserDataError: return fail(kErrorTLS);
-        default: return fail(kErrorLostConnection);
+        case QAbstractSocket::SslInvalidUserDataError:
+            return fail(kErrorTLS);
+        default:
+            return fail(kErrorLostConnection);
         }
     }
 
@@ -207,7 +229,8 @@ private:
             if (line.endsWith('\r'))
                 line.chop(1);
             if (line.size() < 3 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
-                !std::isdigit(static_cast<unsigned char>(line[1])) || !std::isdigit(static_cast<unsigned char>(line[2])))
+                !std::isdigit(static_cast<unsigned char>(line[1])) ||
+                !std::isdigit(static_cast<unsigned char>(line[2])))
                 return fail(kErrorProtocol);
             const bool more = line.size() > 3 && line[3] == '-';
             m_lines.push_back(line.size() > 4 ? line.mid(4).toStdString() : String());
@@ -310,7 +333,7 @@ private:
     {
         if (offers(ehlo, "AUTH", "PLAIN")) {
             const QByteArray token = QByteArray(1, '\0') + QByteArray::fromStdString(m_owner->Username) +
-                                     QByteArray(1, '\0') + QByteArray::fromStdString(m_owner->Password);
+                QByteArray(1, '\0') + QByteArray::fromStdString(m_owner->Password);
             return send("AUTH PLAIN " + token.toBase64(), AuthPlain);
         }
         if (offers(ehlo, "AUTH", "LOGIN"))
@@ -403,8 +426,7 @@ private:
 
 SMTPSocket::SMTPSocket()
     : m_timeout(g_defaultTimeout)
-{
-}
+{ }
 
 SMTPSocket::~SMTPSocket() { Disconnect(); }
 

@@ -26,7 +26,7 @@ bool commitSaveFile(QSaveFile& file, bool writeError)
         ok = ::fsync(file.handle()) == 0;
     if (!ok) {
         file.cancelWriting();
-        (void)file.commit();   // only removes the temporary file
+        (void)file.commit(); // only removes the temporary file
         return false;
     }
     return file.commit();

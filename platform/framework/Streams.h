@@ -53,7 +53,7 @@ private:
 class TextInputStream {
 public:
     ~TextInputStream();
-    String ReadLine();   // without its line end (LF, CRLF or CR)
+    String ReadLine(); // without its line end (LF, CRLF or CR)
     String ReadAll();
     bool EOF_() const;
     bool EndOfFile() const { return EOF_(); }

@@ -22,7 +22,7 @@ std::function<void(const String&)> g_msgbox;
 std::function<bool(const String&)> g_showurl;
 std::vector<System::LogLine> g_log;
 int g_beeps = 0;
-}
+} // namespace
 
 bool System::Gestalt(const String& selector, int32_t& result)
 {

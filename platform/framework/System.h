@@ -19,7 +19,7 @@ namespace Network {
 // True when an interface other than loopback is up (or the hook says so).
 bool IsConnected();
 void setIsConnectedHook(std::function<bool()> hook);
-}
+} // namespace Network
 
 // Writes to syslog and to the test sink.
 void Log(int level, const String& message);

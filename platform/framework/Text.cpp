@@ -98,10 +98,7 @@ bool TextMatch::within(std::string_view s) const
     return q(s).indexOf(QStringView(m_utf16), 0, Qt::CaseInsensitive) >= 0;
 }
 
-int textCompare(const String& a, const String& b)
-{
-    return QString::compare(q(a), q(b), Qt::CaseInsensitive);
-}
+int textCompare(const String& a, const String& b) { return QString::compare(q(a), q(b), Qt::CaseInsensitive); }
 
 int textInStr(const String& haystack, const String& needle)
 {

@@ -16,18 +16,15 @@ bool textEquals(const String& a, const String& b);
 int textCompare(const String& a, const String& b);
 // Position (1-based, in characters) of needle in haystack, 0 when absent; "" is found at 1.
 int textInStr(const String& haystack, const String& needle);
-inline bool textContains(const String& haystack, const String& needle)
-{
-    return textInStr(haystack, needle) > 0;
-}
+inline bool textContains(const String& haystack, const String& needle) { return textInStr(haystack, needle) > 0; }
 
 // One text compared with many (a filter over a list): decides as textEquals and
 // textContains do, with the text prepared once.
 class TextMatch {
 public:
     explicit TextMatch(const String& text);
-    bool equals(std::string_view s) const;  // textEquals(s, text)
-    bool within(std::string_view s) const;  // textContains(s, text)
+    bool equals(std::string_view s) const; // textEquals(s, text)
+    bool within(std::string_view s) const; // textContains(s, text)
 
 private:
     String m_text;
@@ -44,8 +41,8 @@ int textLen(const String& s);
 String textRight(const String& s, int count);
 String textLeft(const String& s, int count);
 // Program texts use CR between lines; these convert at the widget boundary.
-String textFromLines(const String& s);   // LF / CRLF -> CR
-String textToLines(const String& s);     // CR / CRLF -> LF
+String textFromLines(const String& s); // LF / CRLF -> CR
+String textToLines(const String& s); // CR / CRLF -> LF
 // Text cut to at most maxBytes bytes without splitting a UTF-8 character.
 String textTruncateBytes(const String& s, std::size_t maxBytes);
 

@@ -6,12 +6,11 @@
 #include "framework/DragItem.h"
 #include "framework/Toolbar.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThread>
-#include <QWindow>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -21,9 +20,10 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QAction>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -58,8 +58,7 @@ class WindowFrame : public QMainWindow {
 public:
     explicit WindowFrame(Window* owner)
         : m_owner(owner)
-    {
-    }
+    { }
     void detach() { m_owner = nullptr; }
 
 protected:
@@ -113,8 +112,7 @@ class ContentArea : public QWidget {
 public:
     explicit ContentArea(Window* owner)
         : m_owner(owner)
-    {
-    }
+    { }
     void detach() { m_owner = nullptr; }
 
 protected:
@@ -404,9 +402,11 @@ std::vector<Control*> readingOrder(std::vector<Control*> controls)
         std::size_t j = i;
         while (j < controls.size() && controls[j]->Top() < rowEnd)
             ++j;
-        std::stable_sort(controls.begin() + static_cast<std::ptrdiff_t>(i), controls.begin() + static_cast<std::ptrdiff_t>(j),
+        std::stable_sort(controls.begin() + static_cast<std::ptrdiff_t>(i),
+                         controls.begin() + static_cast<std::ptrdiff_t>(j),
                          [](Control* a, Control* b) { return a->Left() < b->Left(); });
-        ordered.insert(ordered.end(), controls.begin() + static_cast<std::ptrdiff_t>(i), controls.begin() + static_cast<std::ptrdiff_t>(j));
+        ordered.insert(ordered.end(), controls.begin() + static_cast<std::ptrdiff_t>(i),
+                       controls.begin() + static_cast<std::ptrdiff_t>(j));
         i = j;
     }
     return ordered;
@@ -547,7 +547,8 @@ bool Window::paintNow(int maxMs)
         QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
     QElapsedTimer waited;
     waited.start();
-    while (!d->frame->testAttribute(Qt::WA_Mapped) || !d->frame->windowHandle() || !d->frame->windowHandle()->isExposed()) {
+    while (!d->frame->testAttribute(Qt::WA_Mapped) || !d->frame->windowHandle() ||
+           !d->frame->windowHandle()->isExposed()) {
         if (waited.elapsed() >= maxMs || !isOnScreen())
             return false;
         QCoreApplication::processEvents(windowSystemOnly);
@@ -560,10 +561,7 @@ bool Window::paintNow(int maxMs)
 
 void Window::Minimize() { d->frame->showMinimized(); }
 void Window::Restore() { d->frame->showNormal(); }
-bool Window::isOnScreen() const
-{
-    return !m_closed && frameWidget()->isVisible() && !frameWidget()->isMinimized();
-}
+bool Window::isOnScreen() const { return !m_closed && frameWidget()->isVisible() && !frameWidget()->isMinimized(); }
 
 bool Window::isMinimized() const { return d->frame->isMinimized(); }
 

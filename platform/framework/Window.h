@@ -25,8 +25,16 @@ class DragObserver;
 class Window {
 public:
     // Frame kinds by number as window designs give them.
-    enum Frame { Document = 0, MovableModal = 1, ModalDialog = 2, Floating = 3, PlainBox = 4,
-                 ShadowedBox = 5, GlobalFloating = 7, Sheet = 8 };
+    enum Frame {
+        Document = 0,
+        MovableModal = 1,
+        ModalDialog = 2,
+        Floating = 3,
+        PlainBox = 4,
+        ShadowedBox = 5,
+        GlobalFloating = 7,
+        Sheet = 8
+    };
 
     Window();
     virtual ~Window();
@@ -110,27 +118,27 @@ public:
     static const std::vector<Window*>& allWindows();
 
     // Events, named as the framework names them; defaults do nothing.
-    virtual void Event_Open() {}
+    virtual void Event_Open() { }
     // Asked before the window closes by the user's hand (appQuitting false) or because the
     // application quits (true, asked of every window before any closes); true keeps it open.
     virtual bool Event_CancelClose(bool /*appQuitting*/) { return false; }
-    virtual void Event_Close() {}
+    virtual void Event_Close() { }
     virtual bool Event_MouseDown(int, int) { return false; }
-    virtual void Event_MouseUp(int, int) {}
-    virtual void Event_MouseDrag(int, int) {}
+    virtual void Event_MouseUp(int, int) { }
+    virtual void Event_MouseDrag(int, int) { }
     virtual bool Event_KeyDown(const String&) { return false; }
-    virtual void Event_Activate() {}
-    virtual void Event_Deactivate() {}
-    virtual void Event_Minimize() {}
-    virtual void Event_Restore() {}
-    virtual void Event_Paint(Graphics&) {}
-    virtual void Event_DropObject(DragItem&, int32_t) {}
+    virtual void Event_Activate() { }
+    virtual void Event_Deactivate() { }
+    virtual void Event_Minimize() { }
+    virtual void Event_Restore() { }
+    virtual void Event_Paint(Graphics&) { }
+    virtual void Event_DropObject(DragItem&, int32_t) { }
 
 protected:
     // Builds the controls, sets their design values, then binds their handlers.
-    virtual void CreateControls() {}
+    virtual void CreateControls() { }
     // Applies the window's design values; runs before CreateControls.
-    virtual void Layout() {}
+    virtual void Layout() { }
 
 private:
     friend class WindowFrame;

@@ -9,7 +9,7 @@ namespace {
 constexpr unsigned kParse = pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
 pugi::xml_node node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
-}
+} // namespace
 
 const std::vector<void*>& XmlNode::children() const
 {
@@ -21,10 +21,7 @@ const std::vector<void*>& XmlNode::children() const
     return it->second;
 }
 
-int XmlNode::ChildCount() const
-{
-    return m_node ? static_cast<int>(children().size()) : 0;
-}
+int XmlNode::ChildCount() const { return m_node ? static_cast<int>(children().size()) : 0; }
 
 XmlNode XmlNode::Child(int index) const
 {
@@ -47,8 +44,7 @@ String XmlNode::Value() const { return m_node ? node(m_node).value() : ""; }
 XmlDocument::XmlDocument()
     : m_doc(std::make_unique<pugi::xml_document>())
     , m_index(std::make_shared<XmlNode::ChildIndex>())
-{
-}
+{ }
 
 XmlDocument::~XmlDocument() = default;
 

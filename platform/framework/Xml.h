@@ -10,7 +10,7 @@
 namespace pugi {
 class xml_document;
 class xml_node;
-}
+} // namespace pugi
 
 namespace fw {
 
@@ -26,7 +26,7 @@ public:
     explicit operator bool() const { return !IsNull(); }
 
     int ChildCount() const;
-    XmlNode Child(int index) const;   // null node when out of range
+    XmlNode Child(int index) const; // null node when out of range
     XmlNode FirstChild() const { return Child(0); }
     String Name() const;
     // An element's value is ""; a text node's, comment's or PI's is its content.
@@ -37,7 +37,10 @@ public:
 
 private:
     friend class XmlDocument;
-    XmlNode(void* node, std::shared_ptr<ChildIndex> index) : m_node(node), m_index(std::move(index)) {}
+    XmlNode(void* node, std::shared_ptr<ChildIndex> index)
+        : m_node(node)
+        , m_index(std::move(index))
+    { }
     const std::vector<void*>& children() const;
     void* m_node = nullptr; // pugi::xml_node_struct
     std::shared_ptr<ChildIndex> m_index;

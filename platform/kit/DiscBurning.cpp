@@ -115,7 +115,6 @@ std::vector<DRDeviceMBS> parseDevices(const QString& output)
 void setXorrisoProgram(const fw::String& program) { g_program = program; }
 fw::String xorrisoProgram() { return stdstr(programPath()); }
 
-
 DRFolderPtr DRFolderMBS::folderWithPath(const fw::FolderItem& folder)
 {
     if (!folder.IsValid())
@@ -169,7 +168,6 @@ std::vector<fw::String> DRBurnMBS::xorrisoArguments(const DRTrackMBS& track, con
     return args;
 }
 
-
 struct DRBurnSetupPanelMBS::Panel {
     QDialog dialog;
     QRadioButton* deviceButton = nullptr;
@@ -187,7 +185,9 @@ struct DRBurnSetupPanelMBS::Panel {
     bool scanning = false;
     bool modeChosen = false;
 
-    explicit Panel(QWidget* parent) : dialog(parent) {}
+    explicit Panel(QWidget* parent)
+        : dialog(parent)
+    { }
     ~Panel()
     {
         if (scan && scan->state() != QProcess::NotRunning) {
@@ -216,8 +216,9 @@ struct DRBurnSetupPanelMBS::Panel {
             deviceMenu->addItem(qstr(d.displayName()));
         if (devices.empty()) {
             deviceMenu->addItem(tr2("No disc recorder", "Aucun graveur"));
-            deviceNote->setText(tr2("No disc recorder was found on this computer. You can write a disc image file instead.",
-                                    "Aucun graveur n'a été trouvé sur cet ordinateur. Vous pouvez écrire une image disque à la place."));
+            deviceNote->setText(tr2(
+                "No disc recorder was found on this computer. You can write a disc image file instead.",
+                "Aucun graveur n'a été trouvé sur cet ordinateur. Vous pouvez écrire une image disque à la place."));
             deviceNote->show();
             if (!modeChosen)
                 imageButton->setChecked(true);
@@ -287,7 +288,8 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
         w->setObjectName(name);
         return w;
     };
-    p.deviceButton = static_cast<QRadioButton*>(named(new QRadioButton(tr2("Disc recorder:", "Graveur :")), "deviceButton"));
+    p.deviceButton =
+        static_cast<QRadioButton*>(named(new QRadioButton(tr2("Disc recorder:", "Graveur :")), "deviceButton"));
     p.deviceMenu = static_cast<QComboBox*>(named(new QComboBox, "deviceMenu"));
     p.deviceMenu->setMinimumWidth(280);
     auto* deviceRow = new QHBoxLayout;
@@ -300,7 +302,8 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
     p.deviceNote->setContentsMargins(24, 0, 0, 0);
     layout->addWidget(p.deviceNote);
 
-    p.imageButton = static_cast<QRadioButton*>(named(new QRadioButton(tr2("Disc image file:", "Image disque :")), "imageButton"));
+    p.imageButton =
+        static_cast<QRadioButton*>(named(new QRadioButton(tr2("Disc image file:", "Image disque :")), "imageButton"));
     p.imagePath = static_cast<QLineEdit*>(named(new QLineEdit, "imagePath"));
     // filled by the file chooser, which asks before replacing a file
     p.imagePath->setReadOnly(true);
@@ -316,9 +319,10 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
         named(new QCheckBox(tr2("Leave the disc appendable (more sessions can be added later)",
                                 "Laisser le disque ouvert (d'autres sessions pourront y être ajoutées)")),
               "appendableBox"));
-    p.testBurnBox = static_cast<QCheckBox*>(named(
-        new QCheckBox(tr2("Test burn (simulate: nothing is written to the disc)", "Gravure d'essai (simulation : rien n'est écrit sur le disque)")),
-        "testBurnBox"));
+    p.testBurnBox = static_cast<QCheckBox*>(
+        named(new QCheckBox(tr2("Test burn (simulate: nothing is written to the disc)",
+                                "Gravure d'essai (simulation : rien n'est écrit sur le disque)")),
+              "testBurnBox"));
     p.appendableBox->setVisible(m_canAppend);
     p.testBurnBox->setVisible(m_canTest);
     layout->addSpacing(6);
@@ -350,10 +354,11 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
     QObject::connect(p.cancelButton, &QPushButton::clicked, &d, &QDialog::reject);
     QObject::connect(p.chooseButton, &QPushButton::clicked, &d, [&p] {
         const QString start = p.imagePath->text().isEmpty()
-                                  ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/Disc.iso"
-                                  : p.imagePath->text();
-        const QString file = QFileDialog::getSaveFileName(&p.dialog, tr2("Save the disc image", "Enregistrer l'image disque"), start,
-                                                          tr2("Disc images (*.iso);;All files (*)", "Images disque (*.iso);;Tous les fichiers (*)"));
+            ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/Disc.iso"
+            : p.imagePath->text();
+        const QString file = QFileDialog::getSaveFileName(
+            &p.dialog, tr2("Save the disc image", "Enregistrer l'image disque"), start,
+            tr2("Disc images (*.iso);;All files (*)", "Images disque (*.iso);;Tous les fichiers (*)"));
         if (!file.isEmpty())
             p.imagePath->setText(file);
     });
@@ -362,13 +367,16 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
         if (p.deviceButton->isChecked()) {
             const int at = p.deviceMenu->currentIndex();
             if (p.scanning) {
-                fw::MsgBox(stdstr(tr2("The disc recorders are still being looked for. Please try again in a moment.",
-                                 "La recherche des graveurs n'est pas terminée. Veuillez réessayer dans un instant.")));
+                fw::MsgBox(
+                    stdstr(tr2("The disc recorders are still being looked for. Please try again in a moment.",
+                               "La recherche des graveurs n'est pas terminée. Veuillez réessayer dans un instant.")));
                 return;
             }
             if (p.devices.empty() || at < 0 || at >= static_cast<int>(p.devices.size())) {
-                fw::MsgBox(stdstr(tr2("No disc recorder was found on this computer.\rConnect one and try again, or write a disc image file.",
-                                 "Aucun graveur n'a été trouvé sur cet ordinateur.\rBranchez-en un et réessayez, ou écrivez une image disque.")));
+                fw::MsgBox(stdstr(tr2("No disc recorder was found on this computer.\rConnect one and try again, or "
+                                      "write a disc image file.",
+                                      "Aucun graveur n'a été trouvé sur cet ordinateur.\rBranchez-en un et réessayez, "
+                                      "ou écrivez une image disque.")));
                 return;
             }
             burn->recorder = p.devices[at];
@@ -378,11 +386,14 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
             const QString path = p.imagePath->text();
             const QFileInfo info(path);
             if (path.isEmpty()) {
-                fw::MsgBox(stdstr(tr2("Choose where to save the disc image.", "Choisissez où enregistrer l'image disque.")));
+                fw::MsgBox(
+                    stdstr(tr2("Choose where to save the disc image.", "Choisissez où enregistrer l'image disque.")));
                 return;
             }
             if (!info.isAbsolute() || !info.absoluteDir().exists() || info.isDir()) {
-                fw::MsgBox(stdstr(tr2("The disc image cannot be saved as:\r", "L'image disque ne peut pas être enregistrée sous :\r") + path));
+                fw::MsgBox(stdstr(tr2("The disc image cannot be saved as:\r",
+                                      "L'image disque ne peut pas être enregistrée sous :\r") +
+                                  path));
                 return;
             }
             burn->imageFile = stdstr(QDir::cleanPath(info.absoluteFilePath()));
@@ -404,7 +415,6 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
         m_burn.reset();
     return confirmed ? 1 : 0;
 }
-
 
 namespace {
 
@@ -440,7 +450,12 @@ struct BurnJob {
     bool stopped = false;
     bool ended = false;
 
-    BurnJob(DRBurnPtr b, DRTrackPtr t) : burn(std::move(b)), track(std::move(t)) { g_jobs.push_back(this); }
+    BurnJob(DRBurnPtr b, DRTrackPtr t)
+        : burn(std::move(b))
+        , track(std::move(t))
+    {
+        g_jobs.push_back(this);
+    }
     ~BurnJob()
     {
         g_jobs.erase(std::remove(g_jobs.begin(), g_jobs.end(), this), g_jobs.end());
@@ -453,12 +468,13 @@ struct BurnJob {
 
     void build()
     {
-        dialog.setWindowTitle(burn->testBurn && !burn->toImageFile() ? tr2("Test burn", "Gravure d'essai") : tr2("Burn", "Gravure"));
+        dialog.setWindowTitle(burn->testBurn && !burn->toImageFile() ? tr2("Test burn", "Gravure d'essai")
+                                                                     : tr2("Burn", "Gravure"));
         auto* layout = new QVBoxLayout(&dialog);
         const QString what = qstr(track->rootFolder()->name());
-        const QString where = burn->toImageFile()
-                                  ? tr2("to the disc image “%1”", "dans l'image disque « %1 »").arg(QFileInfo(qstr(burn->imageFile)).fileName())
-                                  : tr2("with %1", "avec %1").arg(qstr(burn->recorder.displayName()));
+        const QString where = burn->toImageFile() ? tr2("to the disc image “%1”", "dans l'image disque « %1 »")
+                                                        .arg(QFileInfo(qstr(burn->imageFile)).fileName())
+                                                  : tr2("with %1", "avec %1").arg(qstr(burn->recorder.displayName()));
         title = new QLabel(tr2("Burning “%1”\n%2", "Gravure de « %1 »\n%2").arg(what, where));
         title->setObjectName("burnTitle");
         QFont bold = title->font();
@@ -514,8 +530,9 @@ struct BurnJob {
         static const QRegularExpression problem(R"(:\s*(SORRY|FAILURE|FATAL|ABORT)\s*:\s*(.*\S))");
         if (const auto m = writing.match(text); m.hasMatch()) {
             setPercent(static_cast<int>(m.captured(2).toDouble()));
-            status->setText(burn->testBurn && !burn->toImageFile() ? tr2("Simulating the writing…", "Simulation de l'écriture…")
-                                                                   : tr2("Writing…", "Écriture…"));
+            status->setText(burn->testBurn && !burn->toImageFile()
+                                ? tr2("Simulating the writing…", "Simulation de l'écriture…")
+                                : tr2("Writing…", "Écriture…"));
         } else if (text.contains("files added")) {
             status->setText(tr2("Preparing the files…", "Préparation des fichiers…"));
         } else if (text.contains("completed successfully")) {
@@ -544,7 +561,8 @@ struct BurnJob {
         if (burn->toImageFile()) {
             const QFileInfo target(qstr(burn->imageFile));
             if (burn->imageFile.empty() || target.isDir())
-                return fail(tr2("The disc image cannot be saved as:\r", "L'image disque ne peut pas être enregistrée sous :\r") +
+                return fail(tr2("The disc image cannot be saved as:\r",
+                                "L'image disque ne peut pas être enregistrée sous :\r") +
                             qstr(burn->imageFile));
             // the name pattern of fw::temporarySiblingName, so a start after a crash removes it
             QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".lunavelt-XXXXXXXX.tmp");
@@ -572,7 +590,8 @@ struct BurnJob {
         });
         QObject::connect(&process, &QProcess::errorOccurred, &dialog, [this](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart)
-                fail(tr2("The burn cannot start: xorriso could not be run.", "La gravure ne peut pas commencer : xorriso n'a pas pu être lancé."));
+                fail(tr2("The burn cannot start: xorriso could not be run.",
+                         "La gravure ne peut pas commencer : xorriso n'a pas pu être lancé."));
         });
         process.start(program, args);
         dialog.show();
@@ -586,19 +605,24 @@ struct BurnJob {
         if (stopped)
             return end(false, {});
         if (code != 0) {
-            QString why = problems.isEmpty() ? (code < 0 ? tr2("xorriso stopped unexpectedly.", "xorriso s'est arrêté inopinément.")
-                                                         : tr2("xorriso ended with the code %1.", "xorriso s'est terminé avec le code %1.").arg(code))
-                                             : problems.mid(std::max<qsizetype>(0, problems.size() - 3)).join('\r');
+            QString why = problems.isEmpty()
+                ? (code < 0
+                       ? tr2("xorriso stopped unexpectedly.", "xorriso s'est arrêté inopinément.")
+                       : tr2("xorriso ended with the code %1.", "xorriso s'est terminé avec le code %1.").arg(code))
+                : problems.mid(std::max<qsizetype>(0, problems.size() - 3)).join('\r');
             return void(fail(tr2("The burn did not complete.", "La gravure n'a pas abouti.") + '\r' + why));
         }
         if (!tempImage.isEmpty()) {
             namespace fs = std::filesystem;
             std::error_code error;
             const fs::path temp(tempImage.toStdString());
-            fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
+            fs::permissions(
+                temp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                error);
             // xorriso's image must be on disk before the rename makes it the file
             if (!syncFile(tempImage))
-                return void(fail(tr2("The disc image could not be written whole:\r", "L'image disque n'a pas pu être écrite entière :\r") +
+                return void(fail(tr2("The disc image could not be written whole:\r",
+                                     "L'image disque n'a pas pu être écrite entière :\r") +
                                  qstr(burn->imageFile)));
             fs::rename(temp, fs::path(burn->imageFile), error);
             if (error)

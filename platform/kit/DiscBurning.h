@@ -108,9 +108,9 @@ private:
 // How a burn ended, for the seam below.
 struct DRBurnOutcomeMBS {
     bool succeeded = false;
-    bool stopped = false;    // the user stopped it
-    int percent = 0;         // the last progress shown
-    fw::String message;      // what the user was told ("" on success)
+    bool stopped = false; // the user stopped it
+    int percent = 0; // the last progress shown
+    fw::String message; // what the user was told ("" on success)
 };
 
 class DRBurnProgressPanelMBS {

@@ -7,8 +7,7 @@ namespace kit {
 
 DragFolderItemMBS::DragFolderItemMBS(fw::FolderItem file)
     : m_file(std::move(file))
-{
-}
+{ }
 
 DragItemMBS::DragItemMBS(const QMimeData* mime)
 {
@@ -27,10 +26,7 @@ DragItemMBS::DragItemMBS(const QMimeData* mime)
     }
 }
 
-int32_t DragItemMBS::ItemID(int32_t index) const
-{
-    return index >= 1 && index <= ItemCount() ? index : 0;
-}
+int32_t DragItemMBS::ItemID(int32_t index) const { return index >= 1 && index <= ItemCount() ? index : 0; }
 
 const DragItemMBS::Item* DragItemMBS::item(int32_t itemID) const
 {

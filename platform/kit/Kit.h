@@ -5,7 +5,7 @@
 namespace fw {
 class FolderItem;
 class HTMLViewer;
-}
+} // namespace fw
 
 // The plug-in kit's members the program calls, over the framework stand-in.
 namespace kit {

@@ -129,8 +129,7 @@ QImage renderContent(fw::Window& window)
 
 CGImageMBS::CGImageMBS(const QImage& image)
     : m_image(std::make_unique<QImage>(image))
-{
-}
+{ }
 
 CGImageMBS::~CGImageMBS() = default;
 int CGImageMBS::Width() const { return m_image->width(); }
@@ -161,8 +160,7 @@ CGRectMBS CGMakeRectMBS(float left, float top, float width, float height)
 
 CGContextMBS::CGContextMBS(std::weak_ptr<Surface> surface)
     : m_surface(std::move(surface))
-{
-}
+{ }
 
 void CGContextMBS::DrawPicture(const CGImagePtr& image, const CGRectMBS& rect)
 {
@@ -198,8 +196,8 @@ int OverlayWindowMBS::Create(int left, int top, int width, int height)
     const QSize size(width, height);
     if (fw::Window* w = windowUnder(left, top, width, height)) {
         surface->child = true;
-        surface->widget = new OverlayWidget(w->frameWidget(), w->contentWidget(),
-                                            QPoint(left - w->Left(), top - w->Top()), size);
+        surface->widget =
+            new OverlayWidget(w->frameWidget(), w->contentWidget(), QPoint(left - w->Left(), top - w->Top()), size);
     } else {
         surface->widget = new OverlayWidget(nullptr, nullptr, QPoint(), size);
         surface->widget->setAttribute(Qt::WA_TranslucentBackground);
@@ -227,8 +225,8 @@ void OverlayWindowMBS::applyFlags()
         w->setAttribute(Qt::WA_TransparentForMouseEvents, m_ignoreClicks);
         return;
     }
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+        Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
     if (m_ignoreClicks)
         flags |= Qt::WindowTransparentForInput;
     const bool visible = w->isVisible();

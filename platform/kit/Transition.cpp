@@ -52,8 +52,8 @@ QImage shownContent(fw::Window& w)
     if (!screen)
         return QImage();
     const QPoint at = content->mapTo(w.frameWidget(), QPoint(0, 0));
-    const QPixmap shot = screen->grabWindow(w.frameWidget()->winId(), at.x(), at.y(), content->width(),
-                                            content->height());
+    const QPixmap shot =
+        screen->grabWindow(w.frameWidget()->winId(), at.x(), at.y(), content->width(), content->height());
     if (shot.isNull() || shot.size() != content->size() * shot.devicePixelRatio())
         return QImage();
     QImage image = shot.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -68,8 +68,7 @@ double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 
 CGSWindowMBS::CGSWindowMBS(fw::Window* window)
     : m_alive(window ? window->aliveToken() : std::weak_ptr<bool>())
     , m_window(window)
-{
-}
+{ }
 
 fw::Window* CGSWindowMBS::window() const
 {
@@ -130,9 +129,9 @@ struct CGSTransitionMBS::Animation {
         if (!overlay || image.isNull())
             return;
         if (CGContextPtr context = overlay->Context()) {
-            context->DrawPicture(std::make_shared<CGImageMBS>(image),
-                                 CGMakeRectMBS(0, 0, static_cast<float>(image.width()),
-                                               static_cast<float>(image.height())));
+            context->DrawPicture(
+                std::make_shared<CGImageMBS>(image),
+                CGMakeRectMBS(0, 0, static_cast<float>(image.width()), static_cast<float>(image.height())));
             context->Flush();
         }
     }
@@ -225,8 +224,7 @@ struct CGSTransitionMBS::Animation {
 
 CGSTransitionMBS::CGSTransitionMBS(std::shared_ptr<Animation> animation)
     : m_animation(std::move(animation))
-{
-}
+{ }
 
 CGSTransitionMBS::~CGSTransitionMBS()
 {

@@ -109,8 +109,7 @@ bool MakeTransparentMBS(fw::Window& window)
 
 CGWindowContextMBS::CGWindowContextMBS(std::weak_ptr<Layer> layer)
     : m_layer(std::move(layer))
-{
-}
+{ }
 
 void CGWindowContextMBS::SetRGBFillColor(float red, float green, float blue, float alpha)
 {

@@ -40,7 +40,7 @@ QImage blank(int w, int h)
     return img;
 }
 
-void prep(QPainter &p)
+void prep(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -58,21 +58,17 @@ QFont font(int px, bool bold = false)
     return f;
 }
 
-QColor rgba(int r, int g, int b, double a = 1.0)
-{
-    return QColor(r, g, b, qRound(a * 255));
-}
+QColor rgba(int r, int g, int b, double a = 1.0) { return QColor(r, g, b, qRound(a * 255)); }
 
 QLinearGradient vgrad(double y0, double y1, std::initializer_list<std::pair<double, QColor>> stops)
 {
     QLinearGradient g(0, y0, 0, y1);
-    for (const auto &s : stops)
+    for (const auto& s : stops)
         g.setColorAt(s.first, s.second);
     return g;
 }
 
-void fillOutlined(QPainter &p, const QPainterPath &path, const QBrush &fill, const QColor &outline,
-                  double width = 1.0)
+void fillOutlined(QPainter& p, const QPainterPath& path, const QBrush& fill, const QColor& outline, double width = 1.0)
 {
     p.setBrush(fill);
     if (width > 0)
@@ -83,7 +79,7 @@ void fillOutlined(QPainter &p, const QPainterPath &path, const QBrush &fill, con
 }
 
 // Soft white sheen over the top of a shape.
-void gloss(QPainter &p, const QPainterPath &shape, const QRectF &area, double strength = 0.55)
+void gloss(QPainter& p, const QPainterPath& shape, const QRectF& area, double strength = 0.55)
 {
     p.save();
     p.setClipPath(shape, Qt::IntersectClip);
@@ -103,7 +99,7 @@ QPainterPath circle(QPointF c, double r)
     return path;
 }
 
-QPainterPath roundRect(const QRectF &r, double radius)
+QPainterPath roundRect(const QRectF& r, double radius)
 {
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
@@ -126,10 +122,7 @@ QPainterPath starPath(QPointF c, double outer, double inner, int points = 5)
     return path;
 }
 
-QPainterPath sparkle(QPointF c, double r)
-{
-    return starPath(c, r, r * 0.28, 4);
-}
+QPainterPath sparkle(QPointF c, double r) { return starPath(c, r, r * 0.28, 4); }
 
 QLinearGradient goldFill(double top, double bottom)
 {
@@ -137,7 +130,7 @@ QLinearGradient goldFill(double top, double bottom)
 }
 
 // Green disc with a white plus, used on the "add" toolbar icons.
-void plusBadge(QPainter &p, QPointF c, double r)
+void plusBadge(QPainter& p, QPointF c, double r)
 {
     QRadialGradient g(c.x() - r * 0.3, c.y() - r * 0.4, r * 1.6);
     g.setColorAt(0, QColor("#a5ec7c"));
@@ -156,12 +149,9 @@ void plusBadge(QPainter &p, QPointF c, double r)
 
 // ------------------------------------------------------------- writing
 
-bool isGrey(const QImage &img)
-{
-    return img.format() == QImage::Format_Grayscale8;
-}
+bool isGrey(const QImage& img) { return img.format() == QImage::Format_Grayscale8; }
 
-void stage(const QImage &img, const QString &fileName)
+void stage(const QImage& img, const QString& fileName)
 {
     if (!img.save(gStage + QLatin1Char('/') + fileName + QStringLiteral(".png"), "PNG")) {
         std::fprintf(stderr, "picturegen: cannot stage %s\n", qPrintable(fileName));
@@ -170,7 +160,7 @@ void stage(const QImage &img, const QString &fileName)
     ++gCount;
 }
 
-void save(const QImage &src, const QString &fileName)
+void save(const QImage& src, const QString& fileName)
 {
     const QString ext = fileName.section(QLatin1Char('.'), -1).toLower();
     const QImage img = isGrey(src) ? src : src.convertToFormat(QImage::Format_RGB32);
@@ -207,7 +197,7 @@ void save(const QImage &src, const QString &fileName)
 
 // Opaque picture for a masked pair: colours are pushed a few pixels into the
 // transparent area so JPEG blur at the mask edge does not bring in white.
-QImage visibleOf(const QImage &art)
+QImage visibleOf(const QImage& art)
 {
     const QImage a = art.convertToFormat(QImage::Format_ARGB32);
     const int w = a.width(), h = a.height();
@@ -256,25 +246,25 @@ QImage visibleOf(const QImage &art)
     return out;
 }
 
-QImage maskOf(const QImage &art)
+QImage maskOf(const QImage& art)
 {
     const QImage a = art.convertToFormat(QImage::Format_ARGB32);
     QImage m(a.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < a.height(); ++y) {
-        uchar *line = m.scanLine(y);
+        uchar* line = m.scanLine(y);
         for (int x = 0; x < a.width(); ++x)
             line[x] = uchar(255 - qAlpha(a.pixel(x, y)));
     }
     return m;
 }
 
-void pair(const QImage &art, const QString &visible, const QString &mask)
+void pair(const QImage& art, const QString& visible, const QString& mask)
 {
     save(visibleOf(art), visible);
     save(maskOf(art), mask);
 }
 
-QImage draw(int w, int h, const std::function<void(QPainter &)> &fn)
+QImage draw(int w, int h, const std::function<void(QPainter&)>& fn)
 {
     QImage img = blank(w, h);
     QPainter p(&img);
@@ -288,7 +278,7 @@ QImage draw(int w, int h, const std::function<void(QPainter &)> &fn)
 
 QImage iconAddFav()
 {
-    return draw(32, 32, [](QPainter &p) {
+    return draw(32, 32, [](QPainter& p) {
         const QPainterPath s = starPath(QPointF(14.5, 15.5), 13.5, 5.9);
         fillOutlined(p, s, goldFill(2, 27), QColor("#a8740a"), 1.3);
         gloss(p, s, QRectF(3, 0, 23, 15), 0.6);
@@ -298,7 +288,7 @@ QImage iconAddFav()
 
 QImage iconAddFreeware()
 {
-    return draw(32, 32, [](QPainter &p) {
+    return draw(32, 32, [](QPainter& p) {
         const QPointF T(15, 3), R(28.5, 9.5), B(15, 16), L(1.5, 9.5), BL(1.5, 22.5), BB(15, 29), BR(28.5, 22.5);
         QPainterPath left;
         left.moveTo(L);
@@ -333,7 +323,7 @@ QImage iconAddFreeware()
 
 QImage iconUpdate()
 {
-    return draw(32, 32, [](QPainter &p) {
+    return draw(32, 32, [](QPainter& p) {
         const QPointF c(16, 16);
         const double R = 10.5;
         const QRectF box(c.x() - R, c.y() - R, 2 * R, 2 * R);
@@ -366,7 +356,7 @@ QImage iconUpdate()
 
 QImage iconBurn()
 {
-    return draw(32, 32, [](QPainter &p) {
+    return draw(32, 32, [](QPainter& p) {
         const QPointF c(15, 15);
         QPainterPath disc = circle(c, 13.6).subtracted(circle(c, 2.6));
         QConicalGradient cg(c, 30);
@@ -410,7 +400,7 @@ QImage iconBurn()
 
 QImage iconPrint()
 {
-    return draw(32, 32, [](QPainter &p) {
+    return draw(32, 32, [](QPainter& p) {
         const QColor paperEdge("#8a8f96");
         fillOutlined(p, roundRect(QRectF(8.5, 2.5, 15, 11), 1), QColor("#ffffff"), paperEdge, 1.0);
         const QPainterPath body = roundRect(QRectF(2.5, 10.5, 27, 14), 3);
@@ -448,7 +438,7 @@ QPainterPath arrowRight()
 
 QImage iconArrow(bool forward)
 {
-    return draw(32, 32, [forward](QPainter &p) {
+    return draw(32, 32, [forward](QPainter& p) {
         if (!forward) {
             p.translate(32, 0);
             p.scale(-1, 1);
@@ -462,7 +452,7 @@ QImage iconArrow(bool forward)
 
 QImage iconGear()
 {
-    return draw(32, 32, [](QPainter &p) {
+    return draw(32, 32, [](QPainter& p) {
         const QPointF c(16, 16);
         const int teeth = 10;
         const double ro = 14.2, rr = 10.9;
@@ -493,7 +483,7 @@ QImage iconGear()
 
 QImage iconGlobe()
 {
-    return draw(32, 32, [](QPainter &p) {
+    return draw(32, 32, [](QPainter& p) {
         const QPointF c(16, 16);
         const double r = 13.6;
         const QPainterPath ball = circle(c, r);
@@ -535,7 +525,7 @@ QImage iconGlobe()
 
 QImage pictoMonitor()
 {
-    return draw(22, 24, [](QPainter &p) {
+    return draw(22, 24, [](QPainter& p) {
         fillOutlined(p, roundRect(QRectF(1, 3, 20, 14.5), 2),
                      vgrad(3, 17, {{0, QColor("#5a616a")}, {1, QColor("#2a2f35")}}), QColor("#1b1e22"), 1.0);
         const QPainterPath screen = roundRect(QRectF(3, 5, 16, 10.5), 0.8);
@@ -555,7 +545,7 @@ QImage pictoMonitor()
 
 QImage pictoChip()
 {
-    return draw(22, 24, [](QPainter &p) {
+    return draw(22, 24, [](QPainter& p) {
         p.setPen(QPen(QColor("#5d646d"), 0.5));
         p.setBrush(vgrad(4, 20, {{0, QColor("#dfe3e8")}, {1, QColor("#8f98a2")}}));
         for (int k = 0; k < 3; ++k) {
@@ -575,7 +565,7 @@ QImage pictoChip()
 
 QImage pictoDownload()
 {
-    return draw(22, 22, [](QPainter &p) {
+    return draw(22, 22, [](QPainter& p) {
         const QPainterPath disc = circle(QPointF(11, 11), 10);
         fillOutlined(p, disc, vgrad(1, 21, {{0, QColor("#7cc4ff")}, {1, QColor("#1d66c2")}}), QColor("#164f96"), 1.0);
         gloss(p, disc, QRectF(2, 0, 18, 11), 0.45);
@@ -596,7 +586,7 @@ QImage pictoDownload()
 
 QImage pictoStar()
 {
-    return draw(22, 22, [](QPainter &p) {
+    return draw(22, 22, [](QPainter& p) {
         const QPainterPath s = starPath(QPointF(11, 11.9), 10, 4.3);
         fillOutlined(p, s, goldFill(1, 20), QColor("#a8740a"), 1.1);
         gloss(p, s, QRectF(2, -1, 18, 11), 0.55);
@@ -605,7 +595,7 @@ QImage pictoStar()
 
 QImage pictoCategories()
 {
-    return draw(22, 22, [](QPainter &p) {
+    return draw(22, 22, [](QPainter& p) {
         const QColor top[] = {QColor("#8cc2ff"), QColor("#9be08a"), QColor("#ffd27a"), QColor("#c9a6f0")};
         const QColor bottom[] = {QColor("#2f7ad6"), QColor("#3c9b3c"), QColor("#e3871a"), QColor("#7a47b8")};
         const QColor edge[] = {QColor("#1f57a0"), QColor("#2a6f2a"), QColor("#a45f0c"), QColor("#57308a")};
@@ -620,7 +610,7 @@ QImage pictoCategories()
 
 QImage pictoLight(bool green)
 {
-    return draw(13, 13, [green](QPainter &p) {
+    return draw(13, 13, [green](QPainter& p) {
         const QPointF c(6.5, 6.5);
         QRadialGradient g(5.2, 4.6, 7.5);
         g.setColorAt(0, green ? QColor("#d6ffb8") : QColor("#ffe3b8"));
@@ -635,7 +625,7 @@ QImage pictoLight(bool green)
 
 QImage pictoLinkArrow()
 {
-    return draw(12, 12, [](QPainter &p) {
+    return draw(12, 12, [](QPainter& p) {
         fillOutlined(p, circle(QPointF(6, 6), 5.4), vgrad(0.5, 11.5, {{0, QColor("#ffb45c")}, {1, QColor("#e06a10")}}),
                      QColor("#a24a08"), 0.8);
         p.setPen(QPen(Qt::white, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -650,10 +640,9 @@ QImage pictoLinkArrow()
 
 QImage pictoStop(bool hover)
 {
-    return draw(14, 14, [hover](QPainter &p) {
-        const QLinearGradient g = hover
-            ? vgrad(0.5, 13.5, {{0, QColor("#ff9a8a")}, {1, QColor("#d3322a")}})
-            : vgrad(0.5, 13.5, {{0, QColor("#d2d6db")}, {1, QColor("#8a9098")}});
+    return draw(14, 14, [hover](QPainter& p) {
+        const QLinearGradient g = hover ? vgrad(0.5, 13.5, {{0, QColor("#ff9a8a")}, {1, QColor("#d3322a")}})
+                                        : vgrad(0.5, 13.5, {{0, QColor("#d2d6db")}, {1, QColor("#8a9098")}});
         fillOutlined(p, circle(QPointF(7, 7), 6.3), g, hover ? QColor("#93201a") : QColor("#666c74"), 0.9);
         p.setPen(QPen(Qt::white, 1.7, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(4.7, 4.7), QPointF(9.3, 9.3));
@@ -663,7 +652,7 @@ QImage pictoStop(bool hover)
 
 QImage pictoDownloadsFolder()
 {
-    return draw(40, 40, [](QPainter &p) {
+    return draw(40, 40, [](QPainter& p) {
         QPainterPath back;
         back.moveTo(3.5, 9);
         back.quadTo(3.5, 5.5, 7, 5.5);
@@ -680,7 +669,8 @@ QImage pictoDownloadsFolder()
         p.setBrush(rgba(255, 255, 255, 0.85));
         p.drawRect(QRectF(5, 11, 30, 4)); // sheet inside the folder
         const QPainterPath front = roundRect(QRectF(2.5, 13.5, 35, 22.5), 2.5);
-        fillOutlined(p, front, vgrad(13, 36, {{0, QColor("#b4d9fc")}, {0.5, QColor("#79b2ee")}, {1, QColor("#4d8fda")}}),
+        fillOutlined(p, front,
+                     vgrad(13, 36, {{0, QColor("#b4d9fc")}, {0.5, QColor("#79b2ee")}, {1, QColor("#4d8fda")}}),
                      QColor("#2a5e9f"), 1.0);
         gloss(p, front, QRectF(-6, 6, 52, 16), 0.4);
         QPainterPath a;
@@ -702,7 +692,7 @@ QImage pictoDownloadsFolder()
 
 QImage pictoUpdateOk()
 {
-    return draw(45, 42, [](QPainter &p) {
+    return draw(45, 42, [](QPainter& p) {
         const QPointF c(22.5, 21);
         p.setPen(Qt::NoPen);
         p.setBrush(rgba(0, 0, 0, 0.18));
@@ -727,7 +717,7 @@ QImage pictoUpdateOk()
 }
 
 // Circular arrows on a coloured disc, for the re-installation picture.
-void refreshBadge(QPainter &p, QPointF c, double r)
+void refreshBadge(QPainter& p, QPointF c, double r)
 {
     QRadialGradient g(c.x() - r * 0.35, c.y() - r * 0.45, r * 1.7);
     g.setColorAt(0, QColor("#ffd48a"));
@@ -765,7 +755,7 @@ void refreshBadge(QPainter &p, QPointF c, double r)
 
 QImage pictoReinstall()
 {
-    return draw(128, 128, [](QPainter &p) {
+    return draw(128, 128, [](QPainter& p) {
         const double cx = 56, rx = 40, ry = 11, seg = 24;
         const double top = 18;
         // Soft floor shadow.
@@ -812,14 +802,11 @@ QImage pictoReinstall()
 
 // ------------------------------------------------------------ flags
 
-QPainterPath flagShape()
-{
-    return roundRect(QRectF(1, 4, 22, 16), 3);
-}
+QPainterPath flagShape() { return roundRect(QRectF(1, 4, 22, 16), 3); }
 
-QImage flag(const std::function<void(QPainter &, const QRectF &)> &content)
+QImage flag(const std::function<void(QPainter&, const QRectF&)>& content)
 {
-    return draw(24, 24, [&content](QPainter &p) {
+    return draw(24, 24, [&content](QPainter& p) {
         const QPainterPath shape = flagShape();
         p.save();
         p.setClipPath(shape);
@@ -841,7 +828,7 @@ QImage flag(const std::function<void(QPainter &, const QRectF &)> &content)
     });
 }
 
-void tricolour(QPainter &p, const QRectF &r, const QColor &a, const QColor &b, const QColor &c)
+void tricolour(QPainter& p, const QRectF& r, const QColor& a, const QColor& b, const QColor& c)
 {
     const double w = r.width() / 3;
     p.fillRect(QRectF(r.left(), r.top(), w + 0.5, r.height()), a);
@@ -851,21 +838,19 @@ void tricolour(QPainter &p, const QRectF &r, const QColor &a, const QColor &b, c
 
 QImage flagFr()
 {
-    return flag([](QPainter &p, const QRectF &r) {
-        tricolour(p, r, QColor("#1f4fb0"), QColor("#ffffff"), QColor("#e8373a"));
-    });
+    return flag(
+        [](QPainter& p, const QRectF& r) { tricolour(p, r, QColor("#1f4fb0"), QColor("#ffffff"), QColor("#e8373a")); });
 }
 
 QImage flagIt()
 {
-    return flag([](QPainter &p, const QRectF &r) {
-        tricolour(p, r, QColor("#0b9146"), QColor("#ffffff"), QColor("#d42b37"));
-    });
+    return flag(
+        [](QPainter& p, const QRectF& r) { tricolour(p, r, QColor("#0b9146"), QColor("#ffffff"), QColor("#d42b37")); });
 }
 
 QImage flagEn()
 {
-    return flag([](QPainter &p, const QRectF &r) {
+    return flag([](QPainter& p, const QRectF& r) {
         p.fillRect(r, QColor("#1c3f94"));
         const QPointF tl = r.topLeft(), br = r.bottomRight(), tr = r.topRight(), bl = r.bottomLeft();
         p.setPen(QPen(Qt::white, 3.4, Qt::SolidLine, Qt::FlatCap));
@@ -887,7 +872,7 @@ QImage flagEn()
 
 QImage flagAll()
 {
-    return flag([](QPainter &p, const QRectF &r) {
+    return flag([](QPainter& p, const QRectF& r) {
         p.fillRect(r, vgrad(r.top(), r.bottom(), {{0, QColor("#2b9bb5")}, {1, QColor("#16637e")}}));
         const QPointF c = r.center();
         p.setPen(QPen(Qt::white, 1.1));
@@ -904,15 +889,15 @@ QImage flagAll()
 // Five stars on a 17 px pitch, centred on the 86 px pill that sits 3 px lower.
 QImage stars(int gold)
 {
-    return draw(100, 20, [gold](QPainter &p) {
+    return draw(100, 20, [gold](QPainter& p) {
         for (int i = 0; i < 5; ++i) {
             const QPainterPath s = starPath(QPointF(9 + 17 * i, 11.2), 8.2, 3.6);
             if (i < gold) {
                 fillOutlined(p, s, goldFill(3, 18), QColor("#b07c0c"), 1.0);
                 gloss(p, s, QRectF(9 + 17 * i - 8, 0, 16, 11), 0.5);
             } else {
-                fillOutlined(p, s, vgrad(3, 18, {{0, QColor("#f4f4f4")}, {1, QColor("#c9c9c9")}}),
-                             QColor("#9a9a9a"), 1.0);
+                fillOutlined(p, s, vgrad(3, 18, {{0, QColor("#f4f4f4")}, {1, QColor("#c9c9c9")}}), QColor("#9a9a9a"),
+                             1.0);
             }
         }
     });
@@ -920,7 +905,7 @@ QImage stars(int gold)
 
 QImage starGround()
 {
-    return draw(86, 20, [](QPainter &p) {
+    return draw(86, 20, [](QPainter& p) {
         const QPainterPath pill = roundRect(QRectF(0.5, 0.5, 85, 19), 9.5);
         fillOutlined(p, pill, vgrad(0, 20, {{0, QColor("#fdfbf4")}, {1, QColor("#efe8d3")}}), QColor("#d3c9ab"), 1.0);
     });
@@ -932,7 +917,7 @@ QImage starGround()
 // The middle is drawn uniform across so it can be stretched.
 QImage plasticButton(bool pressed)
 {
-    return draw(27, 25, [pressed](QPainter &p) {
+    return draw(27, 25, [pressed](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(rgba(0, 0, 0, 0.16));
         p.drawRoundedRect(QRectF(0.5, 1.5, 26, 23), 8, 8);
@@ -965,7 +950,7 @@ QImage solid(int w, int h)
 }
 
 // Grey strip under the bottom bar (count label, status light).
-void statusStrip(QPainter &p, double y, double w, double h)
+void statusStrip(QPainter& p, double y, double w, double h)
 {
     p.fillRect(QRectF(0, y, w, h), vgrad(y, y + h, {{0, QColor("#d2d2d2")}, {1, QColor("#c2c2c2")}}));
 }
@@ -1027,7 +1012,7 @@ QImage greyBackground()
 }
 
 // Program logo: night disc with a crescent moon and sparkles.
-void logo(QPainter &p, QPointF c, double r)
+void logo(QPainter& p, QPointF c, double r)
 {
     p.save();
     QRadialGradient sh(c.x(), c.y() + r * 0.12, r * 1.15);
@@ -1061,7 +1046,7 @@ void logo(QPainter &p, QPointF c, double r)
     p.restore();
 }
 
-void centredText(QPainter &p, const QRectF &r, const QString &text, const QFont &f, const QColor &c)
+void centredText(QPainter& p, const QRectF& r, const QString& text, const QFont& f, const QColor& c)
 {
     p.setFont(f);
     p.setPen(c);
@@ -1108,7 +1093,8 @@ QImage welcome(bool french)
     const QString link = french ? fr : en;
     // One size for both languages, the largest at which the longer text fits.
     int px = 12;
-    while (px > 9 && QFontMetricsF(font(px, true)).horizontalAdvance(fr.size() > en.size() ? fr : en) > pill.width() - 24)
+    while (px > 9 &&
+           QFontMetricsF(font(px, true)).horizontalAdvance(fr.size() > en.size() ? fr : en) > pill.width() - 24)
         --px;
     centredText(p, pill, link, font(px, true), QColor("#2f5f9f"));
     // Under the bottom bar: plain.
@@ -1230,7 +1216,7 @@ QImage assistantBackdrop()
 }
 
 // Plain drop window ground with the 17 px bottom bar.
-void dropGround(QPainter &p)
+void dropGround(QPainter& p)
 {
     p.fillRect(QRectF(0, 0, 479, 321), vgrad(0, 304, {{0, QColor("#fbfcfd")}, {1, QColor("#e9edf2")}}));
     p.fillRect(QRectF(0, 304, 479, 17), vgrad(304, 321, {{0, QColor("#d2d2d2")}, {1, QColor("#c0c0c0")}}));
@@ -1275,8 +1261,7 @@ QImage dropArea()
     gloss(p, arrow, QRectF(200, 10, 80, 70), 0.35);
     centredText(p, QRectF(16, 258, 447, 18), QStringLiteral("D\u00e9posez votre programme ici"), font(12),
                 QColor("#8a96a5"));
-    centredText(p, QRectF(16, 274, 447, 18), QStringLiteral("Drop your program here"), font(12),
-                QColor("#8a96a5"));
+    centredText(p, QRectF(16, 274, 447, 18), QStringLiteral("Drop your program here"), font(12), QColor("#8a96a5"));
     return img;
 }
 
@@ -1346,7 +1331,7 @@ QImage dropHint()
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 3) {
@@ -1394,11 +1379,11 @@ int main(int argc, char **argv)
     save(visibleOf(flagEn()), "En.jpg");
     save(visibleOf(flagFr()), "Fr.jpg");
     save(visibleOf(flagIt()), "It.jpg");
-    save(maskOf(draw(24, 24, [](QPainter &p) { fillOutlined(p, flagShape(), Qt::black, QColor(), 0); })),
+    save(maskOf(draw(24, 24, [](QPainter& p) { fillOutlined(p, flagShape(), Qt::black, QColor(), 0); })),
          "FlagMask.jpg");
 
     // Rating stars and the pill under them.
-    const char *starMasks[] = {"star1Mask.jpg", "Star2Mask.jpg", "Star3Mask.jpg", "Star4Mask.jpg", "Star5Mask.jpg"};
+    const char* starMasks[] = {"star1Mask.jpg", "Star2Mask.jpg", "Star3Mask.jpg", "Star4Mask.jpg", "Star5Mask.jpg"};
     for (int n = 1; n <= 5; ++n) {
         const QImage s = stars(n);
         save(visibleOf(s), QStringLiteral("Star%1.jpg").arg(n));
@@ -1419,10 +1404,10 @@ int main(int argc, char **argv)
         const QImage pressed = visibleOf(plasticButton(true));
         const QImage mask = maskOf(plasticButton(false));
         const struct {
-            const char *name;
+            const char* name;
             int x, w;
         } slices[] = {{"PBButtonLeft", 0, 11}, {"PBButtonMiddle", 11, 5}, {"PBButtonRight", 16, 11}};
-        for (const auto &s : slices) {
+        for (const auto& s : slices) {
             const QString n = QString::fromLatin1(s.name);
             save(normal.copy(s.x, 0, s.w, 25), n + ".gif");
             save(pressed.copy(s.x, 0, s.w, 25), n + "Press.gif");

@@ -1,10 +1,10 @@
-#include "support/ProgramFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/ProgramFixture.h"
 
-#include "shell/AboutWindows.h"
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
 #include "framework/HTMLViewer.h"
+#include "shell/AboutWindows.h"
 
 #include <httplib.h>
 
@@ -26,12 +26,15 @@ class HelpSite {
 public:
     HelpSite()
     {
-        m_http.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body><h1>Accueil de l'aide</h1><a href=\"page2.htm\">suite</a></body></html>", "text/html");
-        });
-        m_http.server().Get("/ServicesOnlines/aidelunavelt/page2.htm", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body><h1>Deuxieme page</h1></body></html>", "text/html");
-        });
+        m_http.server().Get(
+            "/ServicesOnlines/aidelunavelt/Accueilaide.htm", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<html><body><h1>Accueil de l'aide</h1><a href=\"page2.htm\">suite</a></body></html>",
+                                "text/html");
+            });
+        m_http.server().Get("/ServicesOnlines/aidelunavelt/page2.htm",
+                            [](const httplib::Request&, httplib::Response& res) {
+                                res.set_content("<html><body><h1>Deuxieme page</h1></body></html>", "text/html");
+                            });
         m_http.start();
     }
     std::string base() const { return m_http.url(); }
@@ -61,7 +64,9 @@ TEST_F(Help, LoadsTheHomePageAndMovesThroughItsHistory)
 {
     HelpSite site;
     setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
-    writeSettings(std::string("\x06update\x07" "English\x00", 16));
+    writeSettings(std::string("\x06update\x07"
+                              "English\x00",
+                              16));
     startProgram();
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
@@ -115,22 +120,24 @@ TEST_F(Help, APageGetsItsPicturesOverTheWebOnlyAndWithinTheCap)
     std::atomic<int> bigAsked{0};
     LoopbackServer http;
     const std::string page = "<html><body><p>Pictures</p><img src=\"file://" + local.toStdString() +
-                             "\"><img src=\"pic.png\"><img src=\"/big.png\"><img src=\"ftp://127.0.0.1/x.png\">"
-                             "</body></html>";
-    http.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm", [page](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page, "text/html");
-    });
+        "\"><img src=\"pic.png\"><img src=\"/big.png\"><img src=\"ftp://127.0.0.1/x.png\">"
+        "</body></html>";
+    http.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                      [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
     const QByteArray small = png(5);
-    http.server().Get("/ServicesOnlines/aidelunavelt/pic.png", [small](const httplib::Request&, httplib::Response& res) {
-        res.set_content(small.toStdString(), "image/png");
-    });
+    http.server().Get("/ServicesOnlines/aidelunavelt/pic.png",
+                      [small](const httplib::Request&, httplib::Response& res) {
+                          res.set_content(small.toStdString(), "image/png");
+                      });
     http.server().Get("/big.png", [&bigAsked](const httplib::Request&, httplib::Response& res) {
         ++bigAsked;
         res.set_content(std::string(fw::HTMLViewer::kPictureCap + 1, 'x'), "image/png");
     });
     http.start();
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
-    writeSettings(std::string("\x06update\x07" "English\x00", 16));
+    writeSettings(std::string("\x06update\x07"
+                              "English\x00",
+                              16));
     startProgram();
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
@@ -138,7 +145,8 @@ TEST_F(Help, APageGetsItsPicturesOverTheWebOnlyAndWithinTheCap)
     auto* browser = static_cast<QTextBrowser*>(aidelunavelt()->HTMLViewer1->widget());
     QTextDocument* doc = browser->document();
     const QUrl pic(QString::fromStdString(http.url("/ServicesOnlines/aidelunavelt/pic.png")));
-    ASSERT_TRUE(pumpUntil([&] { return doc->resource(QTextDocument::ImageResource, pic).value<QImage>().width() == 5; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return doc->resource(QTextDocument::ImageResource, pic).value<QImage>().width() == 5; },
+                          10000));
     ASSERT_TRUE(pumpUntil([&] { return bigAsked > 0 && QDir(tmp).isEmpty(); }, 10000));
 
     const QVariant fromDisk = doc->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local));

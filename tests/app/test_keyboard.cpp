@@ -34,7 +34,7 @@ std::string accessibleName(QWidget* w)
 std::string describe(QWidget* w)
 {
     return w->metaObject()->className() + std::string(" '") + accessibleName(w) + "' at " +
-           std::to_string(w->mapTo(w->window(), QPoint()).x()) + "," + std::to_string(w->mapTo(w->window(), QPoint()).y());
+        std::to_string(w->mapTo(w->window(), QPoint()).x()) + "," + std::to_string(w->mapTo(w->window(), QPoint()).y());
 }
 
 // Every control the keyboard should reach now: shown, enabled tab stops, the toolbar's too.
@@ -105,33 +105,40 @@ TEST_F(Keyboard, TabVisitsEveryControlInReadingOrderAndEachHasAName)
     const Case cases[] = {
         {"main window", "French", [] { return static_cast<fw::Window*>(Mainwin()); }},
         {"main window", "English", [] { return static_cast<fw::Window*>(Mainwin()); }},
-        {"preferences", "French", [] {
+        {"preferences", "French",
+         [] {
              fw::Application::instance()->dispatchMenu("FichierPréférences");
              return static_cast<fw::Window*>(Prefs());
          }},
-        {"preferences, second page", "English", [] {
+        {"preferences, second page", "English",
+         [] {
              fw::Application::instance()->dispatchMenu("FichierPréférences");
              Prefs()->PagePanel1->setValue(1);
              return static_cast<fw::Window*>(Prefs());
          }},
-        {"record sheet by mail", "French", [] {
+        {"record sheet by mail", "French",
+         [] {
              fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
              return fw::Window::liveInstance(typeid(class envoisficheemail));
          }},
-        {"problem report", "English", [] {
+        {"problem report", "English",
+         [] {
              fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
              return fw::Window::liveInstance(typeid(class signalerprobleme));
          }},
-        {"submission, after a drop", "French", [] {
+        {"submission, after a drop", "French",
+         [] {
              sendDemoWindow()->Show();
              sendDemoWindow()->PagePanel1->setValue(1);
              return static_cast<fw::Window*>(sendDemoWindow());
          }},
-        {"welcome assistant", "English", [] {
+        {"welcome assistant", "English",
+         [] {
              assistantaccueil()->Show();
              return static_cast<fw::Window*>(assistantaccueil());
          }},
-        {"re-installation assistant", "French", [] {
+        {"re-installation assistant", "French",
+         [] {
              fw::Application::instance()->dispatchMenu("FichierReinstallerlabase");
              return fw::Window::liveInstance(typeid(class assistant));
          }},
@@ -180,8 +187,8 @@ TEST_F(Keyboard, SpacePressesTheFocusedRecordButton)
     start("French");
     Mainwin()->frameWidget()->activateWindow();
     ASSERT_TRUE(pumpUntil([] { return QApplication::activeWindow() == Mainwin()->frameWidget(); }));
-    PlasticButtonClass* site = Mainwin()->ShowWebsiteBTN1->isShown() ? Mainwin()->ShowWebsiteBTN1.get()
-                                                                       : Mainwin()->ShowWebsiteBTN2.get();
+    PlasticButtonClass* site =
+        Mainwin()->ShowWebsiteBTN1->isShown() ? Mainwin()->ShowWebsiteBTN1.get() : Mainwin()->ShowWebsiteBTN2.get();
     ASSERT_TRUE(site->isShown());
     int pressed = 0;
     site->Action = [&pressed] { ++pressed; };

@@ -75,14 +75,20 @@ TEST_F(Looks, DesignTextsShowWholeInEveryWindow)
         {"welcome", "English", [] { return static_cast<fw::Window*>(assistantaccueil()); }, {0, 1, 2, 3}},
         {"reinstall", "French", [] { return static_cast<fw::Window*>(assistant()); }, {0, 1, 2}},
         {"reinstall", "English", [] { return static_cast<fw::Window*>(assistant()); }, {0, 1, 2}},
-        {"sheet-mail", "French", [] {
+        {"sheet-mail",
+         "French",
+         [] {
              fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
              return fw::Window::liveInstance(typeid(class envoisficheemail));
-         }, {}},
-        {"problem", "English", [] {
+         },
+         {}},
+        {"problem",
+         "English",
+         [] {
              fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
              return fw::Window::liveInstance(typeid(class signalerprobleme));
-         }, {}},
+         },
+         {}},
         {"submission", "French", [] { return static_cast<fw::Window*>(sendDemoWindow()); }, {0, 1, 2, 3}},
         {"printed-sheet", "French", [] { return static_cast<fw::Window*>(printwind()); }, {}},
         {"printed-sheet", "English", [] { return static_cast<fw::Window*>(printwind()); }, {}},

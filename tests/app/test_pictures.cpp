@@ -30,15 +30,15 @@ protected:
 TEST_F(Pictures, EveryBundledPictureReads)
 {
     EXPECT_EQ(pictures::itemCount(), 84);
-#define CHECK_PICTURE(name, fileName, mask)                                                          \
-    {                                                                                               \
-        fw::PicturePtr p = name();                                                                  \
-        ASSERT_TRUE(p) << #name;                                                                    \
-        EXPECT_GT(p->Width(), 0);                                                                   \
-        if (hasMask(mask)) {                                                                              \
-            ASSERT_TRUE(p->HasMask()) << #name;                                                     \
-            EXPECT_EQ(p->Mask(false)->Width(), p->Width()) << #name;                                \
-        }                                                                                           \
+#define CHECK_PICTURE(name, fileName, mask)                                                                            \
+    {                                                                                                                  \
+        fw::PicturePtr p = name();                                                                                     \
+        ASSERT_TRUE(p) << #name;                                                                                       \
+        EXPECT_GT(p->Width(), 0);                                                                                      \
+        if (hasMask(mask)) {                                                                                           \
+            ASSERT_TRUE(p->HasMask()) << #name;                                                                        \
+            EXPECT_EQ(p->Mask(false)->Width(), p->Width()) << #name;                                                   \
+        }                                                                                                              \
     }
     LUNAVELT_PICTURES(CHECK_PICTURE)
 #undef CHECK_PICTURE

@@ -1,12 +1,12 @@
 #include "support/ProgramFixture.h"
 
-#include "shell/AboutWindows.h"
 #include "app/App.h"
-#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "components/AnimationCore.h"
 #include "downloads/CheckForUpdateStartup.h"
 #include "framework/Window.h"
+#include "shell/AboutWindows.h"
+#include "shell/MenuBars.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
@@ -20,7 +20,9 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        writeSettings(std::string("\x06update\x06" "French\x00", 15));
+        writeSettings(std::string("\x06update\x06"
+                                  "French\x00",
+                                  15));
     }
 };
 
@@ -85,7 +87,8 @@ TEST_F(Shell, BarsCarryTheSameNamesWithTheirCaptions)
         {"EditUndo", "Annuler", "Cancel", "Cmd+Z"},
         {"AiderChargerlaide", "Charger l'aide", "To charge the assistance (French)", ""},
         {"SignalerUneprobleme", "Un problème", "A problem", "Cmd+K"},
-        {"PartagerGraverlesgratuicielstéléchargés", "Graver les gratuiciels téléchargés", "Burn downloaded freewares", "Cmd+B"},
+        {"PartagerGraverlesgratuicielstéléchargés", "Graver les gratuiciels téléchargés", "Burn downloaded freewares",
+         "Cmd+B"},
         {"FenêtreFermer", "Fermer", "Close", "Cmd+W"},
         {"RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées",
          "Rechercher une mise à jour pour la base de données", "Check for a data base update", ""},

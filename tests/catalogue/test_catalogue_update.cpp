@@ -1,13 +1,13 @@
 #include "support/ProgramFixture.h"
 #include "support/ScriptedSite.h"
 
-#include "shell/Pictures.h"
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "downloads/CheckForUpdateStartup.h"
 #include "framework/Application.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
+#include "shell/Pictures.h"
 
 #include <httplib.h>
 
@@ -56,7 +56,8 @@ const std::string kUndatedCatalogue = catalogueOf("", kNewNames);
 // well-formed XML, 200, but no catalogue
 const std::string kMaintenancePage = "<html><body><p>Maintenance</p></body></html>";
 const std::string kEmptyList = "<plist><dict/></plist>";
-const std::string kCommentFirst = "<plist><!-- c --><dict>" + dateXml("date", kNewDate) + recordXml({"Gamma"}) + "</dict></plist>";
+const std::string kCommentFirst =
+    "<plist><!-- c --><dict>" + dateXml("date", kNewDate) + recordXml({"Gamma"}) + "</dict></plist>";
 const std::string kDateOnly = catalogueOf(kNewDate, {});
 // blanks are a text: a catalogue that holds one is still a catalogue
 const std::string kBlankRemark = [] {
@@ -111,8 +112,12 @@ protected:
     {
         setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
         writeCatalogue(kOldCatalogue);
-        writeSettings(checkAtLaunch ? std::string("\x06update\x06" "French\x00", 15)
-                                    : std::string("\x08noupdate\x06" "French\x00", 17));
+        writeSettings(checkAtLaunch ? std::string("\x06update\x06"
+                                                  "French\x00",
+                                                  15)
+                                    : std::string("\x08noupdate\x06"
+                                                  "French\x00",
+                                                  17));
         startProgram();
         ASSERT_EQ(Mainwin()->Names, kOldNames);
         recordProgress();
@@ -138,7 +143,7 @@ protected:
         while (t.elapsed() < 15000) {
             pump(5);
             if (m_messages.size() >= messages && !Mainwin()->catalogueUpdateRunning()) {
-                pump(150);   // nothing more may follow
+                pump(150); // nothing more may follow
                 return true;
             }
         }
@@ -185,8 +190,8 @@ struct Case {
     int timeout;
     std::vector<std::string> messages;
     Light light;
-    const std::string* onDisk;                    // the catalogue file afterwards
-    const std::vector<std::string>* names;        // the list model after the reload
+    const std::string* onDisk; // the catalogue file afterwards
+    const std::vector<std::string>* names; // the list model after the reload
     std::string date;
     int catalogueRequests;
     Bar bar;
@@ -198,47 +203,219 @@ const Route kNoCatalogue{Reply::NotFound, "never asked for"};
 const std::vector<Case>& menuCases()
 {
     static const std::vector<Case> cases = {
-        {"newer", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, 80, {kDownloading}, Light::Current,
-         &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Full},
-        {"same", {Reply::Whole, kOldDate}, kNoCatalogue, 80, {kLatest}, Light::Current, &kOldCatalogue, &kOldNames,
-         kOldDate, 0, Bar::NoProgress},
-        {"same but for case", {Reply::Whole, "v2009.06.15"}, kNoCatalogue, 80, {kLatest}, Light::Current, &kOldCatalogue,
-         &kOldNames, kOldDate, 0, Bar::NoProgress},
-        {"older", {Reply::Whole, "V2009.05.30"}, kNoCatalogue, 80, {kLatest}, Light::Current, &kOldCatalogue, &kOldNames,
-         kOldDate, 0, Bar::NoProgress},
-        {"same date and a line end sorts after", {Reply::Whole, kOldDate + "\n"}, {Reply::Whole, kNewCatalogue}, 80,
-         {kDownloading}, Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Full},
+        {"newer",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kNewCatalogue},
+         80,
+         {kDownloading},
+         Light::Current,
+         &kNewCatalogue,
+         &kNewNames,
+         kNewDate,
+         1,
+         Bar::Full},
+        {"same",
+         {Reply::Whole, kOldDate},
+         kNoCatalogue,
+         80,
+         {kLatest},
+         Light::Current,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         0,
+         Bar::NoProgress},
+        {"same but for case",
+         {Reply::Whole, "v2009.06.15"},
+         kNoCatalogue,
+         80,
+         {kLatest},
+         Light::Current,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         0,
+         Bar::NoProgress},
+        {"older",
+         {Reply::Whole, "V2009.05.30"},
+         kNoCatalogue,
+         80,
+         {kLatest},
+         Light::Current,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         0,
+         Bar::NoProgress},
+        {"same date and a line end sorts after",
+         {Reply::Whole, kOldDate + "\n"},
+         {Reply::Whole, kNewCatalogue},
+         80,
+         {kDownloading},
+         Light::Current,
+         &kNewCatalogue,
+         &kNewNames,
+         kNewDate,
+         1,
+         Bar::Full},
         // a catalogue the next check cannot date would be downloaded at every check
-        {"remote catalogue without a date", {Reply::Whole, kNewDate}, {Reply::Whole, kUndatedCatalogue}, 80,
-         {kDownloading, kFailed}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
-        {"remote catalogue with a blank text", {Reply::Whole, kNewDate}, {Reply::Whole, kBlankRemark}, 80,
-         {kDownloading}, Light::Current, &kBlankRemark, &kNewNames, kNewDate, 1, Bar::Full},
-        {"network down", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, 80, {kConnection},
-         Light::Untouched, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress, false},
+        {"remote catalogue without a date",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kUndatedCatalogue},
+         80,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Full},
+        {"remote catalogue with a blank text",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kBlankRemark},
+         80,
+         {kDownloading},
+         Light::Current,
+         &kBlankRemark,
+         &kNewNames,
+         kNewDate,
+         1,
+         Bar::Full},
+        {"network down",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kNewCatalogue},
+         80,
+         {kConnection},
+         Light::Untouched,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         0,
+         Bar::NoProgress,
+         false},
         // a failed query is never "you have the latest", nor a download
-        {"version file 404", {Reply::NotFound, "V2099.12.31 page not found"}, {Reply::Whole, kNewCatalogue}, 80,
-         {kConnection}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
-        {"version file dropped mid-body", {Reply::Dropped, "V2099.12.31"}, {Reply::Whole, kNewCatalogue}, 80,
-         {kConnection}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
-        {"version file stalls", {Reply::Stalled, "V2099.12.31"}, {Reply::Whole, kNewCatalogue}, 1, {kConnection},
-         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 0, Bar::NoProgress},
+        {"version file 404",
+         {Reply::NotFound, "V2099.12.31 page not found"},
+         {Reply::Whole, kNewCatalogue},
+         80,
+         {kConnection},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         0,
+         Bar::NoProgress},
+        {"version file dropped mid-body",
+         {Reply::Dropped, "V2099.12.31"},
+         {Reply::Whole, kNewCatalogue},
+         80,
+         {kConnection},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         0,
+         Bar::NoProgress},
+        {"version file stalls",
+         {Reply::Stalled, "V2099.12.31"},
+         {Reply::Whole, kNewCatalogue},
+         1,
+         {kConnection},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         0,
+         Bar::NoProgress},
         // the download: only a whole 2xx catalogue replaces the file
-        {"catalogue 404", {Reply::Whole, kNewDate}, {Reply::NotFound, kNewCatalogue}, 80, {kDownloading, kFailed},
-         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
-        {"catalogue dropped mid-body", {Reply::Whole, kNewDate}, {Reply::Dropped, kNewCatalogue}, 80,
-         {kDownloading, kFailed}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
-        {"catalogue stalls", {Reply::Whole, kNewDate}, {Reply::Stalled, kNewCatalogue}, 1, {kDownloading, kFailed},
-         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Partial},
-        {"catalogue without a length", {Reply::Whole, kNewDate}, {Reply::Unsized, kNewCatalogue}, 80, {kDownloading},
-         Light::Current, &kNewCatalogue, &kNewNames, kNewDate, 1, Bar::Indeterminate},
-        {"not a catalogue", {Reply::Whole, kNewDate}, {Reply::Whole, kMaintenancePage}, 80, {kDownloading, kFailed},
-         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
-        {"an empty list", {Reply::Whole, kNewDate}, {Reply::Whole, kEmptyList}, 80, {kDownloading, kFailed},
-         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
-        {"top element begins with a comment", {Reply::Whole, kNewDate}, {Reply::Whole, kCommentFirst}, 80,
-         {kDownloading, kFailed}, Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
-        {"a date without records", {Reply::Whole, kNewDate}, {Reply::Whole, kDateOnly}, 80, {kDownloading, kFailed},
-         Light::Failed, &kOldCatalogue, &kOldNames, kOldDate, 1, Bar::Full},
+        {"catalogue 404",
+         {Reply::Whole, kNewDate},
+         {Reply::NotFound, kNewCatalogue},
+         80,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Full},
+        {"catalogue dropped mid-body",
+         {Reply::Whole, kNewDate},
+         {Reply::Dropped, kNewCatalogue},
+         80,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Partial},
+        {"catalogue stalls",
+         {Reply::Whole, kNewDate},
+         {Reply::Stalled, kNewCatalogue},
+         1,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Partial},
+        {"catalogue without a length",
+         {Reply::Whole, kNewDate},
+         {Reply::Unsized, kNewCatalogue},
+         80,
+         {kDownloading},
+         Light::Current,
+         &kNewCatalogue,
+         &kNewNames,
+         kNewDate,
+         1,
+         Bar::Indeterminate},
+        {"not a catalogue",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kMaintenancePage},
+         80,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Full},
+        {"an empty list",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kEmptyList},
+         80,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Full},
+        {"top element begins with a comment",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kCommentFirst},
+         80,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Full},
+        {"a date without records",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kDateOnly},
+         80,
+         {kDownloading, kFailed},
+         Light::Failed,
+         &kOldCatalogue,
+         &kOldNames,
+         kOldDate,
+         1,
+         Bar::Full},
     };
     return cases;
 }
@@ -255,7 +432,7 @@ TEST_F(CatalogueUpdate, MenuCheck)
         start(site);
         class Mainwin* w = Mainwin();
         w->setUpdateTimeout(c.timeout);
-        w->Canvas9->setBackdrop(nullptr);   // shows whether the check touched the light
+        w->Canvas9->setBackdrop(nullptr); // shows whether the check touched the light
         m_messages.clear();
         m_bars.clear();
 
@@ -365,7 +542,7 @@ TEST_F(CatalogueUpdate, LaunchCheck)
         if (fw::Window* programCheck = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
             programCheck->Close();
         ASSERT_EQ(Mainwin()->checkupdate->Mode(), 1) << "armed when the window was built";
-        Mainwin()->Canvas9->setBackdrop(nullptr);   // the check fires a second after opening
+        Mainwin()->Canvas9->setBackdrop(nullptr); // the check fires a second after opening
         ASSERT_TRUE(pumpUntil([] { return Mainwin()->checkupdate->Mode() == 0; }));
         ASSERT_TRUE(settle(c.messages.size()));
 
@@ -443,12 +620,12 @@ TEST_F(CatalogueUpdate, ProgressIsAWholePercentageOfAnySize)
         int maximum, value;
     } cases[] = {
         {0, 1000, 100, 0},
-        {999, 1000, 100, 99},                            // whole number, not rounded up
-        {2000000000, 2100000000, 100, 95},               // 100 x received overflows 32 bits
+        {999, 1000, 100, 99}, // whole number, not rounded up
+        {2000000000, 2100000000, 100, 95}, // 100 x received overflows 32 bits
         {2147483647, 2147483647, 100, 100},
-        {5000, 0, 0, -1},                                // no length: indeterminate, no division
+        {5000, 0, 0, -1}, // no length: indeterminate, no division
         {5000, -1, 0, -1},
-        {10, 20, 100, 50},                               // a known length again after an unknown one
+        {10, 20, 100, 50}, // a known length again after an unknown one
     };
     for (const P& p : cases) {
         SCOPED_TRACE(std::to_string(p.received) + " of " + std::to_string(p.total));
@@ -511,7 +688,9 @@ TEST_F(CatalogueUpdate, TheUserCopyIsReadAtStartWhenItIsTheNewer)
             writeFile(folder + "/Freeware.xml", c.userCopy);
         }
         writeCatalogue(kOldCatalogue);
-        writeSettings(std::string("\x08noupdate\x06" "French\x00", 17));
+        writeSettings(std::string("\x08noupdate\x06"
+                                  "French\x00",
+                                  17));
         startProgram();
         EXPECT_EQ(Mainwin()->Names, *c.names);
         EXPECT_TRUE(m_messages.empty());
@@ -532,11 +711,18 @@ TEST_F(CatalogueUpdate, EnglishInterfaceGetsEnglishMessages)
         bool network;
         std::vector<std::string> messages;
     } cases[] = {
-        {"newer", {Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue}, true, {"A data base update is being downloaded."}},
+        {"newer",
+         {Reply::Whole, kNewDate},
+         {Reply::Whole, kNewCatalogue},
+         true,
+         {"A data base update is being downloaded."}},
         {"same", {Reply::Whole, kOldDate}, kNoCatalogue, true, {"You already have the latest data base update."}},
         {"network down", {Reply::Whole, kNewDate}, kNoCatalogue, false, {connection}},
         {"failed query", {Reply::NotFound, "x"}, kNoCatalogue, true, {connection}},
-        {"failed download", {Reply::Whole, kNewDate}, {Reply::NotFound, "x"}, true,
+        {"failed download",
+         {Reply::Whole, kNewDate},
+         {Reply::NotFound, "x"},
+         true,
          {"A data base update is being downloaded.",
           "The data base update could not be downloaded. The current data base is kept."}},
     };
@@ -547,7 +733,9 @@ TEST_F(CatalogueUpdate, EnglishInterfaceGetsEnglishMessages)
         fw::System::Network::setIsConnectedHook([network] { return network; });
         setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
         writeCatalogue(kOldCatalogue);
-        writeSettings(std::string("\x08noupdate\x07" "English\x00", 18));
+        writeSettings(std::string("\x08noupdate\x07"
+                                  "English\x00",
+                                  18));
         startProgram();
         m_messages.clear();
         fw::Application::instance()->dispatchMenu(kMenuItem);

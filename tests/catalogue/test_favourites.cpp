@@ -1,8 +1,8 @@
 #include "support/ProgramFixture.h"
 
-#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
+#include "shell/Pictures.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
@@ -17,9 +17,24 @@ namespace {
 // Records with every field; no address reaches beyond this machine.
 std::string record(const std::string& name, const std::string& mark, const std::string& en)
 {
-    const std::string v[18] = {"Intel", "Jeux", "http://127.0.0.1:9/" + name, "English " + name, "Français " + name,
-                               "-", "non", en, "non", "non", mark, "x", "OS " + name, "Aucune",
-                               "http://127.0.0.1:9/shot", "Size " + name, "2.0", "http://127.0.0.1:9/"};
+    const std::string v[18] = {"Intel",
+                               "Jeux",
+                               "http://127.0.0.1:9/" + name,
+                               "English " + name,
+                               "Français " + name,
+                               "-",
+                               "non",
+                               en,
+                               "non",
+                               "non",
+                               mark,
+                               "x",
+                               "OS " + name,
+                               "Aucune",
+                               "http://127.0.0.1:9/shot",
+                               "Size " + name,
+                               "2.0",
+                               "http://127.0.0.1:9/"};
     std::string out = "<key>" + name + "</key><dict>";
     for (const std::string& s : v)
         out += "<key>k</key><string>" + s + "</string>";
@@ -27,7 +42,9 @@ std::string record(const std::string& name, const std::string& mark, const std::
 }
 
 // no catalogue check at launch: its message would mix with what these tests watch
-const std::string kFrench("\x08noupdate\x06" "French\x00", 17);
+const std::string kFrench("\x08noupdate\x06"
+                          "French\x00",
+                          17);
 const char* kFavourites = "TallowmarchLunaveltFavoris";
 
 class Favourites : public ProgramFixture {
@@ -144,7 +161,12 @@ TEST_F(Favourites, EachChangeIsWrittenAtOnceAndANameIsKeptOnce)
         {"add Beta", [&] { addSelected(1); }, {"Beta"}},
         {"Beta again", [&] { addSelected(1); }, {"Beta"}},
         {"add Alpha", [&] { addSelected(0); }, {"Beta", "Alpha"}},
-        {"remove Beta", [&] { w->ListBoxFav->setListIndex(0); w->PushButton1->Push(); }, {"Alpha"}},
+        {"remove Beta",
+         [&] {
+             w->ListBoxFav->setListIndex(0);
+             w->PushButton1->Push();
+         },
+         {"Alpha"}},
         {"Beta after its removal", [&] { addSelected(1); }, {"Alpha", "Beta"}},
     };
     for (const Step& s : steps) {

@@ -3,12 +3,12 @@
 
 #include "support/ProgramFixture.h"
 
-#include "shell/MenuBars.h"
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Timer.h"
 #include "kit/Transition.h"
+#include "shell/MenuBars.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,7 +25,9 @@
 
 namespace {
 
-const std::string kFrench("\x08noupdate\x06" "French\x00", 17);
+const std::string kFrench("\x08noupdate\x06"
+                          "French\x00",
+                          17);
 const char* kSettings = "com.tallowmarch.checkpref.plist";
 
 struct Caption {
@@ -46,7 +48,8 @@ const std::vector<Caption>& captions()
         {"StaticText10", [](class Mainwin* w) { return w->StaticText10->Text(); }, "File size :", "Poids du fichier :"},
         {"StaticText1", [](class Mainwin* w) { return w->StaticText1->Text(); }, "Categorie :", "Catégorie :"},
         {"StaticText8", [](class Mainwin* w) { return w->StaticText8->Text(); }, "Languages :", "Langues :"},
-        {"RemarqueText11", [](class Mainwin* w) { return w->RemarqueText11->Text(); }, "Description :", "Description :"},
+        {"RemarqueText11", [](class Mainwin* w) { return w->RemarqueText11->Text(); },
+         "Description :", "Description :"},
         {"RemarqueText1", [](class Mainwin* w) { return w->RemarqueText1->Text(); }, "Notice(s) :", "Remarque(s) :"},
         {"ToolItem3", [](class Mainwin* w) { return w->Toolbar11->ToolItem3->Caption(); }, "Add to favorites",
          "Ajouter aux Favoris"},
@@ -60,27 +63,29 @@ const std::vector<Caption>& captions()
         {"PagePanel2", [](class Mainwin* w) { return str(w->PagePanel2->Value()); }, "1", "0"},
         {"SearchFieldToolbarItem1", [](class Mainwin* w) { return w->SearchFieldToolbarItem1->Caption(); },
          "Search freeware", "Rechercher un freeware"},
-        {"StaticText14", [](class Mainwin* w) { return w->StaticText14->Text(); }, "Update of the base :",
-         "Mise à jour de la base :"},
+        {"StaticText14", [](class Mainwin* w) { return w->StaticText14->Text(); },
+         "Update of the base :", "Mise à jour de la base :"},
         {"StaticText17", [](class Mainwin* w) { return w->StaticText17->Text(); }, "Freewares", "Gratuiciels"},
         {"StaticText18", [](class Mainwin* w) { return w->StaticText18->Text(); }, "My favorites", "Mes favoris"},
         {"title", [](class Mainwin* w) { return w->Title(); }, "Tallowmarch Lunavelt - The freeware for all !",
          "Tallowmarch Lunavelt - Le gratuiciel pour tous !"},
         {"PushButton1", [](class Mainwin* w) { return w->PushButton1->Caption(); }, "Remove from list",
          "Supprimer de la liste"},
-        {"menu bar", [](class Mainwin*) {
+        {"menu bar",
+         [](class Mainwin*) {
              fw::MenuBar* bar = fw::Application::instance()->MenuBar();
              return std::string(bar == MenuBarEN() ? "MenuBarEN" : bar == MenuBar1() ? "MenuBar1" : "other");
          },
          "MenuBarEN", "MenuBar1"},
         // the bar on the screen, not only the one installed
-        {"shown menus", [](class Mainwin*) {
+        {"shown menus",
+         [](class Mainwin*) {
              std::string titles;
              for (QAction* a : fw::Application::instance()->renderedMenuBar()->actions())
                  titles += a->text().toStdString() + "|";
-             return std::string(titles.find("|File|") != std::string::npos      ? "File"
-                                : titles.find("|Fichier|") != std::string::npos ? "Fichier"
-                                                                                : titles);
+             return std::string(titles.find("|File|") != std::string::npos          ? "File"
+                                    : titles.find("|Fichier|") != std::string::npos ? "Fichier"
+                                                                                    : titles);
          },
          "File", "Fichier"},
     };
@@ -135,7 +140,7 @@ TEST_F(Language, EveryWriteRelabelsTheWindowAndSwapsTheBar)
     const struct {
         const char* text;
         bool english;
-    } writes[] = {{"English", true}, {"French", false}, {"ENGLISH", true}, {"", false},
+    } writes[] = {{"English", true}, {"French", false},  {"ENGLISH", true},   {"", false},
                   {"english", true}, {"Deutsch", false}, {"English ", false}, {"English", true}};
     for (const auto& c : writes) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -157,7 +162,9 @@ TEST_F(Language, EachWriteSchedulesTheSettingsEvenForTheSameLanguage)
     pump(30);
     class Mainwin* w = Mainwin();
     w->checklangage->setText("English");
-    const std::string english("\x08noupdate\x07" "English\x00", 18);
+    const std::string english("\x08noupdate\x07"
+                              "English\x00",
+                              18);
     EXPECT_TRUE(pumpUntil([&] { return readFile(prefsPath(kSettings)) == english; }));
 
     QFile::remove(QString::fromStdString(prefsPath(kSettings)));

@@ -3,11 +3,11 @@
 
 #include "support/ProgramFixture.h"
 
-#include "shell/Pictures.h"
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Toolbar.h"
+#include "shell/Pictures.h"
 
 #include <QImage>
 #include <QLabel>
@@ -26,7 +26,9 @@ namespace {
 using Names = std::vector<std::string>;
 
 // French, no catalogue check at launch (nothing here may reach for the network).
-const std::string kFrench("\x08noupdate\x06" "French\x00", 17);
+const std::string kFrench("\x08noupdate\x06"
+                          "French\x00",
+                          17);
 
 RecordXml in(const std::string& name, const std::string& cat)
 {
@@ -172,8 +174,8 @@ TEST_F(ListFilter, CategoryAndSearchTextTogether)
         // the pop-up last: the count follows a category change, never a keystroke
         (english ? w->ChangeCat1 : w->ChangeCat)->setListIndex(c.popupRow);
         EXPECT_EQ(rows(), c.listed);
-        EXPECT_EQ(w->freewarecount->Text(), std::to_string(c.listed.size()) +
-                                                (english ? " freewares references" : " gratuiciels référencés"));
+        EXPECT_EQ(w->freewarecount->Text(),
+                  std::to_string(c.listed.size()) + (english ? " freewares references" : " gratuiciels référencés"));
         EXPECT_EQ(w->StaticText6->Text(), "2026-11-02");
     }
 }
@@ -268,9 +270,9 @@ TEST_F(ListFilter, SelectedRowPaintsTheGradientAndWhiteText)
         EXPECT_EQ(cell.pixelColor(W / 2, H), c.bottom);
         const auto mix = [&](int t, int b, int y) { return fw::toInt32(t * double(H - y) / H + b * double(y) / H); };
         for (int y : {1, 7, H / 2, H - 1})
-            EXPECT_EQ(cell.pixelColor(3, y), QColor(mix(c.top.red(), c.bottom.red(), y),
-                                                    mix(c.top.green(), c.bottom.green(), y),
-                                                    mix(c.top.blue(), c.bottom.blue(), y)))
+            EXPECT_EQ(cell.pixelColor(3, y),
+                      QColor(mix(c.top.red(), c.bottom.red(), y), mix(c.top.green(), c.bottom.green(), y),
+                             mix(c.top.blue(), c.bottom.blue(), y)))
                 << "y " << y;
     }
     w->ListBox1->setEnabled(true);
@@ -297,12 +299,10 @@ TEST_F(ListFilter, ArrowKeysMoveTheCatalogueSelection)
         int to;
     };
     const Step steps[] = {
-        {Qt::Key_Down, -1, 0},        // no selection: the first row
-        {Qt::Key_Up, -1, -1},         // no selection: nothing
-        {Qt::Key_Down, 3, 4},
-        {Qt::Key_Up, 3, 2},
-        {Qt::Key_Up, 0, 0},           // first row: stays
-        {Qt::Key_Down, last, last},   // last row: stays
+        {Qt::Key_Down, -1, 0}, // no selection: the first row
+        {Qt::Key_Up, -1, -1}, // no selection: nothing
+        {Qt::Key_Down, 3, 4},       {Qt::Key_Up, 3, 2}, {Qt::Key_Up, 0, 0}, // first row: stays
+        {Qt::Key_Down, last, last}, // last row: stays
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.from) + (s.key == Qt::Key_Down ? " down" : " up"));
@@ -398,26 +398,16 @@ TEST_F(ListFilter, ListControlsAtTheirDesignPlaces)
         QRect bounds;
     };
     const Place places[] = {
-        {w->Canvas16.get(), {0, 0, 94, 17}},
-        {w->StaticText17.get(), {1, -2, 93, 20}},
-        {w->Canvas13.get(), {94, 0, 102, 17}},
-        {w->StaticText18.get(), {96, -2, 100, 20}},
-        {w->Canvas14.get(), {196, -2, 1, 72}},
-        {w->PagePanel1.get(), {-18, 10, 226, 536}},
-        {w->ListBox1.get(), {-2, 16, 199, 514}},
-        {w->Canvas15.get(), {196, 457, 1, 72}},
-        {w->ListBoxFav.get(), {-2, 16, 199, 494}},
-        {w->PushButton1.get(), {-16, 509, 224, 20}},
-        {w->Canvas8.get(), {-1, 529, 1274, 48}},
-        {w->PagePanel2.get(), {-1, 529, 802, 48}},
-        {w->ChangeCat.get(), {32, 546, 134, 25}},
-        {w->ChangeCat1.get(), {32, 546, 134, 25}},
-        {w->freewarecount.get(), {4, 578, 192, 20}},
-        {w->Canvas9.get(), {394, 582, 13, 13}},
-        {w->StaticText14.get(), {506, 578, 144, 20}},
-        {w->ProgressBar1.get(), {637, 581, 147, 15}},
-        {w->StaticText6.get(), {788, 662, 296, 20}},
-        {w->Categorie.get(), {1004, 455, 80, 22}},
+        {w->Canvas16.get(), {0, 0, 94, 17}},          {w->StaticText17.get(), {1, -2, 93, 20}},
+        {w->Canvas13.get(), {94, 0, 102, 17}},        {w->StaticText18.get(), {96, -2, 100, 20}},
+        {w->Canvas14.get(), {196, -2, 1, 72}},        {w->PagePanel1.get(), {-18, 10, 226, 536}},
+        {w->ListBox1.get(), {-2, 16, 199, 514}},      {w->Canvas15.get(), {196, 457, 1, 72}},
+        {w->ListBoxFav.get(), {-2, 16, 199, 494}},    {w->PushButton1.get(), {-16, 509, 224, 20}},
+        {w->Canvas8.get(), {-1, 529, 1274, 48}},      {w->PagePanel2.get(), {-1, 529, 802, 48}},
+        {w->ChangeCat.get(), {32, 546, 134, 25}},     {w->ChangeCat1.get(), {32, 546, 134, 25}},
+        {w->freewarecount.get(), {4, 578, 192, 20}},  {w->Canvas9.get(), {394, 582, 13, 13}},
+        {w->StaticText14.get(), {506, 578, 144, 20}}, {w->ProgressBar1.get(), {637, 581, 147, 15}},
+        {w->StaticText6.get(), {788, 662, 296, 20}},  {w->Categorie.get(), {1004, 455, 80, 22}},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.control->Name);
@@ -442,10 +432,28 @@ TEST_F(ListFilter, ListControlsAtTheirDesignPlaces)
 // The list's prepared comparison must answer as the program-wide text helpers do.
 TEST(ListFilterMatch, AnswersAsTheTextHelpers)
 {
-    const std::string texts[] = {"", "a", "Gimp", "GIMPshop", "gimp ", " ", "Écho", "écho", "echo", "ÉCHO NOTES",
-                                 "\xE2\x84\xAA" "elvin", // KELVIN SIGN, folds to k
-                                 "kelvin", "ſix", "six", "Straße", "STRASSE", "Musiques & Vidéos",
-                                 "MUSIQUES & VIDÉOS", "Musiques & Videos", "日本語", "本"};
+    const std::string texts[] = {"",
+                                 "a",
+                                 "Gimp",
+                                 "GIMPshop",
+                                 "gimp ",
+                                 " ",
+                                 "Écho",
+                                 "écho",
+                                 "echo",
+                                 "ÉCHO NOTES",
+                                 "\xE2\x84\xAA"
+                                 "elvin", // KELVIN SIGN, folds to k
+                                 "kelvin",
+                                 "ſix",
+                                 "six",
+                                 "Straße",
+                                 "STRASSE",
+                                 "Musiques & Vidéos",
+                                 "MUSIQUES & VIDÉOS",
+                                 "Musiques & Videos",
+                                 "日本語",
+                                 "本"};
     for (const std::string& needle : texts) {
         const fw::TextMatch match(needle);
         for (const std::string& text : texts) {

@@ -1,20 +1,22 @@
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
-#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "setup/assistantaccueil.h"
+#include "shell/MenuBars.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <fstream>
 #include <sstream>
-#include <QFileInfo>
 
 namespace {
 
-const std::string kFrench("\x06update\x06" "French\x00", 15);
+const std::string kFrench("\x06update\x06"
+                          "French\x00",
+                          15);
 
 template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
 
@@ -27,7 +29,10 @@ protected:
         pumpUntil([&] { return settings() == expected; });
         return settings();
     }
-    bool settingsExist() { return QFileInfo::exists(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist"))); }
+    bool settingsExist()
+    {
+        return QFileInfo::exists(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist")));
+    }
 };
 
 int bundledCount(const std::string& resources)
@@ -81,7 +86,9 @@ TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
     assistantaccueil()->PopupMenu2->setListIndex(2);
     EXPECT_FALSE(Mainwin()->Visible()) << "the main window waits for the end of the assistant";
     EXPECT_EQ(fw::Application::instance()->MenuBar(), static_cast<fw::MenuBar*>(MenuBarEN()));
-    const std::string english("\x06update\x07" "English\x00", 16);
+    const std::string english("\x06update\x07"
+                              "English\x00",
+                              16);
     EXPECT_EQ(settingsOnceWritten(english), english);
 }
 
@@ -95,9 +102,21 @@ TEST_F(MainwinStartup, SettingsFileBytes)
         const char* path;
     };
     const Case cases[] = {
-        {"English, catalogue check on", std::string("\x06update\x07" "English\x00", 16), "update", "English", ""},
-        {"lower-case english", std::string("\x08noupdate\x07" "english\x00", 18), "noupdate", "english", ""},
-        {"cut inside the second string", std::string("\x06update\x07" "Engl", 12), "update", "Engl", ""},
+        {"English, catalogue check on",
+         std::string("\x06update\x07"
+                     "English\x00",
+                     16),
+         "update", "English", ""},
+        {"lower-case english",
+         std::string("\x08noupdate\x07"
+                     "english\x00",
+                     18),
+         "noupdate", "english", ""},
+        {"cut inside the second string",
+         std::string("\x06update\x07"
+                     "Engl",
+                     12),
+         "update", "Engl", ""},
         {"only the first string", std::string("\x08noupdate", 9), "noupdate", "", ""},
     };
     for (const Case& c : cases) {

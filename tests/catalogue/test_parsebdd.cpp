@@ -10,7 +10,9 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        writeSettings(std::string("\x06update\x06" "French\x00", 15));
+        writeSettings(std::string("\x06update\x06"
+                                  "French\x00",
+                                  15));
         startProgram();
         m_messages.clear();
     }
@@ -86,8 +88,8 @@ TEST_F(Catalogue, FieldConversions)
         std::string mark;
         int32_t expected;
     };
-    const Case marks[] = {{"4", 4}, {"4/5", 4}, {"4.7", 4}, {"quatre", 0}, {"-1", -1}, {"5", 5},
-                          {"99999999999999999999", 2147483647}};
+    const Case marks[] = {
+        {"4", 4}, {"4/5", 4}, {"4.7", 4}, {"quatre", 0}, {"-1", -1}, {"5", 5}, {"99999999999999999999", 2147483647}};
     for (const Case& c : marks) {
         RecordXml r{"X"};
         r.mark = c.mark;
@@ -142,7 +144,9 @@ TEST_F(Catalogue, FaultyFilesKeepTheModelWholeAndSaySo)
         {"truncated", catalogueXml(recordXml({"A"})).substr(0, 200), {}},
         {"no document element child", "<plist/>", {}},
         {"key without value", catalogueXml(recordXml({"A"}) + "<key>B</key>"), {"A"}},
-        {"record with too few children", catalogueXml(recordXml({"A"}) + recordXml(shortRecord) + recordXml({"C"})), {"A"}},
+        {"record with too few children",
+         catalogueXml(recordXml({"A"}) + recordXml(shortRecord) + recordXml({"C"})),
+         {"A"}},
         {"empty key", catalogueXml(recordXml({"A"}) + "<key/><dict/>"), {"A"}},
         {"value element without text", catalogueXml(recordXml({"A"}) + emptyFirstField), {"A"}},
         // nothing at all to read is no catalogue either

@@ -1,9 +1,9 @@
-#include "support/ProgramFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/ProgramFixture.h"
 
-#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Timer.h"
+#include "shell/Pictures.h"
 
 #include <httplib.h>
 
@@ -45,10 +45,24 @@ std::string catalogue(const std::vector<Rec>& recs)
 {
     std::string body = "<key>date</key><string>2026-01-01</string>";
     for (const Rec& r : recs) {
-        const std::string v[18] = {"Binar " + r.name, r.cat, "http://127.0.0.1:9/" + r.name + ".dmg",
-                                   "English " + r.name, "Français " + r.name, r.icon, r.all, r.en, r.fr, r.it,
-                                   r.mark, "editor", "OS " + r.name, r.remark, r.screen, "Size " + r.name,
-                                   r.version, "http://127.0.0.1:9/" + r.name};
+        const std::string v[18] = {"Binar " + r.name,
+                                   r.cat,
+                                   "http://127.0.0.1:9/" + r.name + ".dmg",
+                                   "English " + r.name,
+                                   "Français " + r.name,
+                                   r.icon,
+                                   r.all,
+                                   r.en,
+                                   r.fr,
+                                   r.it,
+                                   r.mark,
+                                   "editor",
+                                   "OS " + r.name,
+                                   r.remark,
+                                   r.screen,
+                                   "Size " + r.name,
+                                   r.version,
+                                   "http://127.0.0.1:9/" + r.name};
         body += "<key>" + escaped(r.name) + "</key><dict>";
         for (int i = 0; i < 18; ++i)
             body += "<key>k</key><string>" + escaped(v[i]) + "</string>";
@@ -58,8 +72,12 @@ std::string catalogue(const std::vector<Rec>& recs)
 }
 
 // no catalogue check at launch: its message would mix with what these tests watch
-const std::string kFrench("\x08noupdate\x06" "French\x00", 17);
-const std::string kEnglish("\x08noupdate\x07" "English\x00", 18);
+const std::string kFrench("\x08noupdate\x06"
+                          "French\x00",
+                          17);
+const std::string kEnglish("\x08noupdate\x07"
+                           "English\x00",
+                           18);
 
 class RecordDisplay : public ProgramFixture {
 protected:
@@ -116,8 +134,12 @@ bool showsRed(QWidget* w)
 TEST_F(RecordDisplay, EachRecordInEachLanguage)
 {
     const std::vector<Rec> recs = {
-        {.name = "Alpha", .mark = "1", .en = "oui", .screen = "http://127.0.0.1:9/a.png",
-         .remark = "EN PARTENARIAT AVEC PIM-TESSARO.", .cat = "Musiques & Vidéos"},
+        {.name = "Alpha",
+         .mark = "1",
+         .en = "oui",
+         .screen = "http://127.0.0.1:9/a.png",
+         .remark = "EN PARTENARIAT AVEC PIM-TESSARO.",
+         .cat = "Musiques & Vidéos"},
         {.name = "Bravo", .mark = "2", .fr = "OUI", .screen = "aucun", .remark = "En partenariat avec Pim-Tessaro. "},
         {.name = "Charlie", .mark = "3", .all = "Oui", .screen = " Aucun"},
         {.name = "Delta", .mark = "4", .it = "oui", .screen = "ftp://127.0.0.1/d.png"},
@@ -173,8 +195,9 @@ TEST_F(RecordDisplay, EachRecordInEachLanguage)
             EXPECT_EQ(w->WebLinkText, "http://127.0.0.1:9/" + n);
             EXPECT_EQ(w->FrDescText->Text(), (english ? "English " : "Français ") + n);
             EXPECT_EQ(w->CatText->Text(), n == "Alpha" ? "Musiques & Vidéos" : "Jeux");
-            EXPECT_EQ(w->CatText2->Text(), n == "Alpha" ? (english ? "Musics & Videos" : "Musiques & Vidéos")
-                                                         : (english ? "Games" : "Jeux"));
+            EXPECT_EQ(w->CatText2->Text(),
+                      n == "Alpha" ? (english ? "Musics & Videos" : "Musiques & Vidéos")
+                                   : (english ? "Games" : "Jeux"));
             EXPECT_EQ(w->MarkText->Text(), c.mark);
             EXPECT_TRUE(w->StarSoft->Visible());
             if (c.stars) {
@@ -195,9 +218,9 @@ TEST_F(RecordDisplay, EachRecordInEachLanguage)
             EXPECT_FALSE(w->Canvas10->Visible());
             EXPECT_FALSE(w->Canvas18->Visible());
             EXPECT_EQ(w->Backdrop(), fondgris());
-            const std::vector<fw::Control*> revealed = {w->DownloadBTN1.get(), w->DownloadBTN2.get(),
+            const std::vector<fw::Control*> revealed = {w->DownloadBTN1.get(),    w->DownloadBTN2.get(),
                                                         w->ShowWebsiteBTN1.get(), w->Canvas17.get(),
-                                                        w->HTMLViewer1.get(), w->RemarqueText.get()};
+                                                        w->HTMLViewer1.get(),     w->RemarqueText.get()};
             for (fw::Control* c : revealed)
                 EXPECT_TRUE(c->Visible()) << c->Name;
             EXPECT_TRUE(w->Toolbar11->ToolItem3->Enabled());
@@ -205,8 +228,9 @@ TEST_F(RecordDisplay, EachRecordInEachLanguage)
             // every selection applies the language once more
             EXPECT_EQ(w->PagePanel2->Value(), english ? 1 : 0);
         }
-        EXPECT_EQ(w->Title(), english ? "Tallowmarch Lunavelt - The freeware for all !"
-                                      : "Tallowmarch Lunavelt - Le gratuiciel pour tous !");
+        EXPECT_EQ(w->Title(),
+                  english ? "Tallowmarch Lunavelt - The freeware for all !"
+                          : "Tallowmarch Lunavelt - Le gratuiciel pour tous !");
         EXPECT_TRUE(m_messages.empty());
         TearDown();
         SetUp();
@@ -265,9 +289,10 @@ TEST_F(RecordDisplay, PressOnTheWelcomePanelRevealsTheEmptyPaneOnce)
 TEST_F(RecordDisplay, IconIsLoadedOnlyFromWebAddresses)
 {
     IconSite site;
-    start(kFrench, {{.name = "Web", .icon = site.icon()},
-                    {.name = "Local", .icon = "file:///etc/hostname"},
-                    {.name = "Relative", .icon = "icon.png"}});
+    start(kFrench,
+          {{.name = "Web", .icon = site.icon()},
+           {.name = "Local", .icon = "file:///etc/hostname"},
+           {.name = "Relative", .icon = "icon.png"}});
     class Mainwin* w = Mainwin();
     w->Show();
     QWidget* viewer = w->HTMLViewer1->widget();
@@ -318,8 +343,8 @@ TEST_F(RecordDisplay, FocusAloneSelectsNoRow)
     start(kFrench, {{.name = "Alpha"}, {.name = "Bravo"}});
     class Mainwin* w = Mainwin();
     w->Show();
-    const Qt::FocusReason reasons[] = {Qt::ActiveWindowFocusReason, Qt::TabFocusReason, Qt::PopupFocusReason,
-                                       Qt::OtherFocusReason, Qt::MouseFocusReason, Qt::BacktabFocusReason};
+    const Qt::FocusReason reasons[] = {Qt::ActiveWindowFocusReason, Qt::TabFocusReason,   Qt::PopupFocusReason,
+                                       Qt::OtherFocusReason,        Qt::MouseFocusReason, Qt::BacktabFocusReason};
     for (fw::ListBox* list : {w->ListBox1.get(), w->ListBoxFav.get()}) {
         list->AddRow("Alpha"); // the favourites need a row too
         for (Qt::FocusReason reason : reasons) {

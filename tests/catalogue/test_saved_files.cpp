@@ -25,15 +25,16 @@ std::string record(const std::string& name)
 }
 
 const std::string kCatalogue = "<?xml version=\"1.0\"?><plist><dict><key>date</key><string>1</string>" +
-                               record("Alpha") + record("Beta") + "</dict></plist>";
+    record("Alpha") + record("Beta") + "</dict></plist>";
 const char* kFavourites = "TallowmarchLunaveltFavoris";
 const char* kSettings = "com.tallowmarch.checkpref.plist";
 
 std::string settings(const std::string& language, const std::string& downloads = {})
 {
     const std::string check = "noupdate";
-    return std::string(1, static_cast<char>(check.size())) + check + std::string(1, static_cast<char>(language.size())) +
-           language + std::string(1, static_cast<char>(downloads.size())) + downloads;
+    return std::string(1, static_cast<char>(check.size())) + check +
+        std::string(1, static_cast<char>(language.size())) + language +
+        std::string(1, static_cast<char>(downloads.size())) + downloads;
 }
 
 class SavedFiles : public ProgramFixture {

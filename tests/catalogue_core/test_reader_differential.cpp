@@ -98,7 +98,9 @@ Reading domReading(const std::string& bytes)
 
 class Recorder final : public catalogue::CatalogueSink {
 public:
-    explicit Recorder(Reading& r) : m_r(r) {}
+    explicit Recorder(Reading& r)
+        : m_r(r)
+    { }
     void onDate(std::string_view d) override { m_r.dates.emplace_back(d); }
     void onRecord(std::string_view name, const std::array<std::string_view, 18>& f) override
     {
@@ -125,10 +127,7 @@ Reading onePassReading(std::string bytes)
     return r;
 }
 
-std::string field(int i)
-{
-    return "<key>f" + std::to_string(i) + "</key><string>v" + std::to_string(i) + "</string>";
-}
+std::string field(int i) { return "<key>f" + std::to_string(i) + "</key><string>v" + std::to_string(i) + "</string>"; }
 
 std::string record(const std::string& name, const std::string& inside = "")
 {
@@ -140,7 +139,8 @@ std::string record(const std::string& name, const std::string& inside = "")
 
 std::string plist(const std::string& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body + "\n</dict>\n</plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
+        "\n</dict>\n</plist>\n";
 }
 
 std::string bundled()
@@ -193,16 +193,58 @@ std::vector<std::string> seeds()
 
 // Markup and text pieces the mutations insert.
 const char* const kPieces[] = {
-    "<!--x-->", "<?pi v?>", "<?t?>", "<![CDATA[c]]>", "&amp;", "&#0;", "&#x41;", "&bogus;", "&#", "\r\n", "\r", "  ",
-    "</key>", "<key>", "<string/>", "<dict>", "</dict>", "<", ">", "/", "?", "!", "-", "]", "'", "\"", "=",
-    "<?xml version='1.0'?>", "<!DOCTYPE x>", "]]>", "-->", " a=\"1\"", "<key>date</key>", "<string>d</string>",
-    "\t", "\n", "x", "<!-", "<![CDATA[", "<?", "</", "&lt;", "\xC3\xA9", "\xEF\xBB\xBF",
+    "<!--x-->",
+    "<?pi v?>",
+    "<?t?>",
+    "<![CDATA[c]]>",
+    "&amp;",
+    "&#0;",
+    "&#x41;",
+    "&bogus;",
+    "&#",
+    "\r\n",
+    "\r",
+    "  ",
+    "</key>",
+    "<key>",
+    "<string/>",
+    "<dict>",
+    "</dict>",
+    "<",
+    ">",
+    "/",
+    "?",
+    "!",
+    "-",
+    "]",
+    "'",
+    "\"",
+    "=",
+    "<?xml version='1.0'?>",
+    "<!DOCTYPE x>",
+    "]]>",
+    "-->",
+    " a=\"1\"",
+    "<key>date</key>",
+    "<string>d</string>",
+    "\t",
+    "\n",
+    "x",
+    "<!-",
+    "<![CDATA[",
+    "<?",
+    "</",
+    "&lt;",
+    "\xC3\xA9",
+    "\xEF\xBB\xBF",
 };
 
 std::string mutate(const std::string& seed, std::mt19937& rng, int steps)
 {
     std::string s = seed;
-    auto pick = [&rng](std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    auto pick = [&rng](std::size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
     for (int i = 0; i < steps; ++i) {
         const std::size_t at = pick(s.size() + 1);
         switch (pick(6)) {

@@ -19,7 +19,9 @@
 
 namespace {
 
-const std::string kFrench("\x06update\x06" "French\x00", 15);
+const std::string kFrench("\x06update\x06"
+                          "French\x00",
+                          15);
 
 // Downloaded files, by path inside the downloads folder: names that a shell or xorriso's own
 // parser would take apart if they were ever handed over as text.
@@ -232,7 +234,7 @@ TEST_F(BurnCommand, TestBurnOnARecorderWritesNothing)
         const auto choose = m_onPanel;
         m_onPanel = [&, choose] {
             optionsShown = control<QWidget>("appendableBox")->isVisibleTo(m_panel) &&
-                           control<QWidget>("testBurnBox")->isVisibleTo(m_panel);
+                control<QWidget>("testBurnBox")->isVisibleTo(m_panel);
             EXPECT_TRUE(control<QLabel>("deviceNote")->isHidden());
             choose();
         };

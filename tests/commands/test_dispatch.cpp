@@ -1,10 +1,10 @@
 #include "support/ProgramFixture.h"
 
+#include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "catalogue/ShowScreen.h"
 #include "catalogue/loadprint.h"
 #include "catalogue/printwind.h"
-#include "catalogue/CatalogueXml.h"
 #include "downloads/CheckForUpdate.h"
 #include "framework/Application.h"
 #include "framework/Printing.h"
@@ -16,7 +16,9 @@
 
 namespace {
 
-const std::string kFrench("\x08noupdate\x06" "French\x00", 17);
+const std::string kFrench("\x08noupdate\x06"
+                          "French\x00",
+                          17);
 
 template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
 
@@ -130,8 +132,9 @@ TEST_F(Commands, RecordButtonsOpenTheirAddressesAndReuseTheViewer)
     w->Canvas11_MouseDown(1, 1);
     w->Canvas18_MouseDown(1, 1);
     // the browser only ever gets web addresses
-    EXPECT_EQ(m_opened, (std::vector<std::string>{"http://alpha.example/", "http://www.pimtessaro.example",
-                                                  "http://www.freewarecorner.example"}));
+    EXPECT_EQ(m_opened,
+              (std::vector<std::string>{"http://alpha.example/", "http://www.pimtessaro.example",
+                                        "http://www.freewarecorner.example"}));
 
     w->ScreenText = "http://127.0.0.1:9/alpha.png";
     w->ShowCaptureBTN1->Press();

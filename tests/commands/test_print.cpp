@@ -17,8 +17,12 @@
 
 namespace {
 
-const std::string kFrench("\x06update\x06" "French\x00", 15);
-const std::string kEnglish("\x06update\x07" "English\x00", 16);
+const std::string kFrench("\x06update\x06"
+                          "French\x00",
+                          15);
+const std::string kEnglish("\x06update\x07"
+                           "English\x00",
+                           16);
 
 // One catalogue record with every field its own, in the file's order of values.
 struct SheetRecord {
@@ -29,21 +33,31 @@ std::string sheetCatalogue(const std::vector<SheetRecord>& records)
 {
     std::string body;
     for (const SheetRecord& r : records) {
-        const std::string values[18] = {r.binar, r.cat, "https://example.org/get.dmg",
-                                        r.englishDesc, r.frenchDesc, "none", "non", "oui", "oui", "non", r.mark, "x",
-                                        r.os, r.remarque, "Aucun", r.size, r.version, "https://example.org/"};
+        const std::string values[18] = {r.binar,       r.cat,        "https://example.org/get.dmg",
+                                        r.englishDesc, r.frenchDesc, "none",
+                                        "non",         "oui",        "oui",
+                                        "non",         r.mark,       "x",
+                                        r.os,          r.remarque,   "Aucun",
+                                        r.size,        r.version,    "https://example.org/"};
         body += "<key>" + r.name + "</key><dict>";
         for (int i = 0; i < 18; ++i)
             body += "<key>f" + std::to_string(i) + "</key><string>" + values[i] + "</string>";
         body += "</dict>";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" + body +
-           "\n</dict>\n</plist>\n";
+        "\n</dict>\n</plist>\n";
 }
 
-const SheetRecord kQuill{"Quillmate", "Universal", "Jeux", "Writes letters with a quill.",
-                         "Ecrit des lettres a la plume.", "4", "Mac OS X 10.4", "Aucune remarque particuliere.",
-                         "3,5 Mo", "2.7b"};
+const SheetRecord kQuill{"Quillmate",
+                         "Universal",
+                         "Jeux",
+                         "Writes letters with a quill.",
+                         "Ecrit des lettres a la plume.",
+                         "4",
+                         "Mac OS X 10.4",
+                         "Aucune remarque particuliere.",
+                         "3,5 Mo",
+                         "2.7b"};
 
 template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
 
@@ -265,10 +279,10 @@ TEST_F(SheetPrinting, CommandHidesTheSheetAndPrintsItAfterTheWait)
     expectRow(lines, {"Tallowmarch Lunavelt"});
 
     // top to bottom as on the page
-    const int order[] = {lineOf(lines, "Fiche Technique"), lineOf(lines, "Description :"),
+    const int order[] = {lineOf(lines, "Fiche Technique"),   lineOf(lines, "Description :"),
                          lineOf(lines, "Ecrit des lettres"), lineOf(lines, "Compatibilité :"),
-                         lineOf(lines, "Poids du fichier"), lineOf(lines, "Remarque(s) :"),
-                         lineOf(lines, "Aucune remarque"), lineOf(lines, "Tallowmarch Lunavelt")};
+                         lineOf(lines, "Poids du fichier"),  lineOf(lines, "Remarque(s) :"),
+                         lineOf(lines, "Aucune remarque"),   lineOf(lines, "Tallowmarch Lunavelt")};
     for (std::size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(order[i - 1], order[i]) << dump(lines);
     // the dotted rules lie between the blocks
@@ -367,8 +381,10 @@ TEST_F(SheetPrinting, ClosingTheWaitWindowFirstPrintsNothing)
 
 TEST_F(SheetPrinting, CommandDuringAWaitKeepsTheFirstSheetAndPrintsOnePage)
 {
-    start(kFrench, {kQuill, SheetRecord{"Otherpad", "PPC", "Bureautique", "Other.", "Autre.", "2", "Mac OS X 10.3",
-                                        "Aucune", "1 Mo", "0.9"}});
+    start(kFrench,
+          {kQuill,
+           SheetRecord{"Otherpad", "PPC", "Bureautique", "Other.", "Autre.", "2", "Mac OS X 10.3", "Aucune", "1 Mo",
+                       "0.9"}});
     select("Quillmate");
     printTechnicalSheet();
     class printwind* first = printwind();

@@ -1,5 +1,5 @@
-#include "support/ProgramFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
 #include "catalogue/ShowScreen.h"
@@ -16,8 +16,12 @@
 
 namespace {
 
-const std::string kFrench("\x06update\x06" "French\x00", 15);
-const std::string kEnglish("\x06update\x07" "English\x00", 16);
+const std::string kFrench("\x06update\x06"
+                          "French\x00",
+                          15);
+const std::string kEnglish("\x06update\x07"
+                           "English\x00",
+                           16);
 
 // Screenshot pages on 127.0.0.1: two small pages, one sent in chunks without a length,
 // and one large page with a length.
@@ -26,9 +30,10 @@ public:
     ShotSite()
     {
         for (const char* name : {"alpha", "beta"}) {
-            m_http.server().Get(std::string("/") + name + ".htm", [name](const httplib::Request&, httplib::Response& res) {
-                res.set_content(std::string("<html><body>Capture de ") + name + "</body></html>", "text/html");
-            });
+            m_http.server().Get(
+                std::string("/") + name + ".htm", [name](const httplib::Request&, httplib::Response& res) {
+                    res.set_content(std::string("<html><body>Capture de ") + name + "</body></html>", "text/html");
+                });
         }
         m_http.server().Get("/chunked.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
@@ -54,9 +59,12 @@ private:
 
 std::string recordXml(const std::string& name, const std::string& screenLink)
 {
-    const std::string values[18] = {"Universal", "Jeux", "https://example.org/get.dmg", "English", "Français", "none",
-                                    "non", "oui", "oui", "non", "3", "x", "Mac OS X 10.4", "Aucune", screenLink,
-                                    "1 Mo", "1.0", "https://example.org/"};
+    const std::string values[18] = {"Universal",     "Jeux",     "https://example.org/get.dmg",
+                                    "English",       "Français", "none",
+                                    "non",           "oui",      "oui",
+                                    "non",           "3",        "x",
+                                    "Mac OS X 10.4", "Aucune",   screenLink,
+                                    "1 Mo",          "1.0",      "https://example.org/"};
     std::string out = "<key>" + name + "</key><dict>";
     for (int i = 0; i < 18; ++i)
         out += "<key>f" + std::to_string(i) + "</key><string>" + values[i] + "</string>";
@@ -147,8 +155,9 @@ TEST_F(ScreenshotViewer, LoadsOnlyWebAddresses)
     ASSERT_TRUE(waitForPage("Capture de alpha"));
     const std::string shown = m_site.url("/alpha.htm");
 
-    const char* refused[] = {"file:///etc/passwd", "ftp://127.0.0.1/alpha.htm", "javascript:alert(1)", "Aucun", "",
-                             "/alpha.htm", "http:///alpha.htm", "mailto:someone@example.org"};
+    const char* refused[] = {
+        "file:///etc/passwd", "ftp://127.0.0.1/alpha.htm", "javascript:alert(1)",       "Aucun", "",
+        "/alpha.htm",         "http:///alpha.htm",         "mailto:someone@example.org"};
     for (const char* address : refused) {
         SCOPED_TRACE(address);
         showScreenshot(address);
@@ -171,7 +180,7 @@ struct TitleCase {
     const char* switchTo;
 };
 
-class ScreenshotViewerTitle : public ScreenshotViewer, public ::testing::WithParamInterface<TitleCase> {};
+class ScreenshotViewerTitle : public ScreenshotViewer, public ::testing::WithParamInterface<TitleCase> { };
 
 TEST_P(ScreenshotViewerTitle, FollowsTheLanguageOnceWhenOpened)
 {
@@ -201,8 +210,8 @@ TEST_F(ScreenshotViewer, ProgressBarFollowsTheViewersReports)
     auto inner = viewer->HTMLViewer1->DocumentProgressChanged;
     viewer->HTMLViewer1->DocumentProgressChanged = [&](const fw::String& url, int32_t p) {
         inner(url, p);
-        seen.push_back({p, viewer->ProgressBar1->Maximum(), viewer->ProgressBar1->Value(),
-                        viewer->ProgressBar1->Visible()});
+        seen.push_back(
+            {p, viewer->ProgressBar1->Maximum(), viewer->ProgressBar1->Value(), viewer->ProgressBar1->Visible()});
     };
 
     // no length announced: the bar turns indeterminate

@@ -1,5 +1,5 @@
-#include "support/ProgramHarness.h"
 #include "components/BorderWindow.h"
+#include "support/ProgramHarness.h"
 
 #include "support/ProgramFixture.h"
 
@@ -359,8 +359,7 @@ TEST_F(BorderWindowTest, FlagsFollowTheWindowEvents)
     pumpFor(30);
     EXPECT_TRUE(m_window->Active());
     EXPECT_FALSE(other->Active());
-    EXPECT_EQ(m_window->events,
-              (std::vector<std::string>{"Minimize min", "Restore normal", "Activate front"}));
+    EXPECT_EQ(m_window->events, (std::vector<std::string>{"Minimize min", "Restore normal", "Activate front"}));
     EXPECT_EQ(other->events, (std::vector<std::string>{"Activate front", "Deactivate back"}));
 }
 
@@ -372,16 +371,28 @@ TEST(BorderMetrics, ByteImageInEitherOrder)
     const std::string little = m.StringValue(true);
     const std::string big = m.StringValue(false);
     ASSERT_EQ(little.size(), 16u);
-    EXPECT_EQ(little, std::string("\x00\x00\x80\x3F" "\x00\x00\x00\x00" "\x00\x00\xB8\x41" "\x00\x00\x00\x00", 16));
-    EXPECT_EQ(big, std::string("\x3F\x80\x00\x00" "\x00\x00\x00\x00" "\x41\xB8\x00\x00" "\x00\x00\x00\x00", 16));
+    EXPECT_EQ(little,
+              std::string("\x00\x00\x80\x3F"
+                          "\x00\x00\x00\x00"
+                          "\x00\x00\xB8\x41"
+                          "\x00\x00\x00\x00",
+                          16));
+    EXPECT_EQ(big,
+              std::string("\x3F\x80\x00\x00"
+                          "\x00\x00\x00\x00"
+                          "\x41\xB8\x00\x00"
+                          "\x00\x00\x00\x00",
+                          16));
 }
 
 // The main window gets its border from its hidden sliders, and keeps it in step with them.
-class MainwinChrome : public ProgramFixture {};
+class MainwinChrome : public ProgramFixture { };
 
 TEST_F(MainwinChrome, SlidersSetTheBorderAndTheBottomBandDrags)
 {
-    writeSettings(std::string("\x06update\x06" "French\x00", 15));
+    writeSettings(std::string("\x06update\x06"
+                              "French\x00",
+                              15));
     carbon::seams::clearChromeCalls();
     startProgram();
     class Mainwin* w = Mainwin();

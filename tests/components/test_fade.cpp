@@ -1,5 +1,5 @@
-#include "support/ProgramHarness.h"
 #include "components/FadeTransition.h"
+#include "support/ProgramHarness.h"
 
 #include "support/ProgramFixture.h"
 
@@ -122,8 +122,8 @@ protected:
 
 bool near(const QColor& a, const QColor& b, int tolerance = 3)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+        std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 struct RunCase {
@@ -133,7 +133,7 @@ struct RunCase {
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.seconds << " s"; }
 
-class FadeRun : public Fade, public ::testing::WithParamInterface<RunCase> {};
+class FadeRun : public Fade, public ::testing::WithParamInterface<RunCase> { };
 
 } // namespace
 
@@ -386,8 +386,7 @@ class SelfReleasingTimer : public fw::Timer {
 public:
     explicit SelfReleasingTimer(int* ticks)
         : m_ticks(ticks)
-    {
-    }
+    { }
 
 protected:
     void Event_Action() override
@@ -419,12 +418,14 @@ TEST(TimerRelease, TimerMayBeDestroyedInsideItsOwnAction)
 }
 
 namespace {
-class MainwinFade : public ProgramFixture {};
+class MainwinFade : public ProgramFixture { };
 } // namespace
 
 TEST_F(MainwinFade, PressOnTheWelcomeOverlayFadesInTheDetails)
 {
-    writeSettings(std::string("\x06update\x06" "French\x00", 15));
+    writeSettings(std::string("\x06update\x06"
+                              "French\x00",
+                              15));
     startProgram();
     fw::Timer::setTimeScale(0.05);
     class Mainwin* w = Mainwin();

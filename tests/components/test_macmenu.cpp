@@ -239,11 +239,12 @@ TEST_F(MacMenuTest, EnabledIconAndIndentGoThroughTheItemsAttributes)
     EXPECT_EQ(menu.Submenu(5), nullptr);
     menu.setEnabled(5, true);
     const int32_t notFound = carbon::menuItemNotFoundErr;
-    EXPECT_EQ(r.errors, (std::vector<Error>{{"GetEnabled", "GetMenuItemAttributes", notFound},
-                                            {"GetIndent", "GetMenuItemIndent", notFound},
-                                            {"GetText", "CopyMenuItemTextAsCFString", notFound},
-                                            {"GetSubmenu", "GetMenuItemHierarchicalMenu", notFound},
-                                            {"SetEnabled", "ChangeMenuItemAttributes", notFound}}));
+    EXPECT_EQ(r.errors,
+              (std::vector<Error>{{"GetEnabled", "GetMenuItemAttributes", notFound},
+                                  {"GetIndent", "GetMenuItemIndent", notFound},
+                                  {"GetText", "CopyMenuItemTextAsCFString", notFound},
+                                  {"GetSubmenu", "GetMenuItemHierarchicalMenu", notFound},
+                                  {"SetEnabled", "ChangeMenuItemAttributes", notFound}}));
 }
 
 TEST_F(MacMenuTest, SubmenuIDsAreCountedByEachObject)
@@ -356,7 +357,8 @@ TEST_F(MacMenuTest, ASubmenuThatWouldFormACycleIsRefused)
     EXPECT_EQ(root.Submenu(2)->Operator_Convert(), leaf.Operator_Convert());
 
     // a choice nobody holds is looked for through the whole tree, and the search ends
-    carbon::seams::answerPopUp([](carbon::MenuRef, carbon::Point) { return std::make_pair(carbon::MenuRef(0), carbon::MenuItemIndex(0)); });
+    carbon::seams::answerPopUp(
+        [](carbon::MenuRef, carbon::Point) { return std::make_pair(carbon::MenuRef(0), carbon::MenuItemIndex(0)); });
     root.Show(10, 20);
     EXPECT_TRUE(r.actions.empty());
 }
@@ -423,8 +425,9 @@ TEST_F(MacMenuTest, AnObjectWithoutAMenuDoesNothingOrPassesZeroOn)
     EXPECT_EQ(menu.TextSize(), 0);
     EXPECT_FALSE(menu.Enabled(1));
     const int32_t invalid = carbon::errInvalidMenuRef;
-    EXPECT_EQ(r.errors, (std::vector<Error>{{"GetText", "CopyMenuItemTextAsCFString", invalid},
-                                            {"GetTextSize", "GetMenuFont", invalid},
-                                            {"GetEnabled", "GetMenuItemAttributes", invalid}}));
+    EXPECT_EQ(r.errors,
+              (std::vector<Error>{{"GetText", "CopyMenuItemTextAsCFString", invalid},
+                                  {"GetTextSize", "GetMenuFont", invalid},
+                                  {"GetEnabled", "GetMenuItemAttributes", invalid}}));
     EXPECT_EQ(carbon::seams::liveObjects(), before);
 }

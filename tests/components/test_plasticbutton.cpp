@@ -2,9 +2,9 @@
 
 #include "support/ProgramFixture.h"
 
-#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Window.h"
+#include "shell/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -63,10 +63,7 @@ fw::Color pixel(const QImage& img, int x, int y)
     return fw::RGB(c.red(), c.green(), c.blue());
 }
 
-std::string str(fw::Color c)
-{
-    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-}
+std::string str(fw::Color c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
 
 // The caption's fully inked colour: the middle pixel farthest from the middle slice's colour.
 fw::Color ink(const QImage& img, fw::Color background)
@@ -76,8 +73,7 @@ fw::Color ink(const QImage& img, fw::Color background)
     for (int y = 0; y < img.height(); ++y) {
         for (int x = 11; x < img.width() - 11; ++x) {
             const fw::Color c = pixel(img, x, y);
-            const int d = std::abs(c.r - background.r) + std::abs(c.g - background.g) +
-                          std::abs(c.b - background.b);
+            const int d = std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b);
             if (d > bestDistance) {
                 bestDistance = d;
                 best = c;
@@ -141,7 +137,7 @@ TEST_F(PlasticButton, SlicesAndMasksAreLaidOutAcrossTheWidth)
         int x;
         fw::Color normal, pressed, mask;
     } const columns[] = {
-        {0, kLeft, kLeftPress, kLeftMask},       {10, kLeft, kLeftPress, kLeftMask},
+        {0, kLeft, kLeftPress, kLeftMask},        {10, kLeft, kLeftPress, kLeftMask},
         {11, kMiddle, kMiddlePress, kMiddleMask}, {55, kMiddle, kMiddlePress, kMiddleMask},
         {99, kMiddle, kMiddlePress, kMiddleMask}, {100, kRight, kRightPress, kRightMask},
         {110, kRight, kRightPress, kRightMask},
@@ -197,8 +193,12 @@ TEST_F(PlasticButton, RealMouseSequences)
         {"drag out and release outside",
          {{Press, 50, 12, true}, {Move, 80, 12, true}, {Move, 150, 12, false}, {Release, 150, 12, false}},
          0},
-        {"drag out above and release there", {{Press, 50, 12, true}, {Move, 50, -1, false}, {Release, 50, -1, false}}, 0},
-        {"out and back in", {{Press, 50, 12, true}, {Move, 150, 40, false}, {Move, 60, 10, true}, {Release, 60, 10, false}}, 1},
+        {"drag out above and release there",
+         {{Press, 50, 12, true}, {Move, 50, -1, false}, {Release, 50, -1, false}},
+         0},
+        {"out and back in",
+         {{Press, 50, 12, true}, {Move, 150, 40, false}, {Move, 60, 10, true}, {Release, 60, 10, false}},
+         1},
         // no drag: the release outside leaves the look as the press made it
         {"release just outside", {{Press, 50, 12, true}, {Release, 112, 12, true}}, 0},
     };
@@ -321,11 +321,13 @@ TEST_F(PlasticButton, PressAndCaptionFromCode)
 }
 
 // The main window's six buttons with the bundle's slices.
-class MainwinButtons : public ProgramFixture {};
+class MainwinButtons : public ProgramFixture { };
 
 TEST_F(MainwinButtons, SixButtonsCarryTheirDesign)
 {
-    writeSettings(std::string("\x06update\x06" "French\x00", 15));
+    writeSettings(std::string("\x06update\x06"
+                              "French\x00",
+                              15));
     startProgram();
     struct Row {
         PlasticButtonClass* button;

@@ -1,5 +1,5 @@
-#include "support/ProgramHarness.h"
 #include "components/SearchFieldToolbarItem.h"
+#include "support/ProgramHarness.h"
 
 #include "components/MacMenu.h"
 
@@ -89,8 +89,7 @@ protected:
 // Counts of the object's events. It unbinds when it goes: the field may outlive it (TearDown
 // closes the window, which raises LostFocus) and must not call into a recorder that is gone.
 struct Raised {
-    int textChanged = 0, textAccepted = 0, cancel = 0, gotFocus = 0, lostFocus = 0, enableMenuItems = 0,
-        overflow = 0;
+    int textChanged = 0, textAccepted = 0, cancel = 0, gotFocus = 0, lostFocus = 0, enableMenuItems = 0, overflow = 0;
     std::vector<int32_t> menuItems;
     std::weak_ptr<SearchFieldToolbarItem> watched;
     Raised() = default;
@@ -401,14 +400,17 @@ TEST_F(SearchField, EventsTheObjectDoesNotServeGoOnToTheOS)
         const char* eventClass;
         carbon::UInt32 kind;
         carbon::OSStatus answer;
-    // the focus change goes on to the field's own handling, which takes it
-    } cases[] = {{"cntl", 103, carbon::eventNotHandledErr}, {"cntl", 7, carbon::noErr},
-                 {"txfd", 1, carbon::noErr}, {"txfd", 3, carbon::noErr}, {"srfd", 1, carbon::noErr}};
+        // the focus change goes on to the field's own handling, which takes it
+    } cases[] = {{"cntl", 103, carbon::eventNotHandledErr},
+                 {"cntl", 7, carbon::noErr},
+                 {"txfd", 1, carbon::noErr},
+                 {"txfd", 3, carbon::noErr},
+                 {"srfd", 1, carbon::noErr}};
     for (const auto& c : cases) {
         char code[5] = {};
         std::copy(c.eventClass, c.eventClass + 4, code);
-        const carbon::OSStatus answer = carbon::detail::sendEvent(
-            carbon::HIObjectGetEventTarget(Probe::field(*s)), SearchFieldToolbarItem::OSTypeToUInt(code), c.kind);
+        const carbon::OSStatus answer = carbon::detail::sendEvent(carbon::HIObjectGetEventTarget(Probe::field(*s)),
+                                                                  SearchFieldToolbarItem::OSTypeToUInt(code), c.kind);
         EXPECT_EQ(answer, c.answer) << c.eventClass << " " << c.kind;
     }
     // the focus part without a part: lost focus
@@ -674,13 +676,15 @@ TEST(SearchFieldCodes, FourCharacterCodesRoundTripInMacRoman)
 
 // --- The main window's search box ----------------------------------------------------------
 
-class MainwinSearch : public ProgramFixture {};
+class MainwinSearch : public ProgramFixture { };
 
 TEST_F(MainwinSearch, TypingInTheToolbarFieldNarrowsTheListAndCancelRestoresIt)
 {
     writeCatalogue(catalogueXml(dateXml("date", "2026-11-02") + recordXml({"Gimp"}) + recordXml({"Inkscape"}) +
                                 recordXml({"GimpShop"})));
-    writeSettings(std::string("\x06update\x06" "French\x00", 15));
+    writeSettings(std::string("\x06update\x06"
+                              "French\x00",
+                              15));
     startProgram();
     class Mainwin* w = Mainwin();
     ASSERT_EQ(w->ListBox1->ListCount(), 3);

@@ -1,5 +1,5 @@
-#include "support/ProgramHarness.h"
 #include "components/carbonDeclares.h"
+#include "support/ProgramHarness.h"
 
 #include "carbon/Carbon.h"
 #include "framework/Declares.h"
@@ -94,15 +94,9 @@ TEST_F(SmoothResizeTest, EachAnchorKeepsItsPointOfTheFrame)
         int T, L; // moves of the window's Top and Left
     };
     const Row rows[] = {
-        {0, 0, 0, -60, -100, 0, 0},
-        {1, 0, 100, -60, 0, 0, 100},
-        {2, 60, 0, 0, -100, 60, 0},
-        {3, 60, 100, 0, 0, 60, 100},
-        {4, 0, 50, -60, -50, 0, 50},
-        {5, 30, 0, -30, -100, 30, 0},
-        {6, 60, 50, 0, -50, 60, 50},
-        {7, 30, 100, -30, 0, 30, 100},
-        {8, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, -60, -100, 0, 0},  {1, 0, 100, -60, 0, 0, 100},   {2, 60, 0, 0, -100, 60, 0},
+        {3, 60, 100, 0, 0, 60, 100}, {4, 0, 50, -60, -50, 0, 50},   {5, 30, 0, -30, -100, 30, 0},
+        {6, 60, 50, 0, -50, 60, 50}, {7, 30, 100, -30, 0, 30, 100}, {8, 0, 0, 0, 0, 0, 0},
         {-1, 0, 0, 0, 0, 0, 0},
     };
     for (const Row& r : rows) {

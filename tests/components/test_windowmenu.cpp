@@ -1,14 +1,14 @@
-#include "support/ProgramHarness.h"
 #include "components/WindowMenu.h"
+#include "support/ProgramHarness.h"
 
 #include "support/ProgramFixture.h"
 
-#include "shell/AboutWindows.h"
-#include "shell/MenuBars.h"
 #include "carbon/Carbon.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Window.h"
+#include "shell/AboutWindows.h"
+#include "shell/MenuBars.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,8 +46,7 @@ class TestWindow : public fw::Window {
 public:
     explicit TestWindow(Design d)
         : m_design(std::move(d))
-    {
-    }
+    { }
 
 protected:
     void Layout() override
@@ -227,8 +226,9 @@ TEST_F(WindowMenuTest, CommandTextsAndTitleAreTheSystemsNotTheInterfaces)
     auto english = std::make_unique<class MenuBarEN>();
     m_app->setMenuBar(english.get());
     QMenu* menu = openWindowMenu(m_host);
-    EXPECT_EQ(texts(menu), (QStringList{"Réduire", "Réduire/agrandir", "-", "Close", "-",
-                                        "Tout ramener au premier plan", "-", "Main"}));
+    EXPECT_EQ(
+        texts(menu),
+        (QStringList{"Réduire", "Réduire/agrandir", "-", "Close", "-", "Tout ramener au premier plan", "-", "Main"}));
     EXPECT_EQ(menu->title(), "Fenêtre");
     EXPECT_EQ(markOf(menu, "Main"), carbon::checkMark);
 
@@ -522,7 +522,9 @@ protected:
         fw::MenuItem* windowMenu = MenuBar1()->Child("FenêtreMenu");
         const bool relocated = windowMenu->Item(3)->Name == "FenêtreFermer";
         WindowMenu::setSharedStateForTests(relocated, relocated);
-        writeSettings(std::string("\x06update\x06" "French\x00", 15));
+        writeSettings(std::string("\x06update\x06"
+                                  "French\x00",
+                                  15));
     }
     void TearDown() override
     {
@@ -539,8 +541,7 @@ TEST_F(ProgramWindowMenu, TheMainWindowsBarListsItAndClosesTheFrontWindow)
     QMenu* menu = openWindowMenu(Mainwin());
     ASSERT_NE(menu, nullptr);
     const QString mainTitle = QString::fromStdString(Mainwin()->Title());
-    EXPECT_EQ(texts(menu).mid(0, 7),
-              (QStringList{"Minimize", "Zoom", "-", "Fermer", "-", "Bring All to Front", "-"}));
+    EXPECT_EQ(texts(menu).mid(0, 7), (QStringList{"Minimize", "Zoom", "-", "Fermer", "-", "Bring All to Front", "-"}));
     EXPECT_TRUE(windowItems(menu).contains(mainTitle));
     EXPECT_EQ(markOf(menu, mainTitle), carbon::checkMark);
 

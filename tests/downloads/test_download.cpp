@@ -1,7 +1,6 @@
 #include "downloads/DownloadServer.h"
 #include "support/ProgramFixture.h"
 
-#include "shell/Pictures.h"
 #include "catalogue/Mainwin.h"
 #include "downloads/AgentDownload.h"
 #include "downloads/Download.h"
@@ -10,6 +9,7 @@
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "kit/Transition.h"
+#include "shell/Pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,7 +95,8 @@ protected:
     // The download button of the page the language shows.
     void clickDownload()
     {
-        PlasticButtonClass* button = isEnglish(m_language) ? Mainwin()->DownloadBTN2.get() : Mainwin()->DownloadBTN1.get();
+        PlasticButtonClass* button =
+            isEnglish(m_language) ? Mainwin()->DownloadBTN2.get() : Mainwin()->DownloadBTN1.get();
         ASSERT_TRUE(button->Action);
         button->Action();
     }
@@ -158,7 +159,7 @@ TEST(DownloadTargetName, StaysOneNameInsideTheDownloadsFolder)
         {"Foo", "1.2", "http://h/archive.tar.gz", "Foo-1.2r.gz"},
         {"Foo", "1.2", "abc", "Foo-1.2abc"},
         {"Foo", "1.2", "", "Foo-1.2"},
-        {"Café", "2", "http://h/é.zip", "Café-2.zip"},          // characters, not bytes
+        {"Café", "2", "http://h/é.zip", "Café-2.zip"}, // characters, not bytes
         {"Cafe", "2", "http://h/x.é.ü", "Cafe-2.é.ü"},
         {"../../etc/evil", "1/../2", "http://h/a/b", "______etc_evil-1_.._2_a_b"},
         {"..", "", "", "___"},
@@ -166,13 +167,13 @@ TEST(DownloadTargetName, StaysOneNameInsideTheDownloadsFolder)
         {".hidden", "1", ".app", "_hidden-1.app"},
         {"Tab\tName", "1\n", "x.dmg", "Tab_Name-1_.dmg"},
         // what a file manager shows misleadingly or cannot show at all
-        {"Invoice\u202Eqcod-1", "1", ".exe", "Invoice_qcod-1-1.exe"},          // right-to-left override
-        {"A\u202A\u202B\u202C\u202DB", "1", ".dmg", "A____B-1.dmg"},            // embeddings, pop, left-to-right override
-        {"A\u2066\u2067\u2068\u2069B", "1", ".dmg", "A____B-1.dmg"},            // isolates
-        {"C1\u0085\u009B\u0080\u009F", "1", ".dmg", "C1____-1.dmg"},             // next line, CSI, the range's ends
+        {"Invoice\u202Eqcod-1", "1", ".exe", "Invoice_qcod-1-1.exe"}, // right-to-left override
+        {"A\u202A\u202B\u202C\u202DB", "1", ".dmg", "A____B-1.dmg"}, // embeddings, pop, left-to-right override
+        {"A\u2066\u2067\u2068\u2069B", "1", ".dmg", "A____B-1.dmg"}, // isolates
+        {"C1\u0085\u009B\u0080\u009F", "1", ".dmg", "C1____-1.dmg"}, // next line, CSI, the range's ends
         {"Keep\u200B\u00A0\u2065é", "1", ".dmg", "Keep\u200B\u00A0\u2065é-1.dmg"}, // neighbours of the ranges stay
-        {"Bad\xC3(\xFF\xE2\x80", "1", ".dmg", "Bad_(___-1.dmg"},                  // invalid UTF-8, a cut sequence
-        {"Long\xC0\xAF\xED\xA0\x80", "1", ".dmg", "Long_____-1.dmg"},            // overlong slash, surrogate
+        {"Bad\xC3(\xFF\xE2\x80", "1", ".dmg", "Bad_(___-1.dmg"}, // invalid UTF-8, a cut sequence
+        {"Long\xC0\xAF\xED\xA0\x80", "1", ".dmg", "Long_____-1.dmg"}, // overlong slash, surrogate
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,7 +442,8 @@ TEST_F(DownloadWindow, StopAndCloseEndTheTransferSilentlyWithNoPartialFile)
     };
     const Case cases[] = {
         {"stop button", [](class Download* w) { EXPECT_FALSE(w->Canvas4->MouseDown(3, 3)); }},
-        {"Close item", [](class Download* w) {
+        {"Close item",
+         [](class Download* w) {
              bool found = false;
              EXPECT_FALSE(w->handleMenu("FenêtreFermer", found));
              EXPECT_TRUE(found);

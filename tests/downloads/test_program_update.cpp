@@ -1,8 +1,7 @@
-#include "support/ProgramFixture.h"
 #include "support/LoopbackServer.h"
+#include "support/ProgramFixture.h"
 
 #include "app/App.h"
-#include "shell/ServerSettings.h"
 #include "catalogue/Mainwin.h"
 #include "downloads/CheckForUpdate.h"
 #include "downloads/CheckForUpdateStartup.h"
@@ -12,6 +11,7 @@
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "framework/Toolbar.h"
+#include "shell/ServerSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -130,17 +130,17 @@ private:
                                      });
             return;
         case Image::Stall:
-            res.set_content_provider(kImage.size(), "application/octet-stream",
-                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
-                                         const size_t half = kImage.size() / 2;
-                                         if (offset == 0)
-                                             return sink.write(kImage.data(), half);
-                                         std::unique_lock<std::mutex> lock(m_mutex);
-                                         if (!m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
-                                             return false;
-                                         lock.unlock();
-                                         return sink.write(kImage.data() + half, kImage.size() - half);
-                                     });
+            res.set_content_provider(
+                kImage.size(), "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                    const size_t half = kImage.size() / 2;
+                    if (offset == 0)
+                        return sink.write(kImage.data(), half);
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    if (!m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
+                        return false;
+                    lock.unlock();
+                    return sink.write(kImage.data() + half, kImage.size() - half);
+                });
             return;
         }
     }
@@ -241,9 +241,12 @@ protected:
             if (m_whileOffered)
                 m_whileOffered();
             switch (m_answer) {
-            case Answer::Accept: return &d.ActionButton;
-            case Answer::Later: return &d.AlternateActionButton;
-            case Answer::Dismiss: break;
+            case Answer::Accept:
+                return &d.ActionButton;
+            case Answer::Later:
+                return &d.AlternateActionButton;
+            case Answer::Dismiss:
+                break;
             }
             return nullptr;
         });
@@ -281,8 +284,8 @@ protected:
     std::vector<std::string> desktopEntries() const
     {
         std::vector<std::string> names;
-        const auto list = QDir(QString::fromStdString(desktop()))
-                              .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const auto list =
+            QDir(QString::fromStdString(desktop())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString& n : list)
             names.push_back(n.toStdString());
         return names;
@@ -316,12 +319,26 @@ TEST(ProgramVersion, ComparesTrimmedTextsAsNumbersWhenTheyAreNumbers)
         const char* body;
         bool newer;
     } cases[] = {
-        {"121", true}, {"1100", true}, {" 121\r\n", true}, {"0121", true},
-        {"13", false}, {"2", false}, {"120\n", false}, {"120 ", false}, {"\t120\r\n", false},
-        {"120", false}, {"12", false}, {"119", false}, {"", false}, {"0120", false}, {"\n", false},
+        {"121", true},
+        {"1100", true},
+        {" 121\r\n", true},
+        {"0121", true},
+        {"13", false},
+        {"2", false},
+        {"120\n", false},
+        {"120 ", false},
+        {"\t120\r\n", false},
+        {"120", false},
+        {"12", false},
+        {"119", false},
+        {"", false},
+        {"0120", false},
+        {"\n", false},
         {"99999999999999999999999", true},
         // not whole numbers: text order, as before
-        {"1.3", false}, {"13a", true}, {"11a", false},
+        {"1.3", false},
+        {"13a", true},
+        {"11a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(isNewerProgramVersion(c.body), c.newer) << "body \"" << c.body << "\"";
@@ -379,9 +396,8 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                     return startup ? live<class CheckForUpdateStartup>() == nullptr
                                    : live<class CheckForUpdate>() == nullptr;
                 };
-                ASSERT_TRUE(pumpUntil([&] {
-                    return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0;
-                }));
+                ASSERT_TRUE(pumpUntil(
+                    [&] { return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0; }));
                 pump(20);
 
                 switch (c.outcome) {
@@ -692,8 +708,9 @@ TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
     UpdateCheckWindow* w = acceptManualOffer();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
-    EXPECT_EQ(m_messages[0], "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur " +
-                                 fw::Str(fw::HTTPSocket::kErrorHTTPStatus) + ").");
+    EXPECT_EQ(m_messages[0],
+              "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur " +
+                  fw::Str(fw::HTTPSocket::kErrorHTTPStatus) + ").");
     EXPECT_EQ(w->ST_Install_Etat->Text(), "Téléchargement interrompu.");
     EXPECT_EQ(w->PushButton6->Caption(), "Fermer");
     w->PushButton6->Push();

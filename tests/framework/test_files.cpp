@@ -1,6 +1,6 @@
 #include "framework/FolderItem.h"
-#include "framework/Streams.h"
 #include "framework/SingleInstance.h"
+#include "framework/Streams.h"
 #include "framework/Xml.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,8 @@ TEST(TextStreams, LinesEndAtLfCrlfOrCr)
 TEST(XmlDocument, PositionsCountEveryNodeButBlankText)
 {
     XmlDocument doc;
-    ASSERT_TRUE(doc.LoadString("<r>\n  <d>\n    <k>a</k>\n    <!-- note -->\n    <?pi x?>\n    <v><![CDATA[c]]></v>\n  </d>\n</r>"));
+    ASSERT_TRUE(doc.LoadString(
+        "<r>\n  <d>\n    <k>a</k>\n    <!-- note -->\n    <?pi x?>\n    <v><![CDATA[c]]></v>\n  </d>\n</r>"));
     const XmlNode d = doc.DocumentElement().FirstChild();
     ASSERT_FALSE(d.IsNull());
     EXPECT_EQ(d.ChildCount(), 4);

@@ -45,10 +45,7 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::vector<std::string> entries(const QString& dir)
 {
@@ -111,7 +108,7 @@ private:
                                      if (offset == 0)
                                          return sink.write(body.data(), half);
                                      if (!meetOtherHalf())
-                                         return false;   // cut: the two were not running together
+                                         return false; // cut: the two were not running together
                                      return sink.write(body.data() + half, body.size() - half);
                                  });
     }
@@ -122,9 +119,8 @@ private:
             ++m_requests;
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        m_http.server().Get("/text", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("1.2.3", "text/plain");
-        });
+        m_http.server().Get(
+            "/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("1.2.3", "text/plain"); });
         m_http.server().Get("/slow-text", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.set_content("slow", "text/plain");
@@ -138,16 +134,15 @@ private:
             res.set_content(kBlob, "application/octet-stream");
         });
         m_http.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [](size_t offset, httplib::DataSink& sink) {
-                                                 const size_t chunk = 40000;
-                                                 if (offset >= kBlob.size()) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 const size_t n = std::min(chunk, kBlob.size() - offset);
-                                                 return sink.write(kBlob.data() + offset, n);
-                                             });
+            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                const size_t chunk = 40000;
+                if (offset >= kBlob.size()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t n = std::min(chunk, kBlob.size() - offset);
+                return sink.write(kBlob.data() + offset, n);
+            });
         });
         // announces the whole blob, sends half, then drops the connection
         m_http.server().Get("/cut", [](const httplib::Request&, httplib::Response& res) {
@@ -162,7 +157,8 @@ private:
         m_http.server().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                if (offset >= 400 || m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_released; })) {
+                if (offset >= 400 ||
+                    m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_released; })) {
                     sink.done();
                     return true;
                 }
@@ -171,13 +167,12 @@ private:
         });
         // "partial", then nothing until released, then the rest
         m_http.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(12, "text/plain",
-                                     [this](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset == 0)
-                                             return sink.write("partial", 7);
-                                         waitForRelease();
-                                         return sink.write("-rest", 5);
-                                     });
+            res.set_content_provider(12, "text/plain", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write("partial", 7);
+                waitForRelease();
+                return sink.write("-rest", 5);
+            });
         });
         m_http.server().Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             const int left = std::stoi(req.matches[1]);
@@ -194,12 +189,10 @@ private:
         m_http.server().Get("/to-closed", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(m_refusing.url("/text"));
         });
-        m_http.server().Get("/pair/a", [this](const httplib::Request&, httplib::Response& res) {
-            sendHalvesOfPair(res, kBlob);
-        });
-        m_http.server().Get("/pair/b", [this](const httplib::Request&, httplib::Response& res) {
-            sendHalvesOfPair(res, kOtherBlob);
-        });
+        m_http.server().Get("/pair/a",
+                            [this](const httplib::Request&, httplib::Response& res) { sendHalvesOfPair(res, kBlob); });
+        m_http.server().Get(
+            "/pair/b", [this](const httplib::Request&, httplib::Response& res) { sendHalvesOfPair(res, kOtherBlob); });
     }
 
     LoopbackServer m_http;
@@ -267,7 +260,10 @@ struct Recorder {
         return static_cast<int>(std::count(events.begin(), events.end(), what));
     }
     bool ended() const { return count("complete") + count("error") > 0; }
-    bool waitEnd() { return QTest::qWaitFor([this] { return ended(); }, 20000); }
+    bool waitEnd()
+    {
+        return QTest::qWaitFor([this] { return ended(); }, 20000);
+    }
 };
 
 class HTTPSocketTest : public ::testing::Test {
@@ -278,7 +274,7 @@ protected:
             static int argc = 1;
             static char name[] = "test_httpsocket";
             static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv);   // lives for the whole run
+            new QCoreApplication(argc, argv); // lives for the whole run
         }
     }
 
@@ -399,7 +395,7 @@ TEST_F(HTTPSocketTest, FailedQueryIsEmptyAndTellsItFailed)
         HTTPSocket s;
         EXPECT_EQ(s.Get(url, 5), "");
         EXPECT_NE(s.ErrorCode(), 0);
-        EXPECT_EQ(s.HTTPStatusCode(), 0);   // not the redirect's: the last hop never answered
+        EXPECT_EQ(s.HTTPStatusCode(), 0); // not the redirect's: the last hop never answered
         EXPECT_FALSE(s.LastQueryComplete());
     }
 }
@@ -514,9 +510,9 @@ TEST_F(HTTPSocketTest, DownloadOutcomes)
         bool safe;
         int timeout;
         const char* event;
-        int32_t codeOrStatus;   // Error code, or DownloadComplete's status
+        int32_t codeOrStatus; // Error code, or DownloadComplete's status
         std::string content;
-        bool failed;            // ErrorCode() tells it failed
+        bool failed; // ErrorCode() tells it failed
     } cases[] = {
         {"/blob", false, 80, "complete", 200, kBlob, false},
         {"/cut", false, 80, "complete", 200, half, true},
@@ -591,7 +587,7 @@ TEST_F(HTTPSocketTest, DownloadThatCannotConnectRaisesError)
 {
     struct Case {
         std::string url;
-        int32_t code;   // 0: any code but 1
+        int32_t code; // 0: any code but 1
     } cases[] = {
         {m_refusing.url("/blob"), 0},
         {m_server.url("/to-closed"), 0},
@@ -731,11 +727,9 @@ TEST_F(HTTPSocketTest, SocketMayBeDestroyedInsideItsOwnEvents)
         std::string target;
         const char* deleteOn;
     } cases[] = {
-        {m_server.url("/blob"), path("gone.bin"), "connected"},
-        {m_server.url("/blob"), path("gone.bin"), "progress"},
-        {m_server.url("/blob"), path("gone.bin"), "complete"},
-        {m_refusing.url("/blob"), path("gone.bin"), "error"},
-        {m_server.url("/blob"), path("none/gone.bin"), "error"},   // raised inside Get
+        {m_server.url("/blob"), path("gone.bin"), "connected"},  {m_server.url("/blob"), path("gone.bin"), "progress"},
+        {m_server.url("/blob"), path("gone.bin"), "complete"},   {m_refusing.url("/blob"), path("gone.bin"), "error"},
+        {m_server.url("/blob"), path("none/gone.bin"), "error"}, // raised inside Get
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target + " " + c.deleteOn);
@@ -772,7 +766,7 @@ TEST_F(HTTPSocketTest, NestedEventLoopInHandlerHoldsOnlyThatSocket)
         eventsBefore = recA.events.size();
         b.Get(m_server.url("/text"), fw::FolderItem(path("b.txt")));
         otherEndedInside = QTest::qWaitFor([&] { return recB.ended(); }, 10000);
-        QTest::qWait(200);   // A's body arrives meanwhile
+        QTest::qWait(200); // A's body arrives meanwhile
         eventsAfter = recA.events.size();
     };
     a.Get(m_server.url("/blob"), fw::FolderItem(path("a.bin")));

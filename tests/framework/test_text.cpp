@@ -58,8 +58,13 @@ TEST(Text, DoubleToInt32)
         int32_t out;
     };
     const Case cases[] = {
-        {0.5, 1}, {-0.5, -1}, {1.49, 1}, {31.25, 31}, {std::nan(""), 0},
-        {1e12, std::numeric_limits<int32_t>::max()}, {-1e12, std::numeric_limits<int32_t>::min()},
+        {0.5, 1},
+        {-0.5, -1},
+        {1.49, 1},
+        {31.25, 31},
+        {std::nan(""), 0},
+        {1e12, std::numeric_limits<int32_t>::max()},
+        {-1e12, std::numeric_limits<int32_t>::min()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(toInt32(c.in), c.out) << c.in;

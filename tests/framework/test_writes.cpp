@@ -91,14 +91,16 @@ TEST(FailedWrites, EveryWriterKeepsTheOldFileAndSaysSo)
 {
     using Writer = std::function<bool(const FolderItem&)>;
     const std::vector<std::pair<const char*, Writer>> writers = {
-        {"binary stream", [](const FolderItem& f) {
+        {"binary stream",
+         [](const FolderItem& f) {
              auto out = f.CreateBinaryFile("text");
              if (!out)
                  return false;
              out->Write(kNew);
              return out->Close();
          }},
-        {"text stream", [](const FolderItem& f) {
+        {"text stream",
+         [](const FolderItem& f) {
              auto out = f.CreateTextFile();
              if (!out)
                  return false;
@@ -192,9 +194,15 @@ TEST(StaleTemporaryFiles, OnlyTheProgramsOwnAreRemoved)
         "settings.plist.Ab12Cd",
     };
     const std::vector<std::string> others = {
-        "Tool-1.0.dmg",             ".Tool-1.0.dmg.lunavelt-a1b2.tmp", ".x.lunavelt-a1b2c3d4.tmp.keep",
-        "Tool.part",                ".hidden",                         "settings.plist.Ab12C",
-        "settings.plist.Ab12Cd.bak", "other.plist.Ab12Cd",             ".lunavelt-a1b2c3d4.tmp",
+        "Tool-1.0.dmg",
+        ".Tool-1.0.dmg.lunavelt-a1b2.tmp",
+        ".x.lunavelt-a1b2c3d4.tmp.keep",
+        "Tool.part",
+        ".hidden",
+        "settings.plist.Ab12C",
+        "settings.plist.Ab12Cd.bak",
+        "other.plist.Ab12Cd",
+        ".lunavelt-a1b2c3d4.tmp",
     };
     for (const std::string& name : own)
         put(dir + "/" + name, "x");

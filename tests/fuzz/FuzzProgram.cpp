@@ -32,7 +32,10 @@ void startOnce(int* argc, char*** argv)
         std::abort();
     }
     const std::string prefs = std::string(pattern) + "/home/.config/com.tallowmarch.checkpref.plist";
-    writeFile(prefs, reinterpret_cast<const uint8_t*>("\x06update\x06" "French\x00"), 15);
+    writeFile(prefs,
+              reinterpret_cast<const uint8_t*>("\x06update\x06"
+                                               "French\x00"),
+              15);
     harness::start();
     harness::pump(50);
     if (!Mainwin()->Visible()) {

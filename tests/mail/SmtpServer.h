@@ -34,8 +34,9 @@ public:
             m_cert = m_dir.path() + "/cert.pem";
             const QString key = m_dir.path() + "/key.pem";
             QProcess openssl;
-            openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", m_cert,
-                                      "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+            openssl.start("openssl",
+                          {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", m_cert, "-days",
+                           "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
             openssl.waitForFinished(60000);
             args << "--tls" << m_cert << key;
         }

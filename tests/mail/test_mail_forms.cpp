@@ -1,7 +1,6 @@
 #include "mail/SmtpServer.h"
 #include "support/ProgramFixture.h"
 
-#include "shell/ServerSettings.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/System.h"
@@ -12,6 +11,7 @@
 #include "mail/envoisficheemail.h"
 #include "mail/sendDemoWindow.h"
 #include "mail/signalerprobleme.h"
+#include "shell/ServerSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,7 +119,10 @@ protected:
         return path;
     }
 
-    bool waitMessages(std::size_t n) { return pumpUntil([&] { return m_server->messages().size() >= n; }, 15000); }
+    bool waitMessages(std::size_t n)
+    {
+        return pumpUntil([&] { return m_server->messages().size() >= n; }, 15000);
+    }
 
     std::unique_ptr<SmtpServer> m_server;
 };
@@ -322,8 +325,9 @@ TEST_F(MailForms, UpdateReportOfTheRecordOnShow)
     const QJsonObject r = m_server->messages()[0];
     EXPECT_EQ(str(r["subject"]), "Mise à jour signalée ! (Lunavelt)");
     EXPECT_EQ(str(r["from"]), MailAddresses::kDeveloper);
-    EXPECT_EQ(str(r["html"]), "Nom du logiciel : Alpha &lt;b&gt;-----Version du logiciel : 2.0-----Site web :"
-                              "http://dev.example.org/?a=1&amp;b=2");
+    EXPECT_EQ(str(r["html"]),
+              "Nom du logiciel : Alpha &lt;b&gt;-----Version du logiciel : 2.0-----Site web :"
+              "http://dev.example.org/?a=1&amp;b=2");
     ASSERT_EQ(r["attachments"].toArray().size(), 1);
     EXPECT_EQ(QByteArray::fromBase64(r["attachments"].toArray()[0].toObject()["data"].toString().toLatin1()).size(),
               10);

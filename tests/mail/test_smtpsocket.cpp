@@ -81,8 +81,8 @@ TEST(SMTPSocket, GreetsWithHeloOrEhloAndAuthenticatesOnlyWithAUserName)
         const char* greeting;
         bool authenticated;
     };
-    for (const Case& c : {Case{"no user", "", false, "HELO", false},
-                          Case{"user", "robot@example.org", true, "EHLO", true}}) {
+    for (const Case& c :
+         {Case{"no user", "", false, "HELO", false}, Case{"user", "robot@example.org", true, "EHLO", true}}) {
         SCOPED_TRACE(c.name);
         SmtpServer::Options o;
         if (c.serverAuth) {

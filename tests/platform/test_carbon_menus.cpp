@@ -320,14 +320,16 @@ TEST_F(CarbonMenus, FontsComeFromAFewRealFamilies)
     EXPECT_EQ(size, 0);
 
     unsigned char name[256] = {};
-    const unsigned char sans[] = "\x0B" "DejaVu Sans";
+    const unsigned char sans[] = "\x0B"
+                                 "DejaVu Sans";
     const FMFontFamily sansFamily = FMGetFontFamilyFromName(sans);
     ASSERT_NE(sansFamily, kInvalidFontFamily);
     EXPECT_EQ(FMGetFontFamilyName(sansFamily, name), noErr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "DejaVu Sans");
     EXPECT_EQ(FMGetFontFamilyName(0, name), noErr) << "the system font";
     EXPECT_EQ(FMGetFontFamilyName(777, name), kFMInvalidFontFamilyErr);
-    const unsigned char unknown[] = "\x07" "Chicago";
+    const unsigned char unknown[] = "\x07"
+                                    "Chicago";
     EXPECT_EQ(FMGetFontFamilyFromName(unknown), kInvalidFontFamily);
 
     EXPECT_EQ(SetMenuFont(menu, sansFamily, 14), noErr);

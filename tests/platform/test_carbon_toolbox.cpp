@@ -1,6 +1,6 @@
-#include "support/ProgramHarness.h"
 #include "carbon/Carbon.h"
 #include "carbon/CarbonObjects.h"
+#include "support/ProgramHarness.h"
 
 #include "framework/Declares.h"
 #include "framework/Toolbar.h"
@@ -495,7 +495,7 @@ TEST(CarbonToolboxLibraries, MallocAndFreeAreInTheSystemLibrary)
     EXPECT_NE(fw::Declares::find("free", "System.framework"), nullptr);
     EXPECT_EQ(fw::Declares::find("malloc", "carbon.framework"), nullptr);
     for (const char* name : {"HIObjectRegisterSubclass", "HIObjectCreate", "GetWindowToolbar", "HIToolbarAppendItem",
-                             "HIToolbarInsertItemAtIndex", "HISearchFieldCreate", "GetControlData",
-                             "SetKeyboardFocus", "GetControlOwner", "HIViewGetSuperview"})
+                             "HIToolbarInsertItemAtIndex", "HISearchFieldCreate", "GetControlData", "SetKeyboardFocus",
+                             "GetControlOwner", "HIViewGetSuperview"})
         EXPECT_NE(fw::Declares::find(name, "carbon.framework"), nullptr) << name;
 }

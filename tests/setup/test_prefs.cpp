@@ -1,14 +1,13 @@
 #include "setup/SetupFixture.h"
 
-#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Timer.h"
 #include "setup/Prefs.h"
+#include "shell/MenuBars.h"
 
 #include <QMainWindow>
 #include <QWidget>
-
 
 namespace {
 
@@ -57,7 +56,8 @@ TEST_F(PrefsWindow, OpensOnTheGeneralPageWithTheStoredSettingsAndWritesNothing)
         EXPECT_EQ(p->CheckBox1->Value(), c.ticked);
         EXPECT_EQ(p->StaticText4->Text(), c.path) << "the design text never shows";
         EXPECT_EQ(p->PagePanel2->Value(), c.english ? 1 : 0);
-        EXPECT_EQ(p->StaticText3->Text(), c.english ? "Keep donwloaded files in :" : "Enregistrer les téléchargements dans :");
+        EXPECT_EQ(p->StaticText3->Text(),
+                  c.english ? "Keep donwloaded files in :" : "Enregistrer les téléchargements dans :");
         EXPECT_EQ(p->CheckBox1->Caption(),
                   c.english ? "Check for updates at launch" : "Vérifier les mises à jour au démarrage de Lunavelt");
         EXPECT_EQ(p->ToolbarPREF1->ToolItem2->Caption(), c.english ? "Languages" : "Langues");
@@ -209,7 +209,8 @@ TEST_F(PrefsWindow, PathTheSettingsCannotHoldIsRefusedInTheWindowsLanguage)
         m_answers = {fits};
         p->PushButton1->Push();
         EXPECT_TRUE(m_messages.empty());
-        EXPECT_EQ(settingsOnceWritten(settingsBytes("update", language, fits)), settingsBytes("update", language, fits));
+        EXPECT_EQ(settingsOnceWritten(settingsBytes("update", language, fits)),
+                  settingsBytes("update", language, fits));
         restart();
     }
 }

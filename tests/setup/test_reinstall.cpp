@@ -1,12 +1,12 @@
 #include "setup/SetupFixture.h"
 #include "support/ScriptedSite.h"
 
-#include "shell/Pictures.h"
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/System.h"
 #include "setup/assistant.h"
+#include "shell/Pictures.h"
 
 #include <QDir>
 
@@ -120,11 +120,11 @@ TEST_F(Reinstall, OnlyAWholeCatalogueReplacesTheOldOne)
         EXPECT_EQ(a->Title(), "Assistant");
         const fw::PicturePtr lightBefore = Mainwin()->Canvas9->Backdrop();
         std::vector<int> bar;
-        a->TCPSocket1->ReceiveProgress = [a, &bar, inner = a->TCPSocket1->ReceiveProgress](
-                                             int32_t received, int32_t total, const fw::String& data) {
-            inner(received, total, data);
-            bar.push_back(a->ProgressBar1->Maximum() == 0 ? -1 : a->ProgressBar1->Value());
-        };
+        a->TCPSocket1->ReceiveProgress =
+            [a, &bar, inner = a->TCPSocket1->ReceiveProgress](int32_t received, int32_t total, const fw::String& data) {
+                inner(received, total, data);
+                bar.push_back(a->ProgressBar1->Maximum() == 0 ? -1 : a->ProgressBar1->Value());
+            };
 
         a->PushButton1->Push();
         a->PushButton3->Push();
@@ -148,8 +148,9 @@ TEST_F(Reinstall, OnlyAWholeCatalogueReplacesTheOldOne)
                 EXPECT_TRUE(!bar.empty() && bar.back() == 100);
         } else {
             ASSERT_TRUE(pumpUntil([&] { return !isLive<class assistant>(); }, 10000));
-            EXPECT_EQ(m_messages, std::vector<std::string>{
-                                      "Une erreure c'est produite ! La base de données actuelle est conservée."});
+            EXPECT_EQ(
+                m_messages,
+                std::vector<std::string>{"Une erreure c'est produite ! La base de données actuelle est conservée."});
             EXPECT_TRUE(Mainwin()->Visible());
             EXPECT_EQ(catalogueOnDisk(), kOldCatalogue) << "byte for byte";
             EXPECT_EQ(Mainwin()->Names, kOldNames);

@@ -1,11 +1,11 @@
 #include "setup/SetupFixture.h"
 
-#include "shell/MenuBars.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Timer.h"
 #include "kit/Transition.h"
 #include "setup/assistantaccueil.h"
+#include "shell/MenuBars.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -31,12 +31,28 @@ struct AssistantRun {
     Button finish;
 };
 
-const AssistantRun kFrench{"French", 1, "Bienvenue dans Tallowmarch Lunavelt", "Continuer", 2,
-                  &assistantaccueil::PushButton5, &assistantaccueil::PushButton4, &assistantaccueil::StaticText6,
-                  &assistantaccueil::PushButton2, &assistantaccueil::PushButton9, &assistantaccueil::PushButton3};
-const AssistantRun kEnglish{"English", 2, "Welcome to Tallowmarch Lunavelt", "Continue", 5,
-                   &assistantaccueil::PushButton6, &assistantaccueil::PushButton7, &assistantaccueil::StaticText9,
-                   &assistantaccueil::PushButton10, &assistantaccueil::PushButton12, &assistantaccueil::PushButton8};
+const AssistantRun kFrench{"French",
+                           1,
+                           "Bienvenue dans Tallowmarch Lunavelt",
+                           "Continuer",
+                           2,
+                           &assistantaccueil::PushButton5,
+                           &assistantaccueil::PushButton4,
+                           &assistantaccueil::StaticText6,
+                           &assistantaccueil::PushButton2,
+                           &assistantaccueil::PushButton9,
+                           &assistantaccueil::PushButton3};
+const AssistantRun kEnglish{"English",
+                            2,
+                            "Welcome to Tallowmarch Lunavelt",
+                            "Continue",
+                            5,
+                            &assistantaccueil::PushButton6,
+                            &assistantaccueil::PushButton7,
+                            &assistantaccueil::StaticText9,
+                            &assistantaccueil::PushButton10,
+                            &assistantaccueil::PushButton12,
+                            &assistantaccueil::PushButton8};
 
 class WelcomeAssistant : public SetupFixture {
 protected:
@@ -90,8 +106,8 @@ TEST_F(WelcomeAssistant, BothRunsThroughEveryPage)
 
         a->PushButton1->Push();
         EXPECT_EQ(a->PagePanel1->Value(), run->licencePage);
-        const fw::String licence = (a->*(run->licencePage == 2 ? &assistantaccueil::EditField1
-                                                                  : &assistantaccueil::EditField2))->Text();
+        const fw::String licence =
+            (a->*(run->licencePage == 2 ? &assistantaccueil::EditField1 : &assistantaccueil::EditField2))->Text();
         EXPECT_EQ(licence, assistantaccueil::LicenceText(run->language));
         EXPECT_GT(licence.size(), 10000u);
         EXPECT_NE(licence.find('\r'), std::string::npos) << "paragraphs are separate lines";

@@ -29,8 +29,7 @@ public:
     SaveFile(const QString& path, qint64 room)
         : QSaveFile(path)
         , m_room(room)
-    {
-    }
+    { }
 
 protected:
     qint64 writeData(const char* data, qint64 len) override
@@ -114,10 +113,8 @@ public:
             return;
         std::setvbuf(f, nullptr, _IONBF, 0);
         static const char block[4096] = {};
-        while (std::fwrite(block, 1, sizeof block, f) == sizeof block) {
-        }
-        while (std::fwrite(block, 1, 1, f) == 1) {
-        }
+        while (std::fwrite(block, 1, sizeof block, f) == sizeof block) { }
+        while (std::fwrite(block, 1, 1, f) == 1) { }
         std::fclose(f);
     }
 

@@ -41,10 +41,7 @@ public:
     }
 
     int port() const { return m_port; }
-    std::string url(const std::string& path = {}) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string url(const std::string& path = {}) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
 private:
     httplib::Server m_server;
@@ -75,10 +72,7 @@ public:
     RefusingPort& operator=(const RefusingPort&) = delete;
 
     int port() const { return m_port; }
-    std::string url(const std::string& path = {}) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string url(const std::string& path = {}) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
 private:
     int m_fd = -1;

@@ -60,7 +60,4 @@ void ProgramFixture::writeFile(const std::string& path, const std::string& bytes
     out << bytes;
 }
 
-void ProgramFixture::writeCatalogue(const std::string& xml)
-{
-    writeFile(resourcesPath() + "/Base/Freeware.xml", xml);
-}
+void ProgramFixture::writeCatalogue(const std::string& xml) { writeFile(resourcesPath() + "/Base/Freeware.xml", xml); }

@@ -1,14 +1,14 @@
 #include "support/ProgramHarness.h"
 
 #include "app/App.h"
-#include "shell/Pictures.h"
-#include "shell/ServerSettings.h"
 #include "components/AnimationCore.h"
 #include "framework/Application.h"
 #include "framework/SelectFolderDialog.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,11 +12,11 @@
 
 // How the site answers one path.
 enum class Reply {
-    Whole,     // the status (200 unless told) with Content-Length
-    NotFound,  // 404 with the body
-    Dropped,   // announces the body, sends half, closes
-    Stalled,   // announces the body, sends half, waits for release()
-    Unsized,   // 200, chunked: no length announced
+    Whole, // the status (200 unless told) with Content-Length
+    NotFound, // 404 with the body
+    Dropped, // announces the body, sends half, closes
+    Stalled, // announces the body, sends half, waits for release()
+    Unsized, // 200, chunked: no length announced
 };
 
 struct Route {
