@@ -170,6 +170,7 @@ bool Control::isTabStop() const
 void Control::attach(QWidget* widget)
 {
     m_widget = widget;
+    m_widgetAlive = widget;
     if (m_window && widget) {
         widget->setParent(m_window->contentWidget());
         widget->show();
@@ -860,7 +861,11 @@ Canvas::Canvas(Window* owner)
     attach(new CanvasWidget(this));
 }
 
-Canvas::~Canvas() { static_cast<CanvasWidget*>(widget())->detach(); }
+Canvas::~Canvas()
+{
+    if (auto* w = static_cast<CanvasWidget*>(widget()))
+        w->detach();
+}
 
 void Canvas::setAcceptFocus(bool on)
 {

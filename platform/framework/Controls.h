@@ -3,6 +3,8 @@
 #include "framework/Picture.h"
 #include "framework/Text.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,7 +55,8 @@ public:
     bool hasFocus() const;
 
     Window* window() const { return m_window; }
-    QWidget* widget() const { return m_widget; }
+    // Null once the window's widgets are gone.
+    QWidget* widget() const { return m_widgetAlive ? m_widget : nullptr; }
 
     // The name assistive tools read: this one when set, else the control's label's text, else
     // its help tag.
@@ -82,6 +85,8 @@ private:
     StaticText* m_label = nullptr;
     String m_accessibleName;
     QWidget* m_widget = nullptr;
+    // the window's widgets may go before the control object does
+    QPointer<QObject> m_widgetAlive;
     PagePanel* m_panel = nullptr;
     int m_page = 0;
     Control* m_parentControl = nullptr;

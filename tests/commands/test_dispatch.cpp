@@ -39,7 +39,7 @@ protected:
         beta.cat = "Gestion";
         writeCatalogue(catalogueXml(recordXml(RecordXml("Alpha")) + recordXml(beta)));
         startProgram();
-        pump(50);
+        stopStartupChecks();
     }
     void TearDown() override
     {

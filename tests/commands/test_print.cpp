@@ -92,6 +92,7 @@ protected:
         writeSettings(settings);
         writeCatalogue(sheetCatalogue(records));
         startProgram();
+        stopStartupChecks();
         // the 2000 ms wait before the dialogs becomes 20 ms
         fw::Timer::setTimeScale(0.01);
     }

@@ -84,7 +84,8 @@ protected:
         ServerSettings::reload();
         writeSettings(settingsBytes(language));
         startProgram();
-        pump(20);
+        // the start-up checks' messages are not these tests' business
+        stopStartupChecks();
         m_messages.clear();
         // the 5-second delays of the report windows, a hundred times faster
         fw::Timer::setTimeScale(0.01);
