@@ -114,7 +114,8 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000) {
+        // a bound, not a pause: a sanitizer build lays out a long sheet many times slower
+        while (t.elapsed() < 60000) {
             pump(10);
             if (!isLive<class printwind>() && !isLive<class loadprint>())
                 return true;
