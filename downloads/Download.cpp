@@ -17,29 +17,6 @@ const char* const kFailedEN =
 const char* const kFailedFR =
     "Erreur lors du téléchargement, veuillez rééssayer plus tard ou le signaler à Tallowmarch.";
 
-// Shows a message once the current event is over: a failure may come inside the window's
-// own opening, and a modal loop there would outlive the window.
-class LaterMessage : public fw::Timer {
-public:
-    explicit LaterMessage(fw::String text)
-        : m_text(std::move(text))
-    {
-        setPeriod(1);
-        setMode(1);
-    }
-
-protected:
-    void Event_Action() override
-    {
-        const fw::String text = m_text;
-        delete this;
-        fw::MsgBox(text);
-    }
-
-private:
-    fw::String m_text;
-};
-
 void styleText(fw::StaticText* t, double size, const char* text)
 {
     t->style.TextSize = size;
@@ -206,7 +183,7 @@ void Download::TCPSocket1_Error(int32_t)
     const String message = en ? kFailedEN : kFailedFR;
     StaticText1->setText(message);
     Close();
-    new LaterMessage(message);
+    fw::MsgBoxLater(message);
 }
 
 void Download::TCPSocket1_DownloadComplete(const String&, int32_t, const fw::InternetHeaders&, const fw::FolderItem&)

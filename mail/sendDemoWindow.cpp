@@ -28,28 +28,6 @@ const char* const kNotSentEN = "The proposal could not be sent: the mail server 
 const char* const kNotAFileFR = "Seul un fichier ou un dossier de cet ordinateur peut être proposé.";
 const char* const kNotAFileEN = "Only a file or a folder of this computer can be proposed.";
 
-// Shows a message once the current event is over (a drop must not wait on a dialog).
-class LaterMessage : public fw::Timer {
-public:
-    explicit LaterMessage(fw::String text)
-        : m_text(std::move(text))
-    {
-        setPeriod(1);
-        setMode(1);
-    }
-
-protected:
-    void Event_Action() override
-    {
-        const fw::String text = m_text;
-        delete this;
-        fw::MsgBox(text);
-    }
-
-private:
-    fw::String m_text;
-};
-
 // A path wraps after any "/" (a zero-width space there): a long name without blanks still shows whole.
 fw::String breakablePath(const fw::String& path)
 {
@@ -268,7 +246,7 @@ void sendDemoWindow::Transition()
     }
 }
 
-void sendDemoWindow::refuseDrop() { new LaterMessage(english() ? kNotAFileEN : kNotAFileFR); }
+void sendDemoWindow::refuseDrop() { fw::MsgBoxLater(english() ? kNotAFileEN : kNotAFileFR); }
 
 void sendDemoWindow::Englishmultilingue()
 {

@@ -1,5 +1,7 @@
 #include "framework/System.h"
 
+#include "framework/Timer.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLibraryInfo>
@@ -134,5 +136,30 @@ double Microseconds()
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration<double, std::micro>(now).count();
 }
+
+namespace {
+class LaterMessage : public Timer {
+public:
+    explicit LaterMessage(String text)
+        : m_text(std::move(text))
+    {
+        setPeriod(1);
+        setMode(1);
+    }
+
+protected:
+    void Event_Action() override
+    {
+        const String text = m_text;
+        delete this;
+        MsgBox(text);
+    }
+
+private:
+    String m_text;
+};
+} // namespace
+
+void MsgBoxLater(const String& message) { new LaterMessage(message); }
 
 } // namespace fw

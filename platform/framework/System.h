@@ -38,6 +38,9 @@ int beepCount();
 
 // Modal message box (OK only). Tests install a hook that records and returns at once.
 void MsgBox(const String& message);
+// The same, once the current event is over: a failure inside a window's opening or a drop must
+// not hold a modal loop there.
+void MsgBoxLater(const String& message);
 // Qt's own dialogs and buttons speak the interface's language: "fr" loads Qt's French
 // translations, anything else leaves its English. False when they could not be loaded.
 bool setToolkitLanguage(const String& code);
