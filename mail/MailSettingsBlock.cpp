@@ -3,6 +3,7 @@
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "shell/MainwinState.h"
 #include "shell/ServerSettings.h"
 
 namespace MailAddresses {
@@ -67,6 +68,17 @@ std::vector<fw::String> splitAddressEntries(const fw::String& text)
     }
     out.push_back(trimmedBlanks(field));
     return out;
+}
+
+void layoutMailSheet(fw::Window& w, int height)
+{
+    w.setSize(534, height);
+    w.FrameKind = fw::Window::Sheet;
+    w.Placement = 2;
+    w.CloseButton = true;
+    w.MinimizeButton = true;
+    w.Resizable = false;
+    w.setTitle("Send Mail Demo");
 }
 
 void SendFormMail(MailSettingsBlock& form, int32_t port)
@@ -166,6 +178,28 @@ void MailSettingsBlock::createMailSettingsBlock(fw::Window* owner, const MailBlo
     Socket1 = std::make_unique<fw::SMTPSocket>();
     Socket1->Address = "";
 }
+
+void MailSettingsBlock::bindMailSettingsBlock()
+{
+    Socket1->MailSent = [this] { Socket1_MailSent(); };
+    Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
+        Socket1_ServerError(code, text, m);
+    };
+    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
+    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
+}
+
+bool MailSettingsBlock::english() const { return isEnglish(LangLunavelt->Text()); }
+
+void MailSettingsBlock::LangLunavelt_TextChange()
+{
+    if (english())
+        Englishmultilingue();
+    else
+        frenchmultilingue();
+}
+
+void MailSettingsBlock::followMainwinLanguage() { LangLunavelt->setText(mainwinState()->checklangage->Text()); }
 
 void MailSettingsBlock::keepSendingAfterClose(const fw::String& failureMessage)
 {

@@ -35,9 +35,12 @@ struct MailBlockDesign {
 
 // The controls every mail form carries under the same names: one message's settings and
 // texts, the socket that sends it and an activity bar. Parked out of the window's area and
-// hidden, so they take no focus and show nothing.
+// hidden, so they take no focus and show nothing. The form's captions follow the language
+// field, which each form places itself.
 class MailSettingsBlock {
 public:
+    using String = fw::String;
+
     virtual ~MailSettingsBlock();
 
     std::unique_ptr<fw::StaticText> StaticText8, StaticText9, StaticText10, StaticText11;
@@ -49,12 +52,31 @@ public:
         bodyFld, htmlFld, fileFld;
     std::unique_ptr<fw::ProgressBar> ProgressBar1;
     std::unique_ptr<fw::SMTPSocket> Socket1;
+    std::unique_ptr<fw::EditField> LangLunavelt;
+
+    // What the form does with the socket's outcome.
+    virtual void Socket1_MailSent() = 0;
+    virtual void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) = 0;
+    virtual void Socket1_Error(int32_t code) = 0;
+    void LangLunavelt_TextChange();
+    // The form's captions in each language.
+    virtual void Englishmultilingue() = 0;
+    virtual void frenchmultilingue() = 0;
 
 protected:
     void createMailSettingsBlock(fw::Window* owner, const MailBlockDesign& design);
+    // Binds the socket's events and the language field to the form's handlers, once the form
+    // has made LangLunavelt and put its design values in place.
+    void bindMailSettingsBlock();
+    bool english() const;
+    // The captions take the main window's language.
+    void followMainwinLanguage();
     // The window is closing: a send under way goes on without it, and a failure is still told.
     void keepSendingAfterClose(const fw::String& failureMessage);
 };
+
+// The frame of the forms shown as sheets, centred; not resizable, so the parked settings stay out of sight.
+void layoutMailSheet(fw::Window& w, int height);
 
 // Entries of an address field: separated by commas, CR, LF or CRLF in any mix, blanks and
 // tabs trimmed; empty entries are kept here (the message skips them).

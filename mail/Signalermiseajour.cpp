@@ -29,17 +29,7 @@ fw::String Signalermiseajour::ReportLine(const String& name, const String& versi
         "-----Site web :" + htmlEscaped(site);
 }
 
-void Signalermiseajour::Layout()
-{
-    setSize(534, 203);
-    FrameKind = Sheet;
-    Placement = 2;
-    CloseButton = true;
-    MinimizeButton = true;
-    // the parked settings must stay out of sight
-    Resizable = false;
-    setTitle("Send Mail Demo");
-}
+void Signalermiseajour::Layout() { layoutMailSheet(*this, 203); }
 
 void Signalermiseajour::CreateControls() { _CreateControls0(); }
 
@@ -76,19 +66,12 @@ void Signalermiseajour::_CreateControls0()
     PagePanel1->setValue(0);
 
     // handlers, bound once the design values are in place
-    Socket1->MailSent = [this] { Socket1_MailSent(); };
-    Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
-        Socket1_ServerError(code, text, m);
-    };
-    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
+    bindMailSettingsBlock();
     PushButton3->Action = [this] { PushButton3_Action(); };
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
     Timer1->Action = [this] { Timer1_Action(); };
-    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
 }
-
-bool Signalermiseajour::english() const { return isEnglish(LangLunavelt->Text()); }
 
 void Signalermiseajour::Socket1_MailSent()
 {
@@ -121,14 +104,6 @@ void Signalermiseajour::PushButton2_Action() { Close(); }
 // The sending page stays until the server answers.
 void Signalermiseajour::Timer1_Action() { SendFormMail(*this, 50000); }
 
-void Signalermiseajour::LangLunavelt_TextChange()
-{
-    if (english())
-        Englishmultilingue();
-    else
-        frenchmultilingue();
-}
-
 void Signalermiseajour::Event_DropObject(fw::DragItem& obj, int32_t)
 {
     fileFld->setText(obj.FolderItem().AbsolutePath());
@@ -140,7 +115,7 @@ void Signalermiseajour::Event_Open()
     MainwinState* main = mainwinState();
     htmlFld->setText(ReportLine(main->NameText->Text(), main->VersionText->Text(), main->WebLinkText));
     Timer1->setMode(1);
-    LangLunavelt->setText(main->checklangage->Text());
+    followMainwinLanguage();
 }
 
 void Signalermiseajour::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }

@@ -20,22 +20,20 @@ public:
     std::unique_ptr<fw::StaticText> StaticText12, StaticText13;
     std::unique_ptr<fw::Separator> Separator1;
     std::unique_ptr<fw::PushButton> PushButton3, PushButton1, PushButton2;
-    std::unique_ptr<fw::EditField> LangLunavelt;
     std::unique_ptr<fw::Timer> Timer1;
 
-    void Socket1_MailSent();
-    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message);
-    void Socket1_Error(int32_t code);
+    void Socket1_MailSent() override;
+    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) override;
+    void Socket1_Error(int32_t code) override;
     void PushButton3_Action();
     void PushButton1_Action();
     void PushButton2_Action();
     void Timer1_Action();
-    void LangLunavelt_TextChange();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
     void Event_Open() override;
     void Event_Close() override;
-    void Englishmultilingue();
-    void frenchmultilingue();
+    void Englishmultilingue() override;
+    void frenchmultilingue() override;
 
     // The report line of a record: name, version and web site, escaped for the HTML body.
     static String ReportLine(const String& name, const String& version, const String& site);
@@ -46,7 +44,6 @@ protected:
 
 private:
     void _CreateControls0();
-    bool english() const;
     void notSent();
 };
 

@@ -14,17 +14,7 @@ const char* const kNotSentEN = "The mail server could not be reached: your messa
 
 } // namespace
 
-void envoisficheemail::Layout()
-{
-    setSize(534, 203);
-    FrameKind = Sheet;
-    Placement = 2;
-    CloseButton = true;
-    MinimizeButton = true;
-    // the parked settings must stay out of sight
-    Resizable = false;
-    setTitle("Send Mail Demo");
-}
+void envoisficheemail::Layout() { layoutMailSheet(*this, 203); }
 
 void envoisficheemail::CreateControls() { _CreateControls0(); }
 
@@ -67,19 +57,12 @@ void envoisficheemail::_CreateControls0()
     PagePanel1->setValue(0);
 
     // handlers, bound once the design values are in place
+    bindMailSettingsBlock();
     htmlFld->Open = [this] { htmlFld_Open(); };
-    Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
-        Socket1_ServerError(code, text, m);
-    };
-    Socket1->MailSent = [this] { Socket1_MailSent(); };
-    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
     PushButton3->Action = [this] { PushButton3_Action(); };
-    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
 }
-
-bool envoisficheemail::english() const { return isEnglish(LangLunavelt->Text()); }
 
 // The subject and the sheet are taken from the record on show when the window is made.
 void envoisficheemail::htmlFld_Open()
@@ -131,14 +114,6 @@ void envoisficheemail::PushButton2_Action() { Close(); }
 
 void envoisficheemail::PushButton3_Action() { Close(); }
 
-void envoisficheemail::LangLunavelt_TextChange()
-{
-    if (english())
-        Englishmultilingue();
-    else
-        frenchmultilingue();
-}
-
 void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t)
 {
     fileFld->setText(obj.FolderItem().AbsolutePath());
@@ -147,7 +122,7 @@ void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t)
 void envoisficheemail::Event_Open()
 {
     AcceptFileDrop("any");
-    LangLunavelt->setText(mainwinState()->checklangage->Text());
+    followMainwinLanguage();
 }
 
 void envoisficheemail::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }

@@ -20,21 +20,19 @@ public:
     // the page after a send the server took
     std::unique_ptr<fw::StaticText> StaticText13;
     std::unique_ptr<fw::PushButton> PushButton3;
-    std::unique_ptr<fw::EditField> LangLunavelt;
 
     void htmlFld_Open();
-    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message);
-    void Socket1_MailSent();
-    void Socket1_Error(int32_t code);
+    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) override;
+    void Socket1_MailSent() override;
+    void Socket1_Error(int32_t code) override;
     void PushButton1_Action();
     void PushButton2_Action();
     void PushButton3_Action();
-    void LangLunavelt_TextChange();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
     void Event_Open() override;
     void Event_Close() override;
-    void Englishmultilingue();
-    void frenchmultilingue();
+    void Englishmultilingue() override;
+    void frenchmultilingue() override;
 
 protected:
     void Layout() override;
@@ -42,7 +40,6 @@ protected:
 
 private:
     void _CreateControls0();
-    bool english() const;
 };
 
 envoisficheemail* envoisficheemail();

@@ -4,7 +4,6 @@
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "kit/Transition.h"
-#include "shell/MainwinState.h"
 #include "shell/Pictures.h"
 
 namespace {
@@ -113,26 +112,19 @@ void sendDemoWindow::_CreateControls0()
     PagePanel1->setValue(0);
 
     // handlers, bound once the design values are in place
+    bindMailSettingsBlock();
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
     PushButton3->Action = [this] { PushButton3_Action(); };
     PushButton4->Action = [this] { PushButton4_Action(); };
     PushButton5->Action = [this] { PushButton5_Action(); };
-    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
     sldBottom->ValueChanged = [this] { sldBottom_ValueChanged(); };
     sldTop->ValueChanged = [this] { sldTop_ValueChanged(); };
     TimerTransition->Action = [this] { TimerTransition_Action(); };
-    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
-    Socket1->MailSent = [this] { Socket1_MailSent(); };
-    Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
-        Socket1_ServerError(code, text, m);
-    };
     // what will be mailed is what the confirmation page shows
     bodyFld->TextChange = [this] { StaticText16->setText(breakablePath(bodyFld->Text())); };
     AddMenuHandlers();
 }
-
-bool sendDemoWindow::english() const { return isEnglish(LangLunavelt->Text()); }
 
 void sendDemoWindow::PushButton1_Action() { SendFormMail(*this, 25); }
 
@@ -158,14 +150,6 @@ void sendDemoWindow::PushButton4_Action()
 }
 
 void sendDemoWindow::PushButton5_Action() { Close(); }
-
-void sendDemoWindow::LangLunavelt_TextChange()
-{
-    if (english())
-        Englishmultilingue();
-    else
-        frenchmultilingue();
-}
 
 void sendDemoWindow::sldBottom_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
 void sendDemoWindow::sldTop_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
@@ -216,7 +200,7 @@ void sendDemoWindow::Event_Open()
     re->w = this;
     if (!re->AttachWindow(this))
         fw::MsgBox("Failed to attach Receiver to the window.");
-    LangLunavelt->setText(mainwinState()->checklangage->Text());
+    followMainwinLanguage();
     SetBorder(sldTop->Value(), sldBottom->Value());
 }
 

@@ -30,7 +30,6 @@ public:
     std::unique_ptr<fw::ProgressWheel> ProgressWheel1;
     std::unique_ptr<fw::StaticText> StaticText15;
     std::unique_ptr<fw::PushButton> PushButton4, PushButton5, PushButton1;
-    std::unique_ptr<fw::EditField> LangLunavelt;
     std::unique_ptr<fw::Slider> sldTop, sldBottom;
     std::unique_ptr<fw::Timer> TimerTransition;
 
@@ -39,21 +38,20 @@ public:
     void PushButton3_Action();
     void PushButton4_Action();
     void PushButton5_Action();
-    void LangLunavelt_TextChange();
     void sldBottom_ValueChanged();
     void sldTop_ValueChanged();
     void TimerTransition_Action();
-    void Socket1_Error(int32_t code);
-    void Socket1_MailSent();
-    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message);
+    void Socket1_Error(int32_t code) override;
+    void Socket1_MailSent() override;
+    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) override;
     void AddMenuHandlers();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
     void Event_Open() override;
     void Event_Close() override;
     bool _FenêtreFermer_Action();
     void Transition();
-    void Englishmultilingue();
-    void frenchmultilingue();
+    void Englishmultilingue() override;
+    void frenchmultilingue() override;
 
     // A drop that carried no file or folder of this machine: the user is told, after the drop.
     void refuseDrop();
@@ -67,7 +65,6 @@ protected:
 
 private:
     void _CreateControls0();
-    bool english() const;
 };
 
 sendDemoWindow* sendDemoWindow();

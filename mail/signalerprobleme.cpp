@@ -3,7 +3,6 @@
 #include "components/carbonDeclares.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
-#include "shell/MainwinState.h"
 
 namespace {
 
@@ -27,17 +26,7 @@ const char* const kNotSentEN = "Your report could not be sent. Please try again 
 
 } // namespace
 
-void signalerprobleme::Layout()
-{
-    setSize(534, kFormHeight);
-    FrameKind = Sheet;
-    Placement = 2;
-    CloseButton = true;
-    MinimizeButton = true;
-    // the parked settings must stay out of sight
-    Resizable = false;
-    setTitle("Send Mail Demo");
-}
+void signalerprobleme::Layout() { layoutMailSheet(*this, kFormHeight); }
 
 void signalerprobleme::CreateControls() { _CreateControls0(); }
 
@@ -107,21 +96,14 @@ void signalerprobleme::_CreateControls0()
     PagePanel1->setValue(0);
 
     // handlers, bound once the design values are in place
+    bindMailSettingsBlock();
     PushButton4->Action = [this] { PushButton4_Action(); };
     PushButton5->Action = [this] { PushButton5_Action(); };
     PushButton6->Action = [this] { PushButton6_Action(); };
-    Socket1->MailSent = [this] { Socket1_MailSent(); };
-    Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
-        Socket1_ServerError(code, text, m);
-    };
-    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
     Timer1->Action = [this] { Timer1_Action(); };
-    LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
 }
-
-bool signalerprobleme::english() const { return isEnglish(LangLunavelt->Text()); }
 
 void signalerprobleme::PushButton4_Action()
 {
@@ -176,14 +158,6 @@ void signalerprobleme::Timer1_Action()
     SendFormMail(*this, 50000);
 }
 
-void signalerprobleme::LangLunavelt_TextChange()
-{
-    if (english())
-        Englishmultilingue();
-    else
-        frenchmultilingue();
-}
-
 void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t)
 {
     fileFld->setText(obj.FolderItem().AbsolutePath());
@@ -192,7 +166,7 @@ void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t)
 void signalerprobleme::Event_Open()
 {
     AcceptFileDrop("any");
-    LangLunavelt->setText(mainwinState()->checklangage->Text());
+    followMainwinLanguage();
 }
 
 void signalerprobleme::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }

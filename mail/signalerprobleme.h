@@ -24,24 +24,22 @@ public:
     std::unique_ptr<fw::ProgressWheel> ProgressWheel1;
     std::unique_ptr<fw::StaticText> StaticText15, StaticText23, StaticText16;
     std::unique_ptr<fw::PushButton> PushButton6, PushButton1, PushButton2;
-    std::unique_ptr<fw::EditField> LangLunavelt;
     std::unique_ptr<fw::Timer> Timer1;
 
     void PushButton4_Action();
     void PushButton5_Action();
     void PushButton6_Action();
-    void Socket1_MailSent();
-    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message);
-    void Socket1_Error(int32_t code);
+    void Socket1_MailSent() override;
+    void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) override;
+    void Socket1_Error(int32_t code) override;
     void PushButton1_Action();
     void PushButton2_Action();
     void Timer1_Action();
-    void LangLunavelt_TextChange();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
     void Event_Open() override;
     void Event_Close() override;
-    void Englishmultilingue();
-    void frenchmultilingue();
+    void Englishmultilingue() override;
+    void frenchmultilingue() override;
 
     // The full height of the form page; the sending and thanks pages use the top 226 pixels.
     static constexpr int kFormHeight = 557;
@@ -53,7 +51,6 @@ protected:
 
 private:
     void _CreateControls0();
-    bool english() const;
     // A send that failed: the user is told and gets the form back with everything typed.
     void backToForm(const String& message);
 };
