@@ -388,7 +388,7 @@ void Mainwin::Event_Open()
     Timer2->setMode(1);
 
     if (!CheminDownload->Text().empty())
-        fw::FolderItem(CheminDownload->Text() + "/Downloads Lunavelt").CreateAsFolder();
+        fw::FolderItem(downloadsFolderPath(CheminDownload->Text())).CreateAsFolder();
 
     removeStaleTemporaryFiles();
 
@@ -453,7 +453,7 @@ void Mainwin::Timer3_Action()
 void Mainwin::removeStaleTemporaryFiles()
 {
     if (!CheminDownload->Text().empty())
-        fw::removeStaleTemporaryFiles(fw::FolderItem(CheminDownload->Text() + "/Downloads Lunavelt"));
+        fw::removeStaleTemporaryFiles(fw::FolderItem(downloadsFolderPath(CheminDownload->Text())));
     fw::removeStaleTemporaryFiles(fw::SpecialFolder::Desktop());
     fw::removeStaleTemporaryFiles(bundledCatalogueFile().Parent());
     fw::removeStaleTemporaryFiles(userCatalogueFile().Parent());

@@ -8,15 +8,9 @@
 
 using String = fw::String;
 
-namespace {
-
-String downloadsPath(const class Mainwin& w) { return w.CheminDownload->Text() + "/Downloads Lunavelt"; }
-
-} // namespace
-
 std::shared_ptr<kit::DRTrackMBS> Mainwin::CreateTrack()
 {
-    const fw::FolderItem folder(downloadsPath(*this));
+    const fw::FolderItem folder(downloadsFolderPath(CheminDownload->Text()));
     if (!folder.IsValid())
         return nullptr;
     const kit::DRFolderPtr disc = kit::DRFolderMBS::folderWithPath(folder);
@@ -34,7 +28,7 @@ void Mainwin::PushToolbarBurn()
     if (!track) {
         // the kit gives no track for a missing folder nor for an empty one: say which, rather
         // than let the command do nothing
-        const String path = downloadsPath(*this);
+        const String path = downloadsFolderPath(CheminDownload->Text());
         const fw::FolderItem folder(path);
         const bool english = isEnglish(checklangage->Text());
         if (folder.Exists() && folder.Directory())

@@ -231,7 +231,7 @@ void Download::Event_Open()
     carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
     MainwinState* main = mainwinState();
     main->IsOpen = true;
-    const fw::FolderItem folder(main->CheminDownload->Text() + "/Downloads Lunavelt");
+    const fw::FolderItem folder(downloadsFolderPath(main->CheminDownload->Text()));
     const fw::FolderItem target =
         folder.Child(TargetName(main->NameText->Text(), main->VersionText->Text(), main->DownLinkText));
     // written beside the target and renamed over it only once the whole body came with a 2xx status

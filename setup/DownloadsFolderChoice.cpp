@@ -30,15 +30,10 @@ fw::FolderItem choose(fw::Window& within, bool english)
     return f;
 }
 
-fw::FolderItem downloadsFolder(const fw::String& chosenPath)
-{
-    return fw::FolderItem(chosenPath + "/Downloads Lunavelt");
-}
-
 void create(const fw::String& chosenPath)
 {
     // a folder already there, or one that cannot be made, is no fault here: the download says so
-    (void)downloadsFolder(chosenPath).CreateAsFolder();
+    (void)fw::FolderItem(downloadsFolderPath(chosenPath)).CreateAsFolder();
 }
 
 bool ensureChosen(fw::Window& within)

@@ -18,9 +18,6 @@ constexpr std::size_t kMaxPathBytes = 255;
 // in English or French).
 fw::FolderItem choose(fw::Window& within, bool english);
 
-// The downloads folder inside the chosen one.
-fw::FolderItem downloadsFolder(const fw::String& chosenPath);
-
 // Creates the downloads folder inside the chosen one; an existing folder is left as it is.
 void create(const fw::String& chosenPath);
 

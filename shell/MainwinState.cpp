@@ -14,6 +14,8 @@ MainwinState* liveMainwinState() { return g_accessor ? g_accessor(true) : nullpt
 
 bool isEnglish(const fw::String& language) { return fw::textEquals(language, "English"); }
 
+fw::String downloadsFolderPath(const fw::String& chosenPath) { return chosenPath + "/Downloads Lunavelt"; }
+
 fw::FolderItem MainwinState::bundledCatalogueFile()
 {
     fw::Application* app = fw::Application::instance();

@@ -51,3 +51,6 @@ MainwinState* liveMainwinState();
 
 // The interface is English when the language text equals "English", whatever its case.
 bool isEnglish(const fw::String& language);
+
+// The folder downloads go to and a burn takes, inside the folder the user chose (CheminDownload).
+fw::String downloadsFolderPath(const fw::String& chosenPath);
