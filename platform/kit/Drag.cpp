@@ -47,9 +47,9 @@ DragFolderItemPtr DragItemMBS::FlavorFileReference(int32_t itemID) const
     return std::make_shared<DragFolderItemMBS>(it->file);
 }
 
-DragTrackerMBS::~DragTrackerMBS() { Close(); }
+WindowDragObserver::~WindowDragObserver() { Close(); }
 
-bool DragTrackerMBS::AttachWindow(fw::Window* w)
+bool WindowDragObserver::AttachWindow(fw::Window* w)
 {
     if (!w)
         return false;
@@ -59,7 +59,7 @@ bool DragTrackerMBS::AttachWindow(fw::Window* w)
     return true;
 }
 
-void DragTrackerMBS::Close()
+void WindowDragObserver::Close()
 {
     if (m_window)
         fw::removeDragObserver(m_window, this);
@@ -84,25 +84,6 @@ void DragTrackerMBS::dragLeft()
     DragItemMBS drag(nullptr);
     Event_Dragging(kDragTrackingLeaveWindow, &drag);
     Event_Dragging(kDragTrackingLeaveHandler, &drag);
-}
-
-DragReceiverMBS::~DragReceiverMBS() { Close(); }
-
-bool DragReceiverMBS::AttachWindow(fw::Window* w)
-{
-    if (!w)
-        return false;
-    Close();
-    m_window = w;
-    fw::addDragObserver(w, this);
-    return true;
-}
-
-void DragReceiverMBS::Close()
-{
-    if (m_window)
-        fw::removeDragObserver(m_window, this);
-    m_window = nullptr;
 }
 
 bool DragReceiverMBS::dropped(const QMimeData* mime)

@@ -53,39 +53,38 @@ constexpr int32_t kDragTrackingInWindow = 3;
 constexpr int32_t kDragTrackingLeaveWindow = 4;
 constexpr int32_t kDragTrackingLeaveHandler = 5;
 
-// Raises Dragging for every drag over the attached window: 1 and 2 when it enters, 3 while it
-// moves, 4 and 5 when it leaves (also just before a drop). Every drag is shown as accepted.
-class DragTrackerMBS : public fw::DragObserver {
+// Watches the drags over one window at a time; every drag is shown as accepted.
+class WindowDragObserver : public fw::DragObserver {
 public:
-    ~DragTrackerMBS() override;
+    ~WindowDragObserver() override;
+    // Watches w from now on, instead of the window watched so far.
     bool AttachWindow(fw::Window* w);
     void Close();
 
+private:
+    bool wantsDrag(const QMimeData*) override { return true; }
+    fw::Window* m_window = nullptr;
+};
+
+// Raises Dragging for every drag over the attached window: 1 and 2 when it enters, 3 while it
+// moves, 4 and 5 when it leaves (also just before a drop).
+class DragTrackerMBS : public WindowDragObserver {
 protected:
     virtual bool Event_Dragging(int32_t, DragItemMBS*) { return false; }
 
 private:
-    bool wantsDrag(const QMimeData*) override { return true; }
     void dragEntered(const QMimeData* mime) override;
     void dragMoved(const QMimeData* mime) override;
     void dragLeft() override;
-    fw::Window* m_window = nullptr;
 };
 
 // Raises Received when a drag is dropped on the attached window.
-class DragReceiverMBS : public fw::DragObserver {
-public:
-    ~DragReceiverMBS() override;
-    bool AttachWindow(fw::Window* w);
-    void Close();
-
+class DragReceiverMBS : public WindowDragObserver {
 protected:
     virtual bool Event_Received(DragItemMBS*) { return false; }
 
 private:
-    bool wantsDrag(const QMimeData*) override { return true; }
     bool dropped(const QMimeData* mime) override;
-    fw::Window* m_window = nullptr;
 };
 
 } // namespace kit
