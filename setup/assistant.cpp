@@ -3,6 +3,7 @@
 #include "catalogue/core/Catalogue.h"
 #include "framework/Application.h"
 #include "framework/System.h"
+#include "setup/PageControls.h"
 #include "shell/MainwinState.h"
 #include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
@@ -28,33 +29,19 @@ constexpr int kButtonTop = 288;
 constexpr int kTextLeft = 160;
 constexpr int kTextWidth = 420;
 
-template <class T> T* make(std::unique_ptr<T>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)
-{
-    slot = std::make_unique<T>(w);
-    slot->Name = name;
-    slot->setPage(panel, page);
-    return slot.get();
-}
+using pagecontrols::make;
 
 void text(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
           int top, int height, double size, bool bold, bool multiline, const char* design)
 {
-    fw::StaticText* t = make(slot, w, name, panel, page);
-    t->setBounds(kTextLeft, top, kTextWidth, height);
-    t->Multiline = multiline;
-    t->style.TextSize = size;
-    t->style.Bold = bold;
-    t->applyStyle();
-    t->setText(design);
+    pagecontrols::label(slot, w, name, panel, page, {kTextLeft, top, kTextWidth, height}, size, bold, multiline,
+                        design);
 }
 
 void button(std::unique_ptr<fw::PushButton>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
             int left, const char* caption, bool enabled = true)
 {
-    fw::PushButton* b = make(slot, w, name, panel, page);
-    b->setBounds(left, kButtonTop, 92, 20);
-    b->setCaption(caption);
-    b->setEnabled(enabled);
+    pagecontrols::button(slot, w, name, panel, page, {left, kButtonTop, 92, 20}, caption, enabled);
 }
 
 void picture(std::unique_ptr<fw::Canvas>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)

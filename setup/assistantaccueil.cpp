@@ -5,6 +5,7 @@
 #include "kit/Kit.h"
 #include "kit/Transition.h"
 #include "setup/DownloadsFolderChoice.h"
+#include "setup/PageControls.h"
 #include "shell/MainwinState.h"
 #include "shell/Pictures.h"
 
@@ -62,53 +63,29 @@ constexpr int kButtonHeight = 22;
 constexpr int kForwardLeft = 590 - kMargin - kButtonWidth;
 constexpr int kOtherLeft = kForwardLeft - kButtonWidth - 12;
 
-template <class T> T* make(std::unique_ptr<T>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)
-{
-    slot = std::make_unique<T>(w);
-    slot->Name = name;
-    if (panel)
-        slot->setPage(panel, page);
-    return slot.get();
-}
+using pagecontrols::make;
 
 void heading(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
              const char* text)
 {
-    fw::StaticText* t = make(slot, w, name, panel, page);
-    t->setBounds(kMargin, kHeadingTop, kTextWidth, 22);
-    t->style.TextSize = 13;
-    t->style.Bold = true;
-    t->applyStyle();
-    t->setText(text);
+    pagecontrols::label(slot, w, name, panel, page, {kMargin, kHeadingTop, kTextWidth, 22}, 13, true, false, text);
 }
 
 void body(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
           int height, const char* text)
 {
-    fw::StaticText* t = make(slot, w, name, panel, page);
-    t->setBounds(kMargin, kBodyTop, kTextWidth, height);
-    t->Multiline = true;
-    t->style.TextSize = 12;
-    t->applyStyle();
-    t->setText(text);
+    pagecontrols::label(slot, w, name, panel, page, {kMargin, kBodyTop, kTextWidth, height}, 12, false, true, text);
 }
 
 void button(std::unique_ptr<fw::PushButton>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
             int left, int top, int width, const char* caption, bool enabled = true)
 {
-    fw::PushButton* b = make(slot, w, name, panel, page);
-    b->setBounds(left, top, width, kButtonHeight);
-    b->setCaption(caption);
-    b->setEnabled(enabled);
+    pagecontrols::button(slot, w, name, panel, page, {left, top, width, kButtonHeight}, caption, enabled);
 }
 
 void pathLabel(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)
 {
-    fw::StaticText* t = make(slot, w, name, panel, page);
-    t->setBounds(kMargin, 136, kTextWidth, 20);
-    t->style.Bold = true;
-    t->applyStyle();
-    t->setText("");
+    pagecontrols::label(slot, w, name, panel, page, {kMargin, 136, kTextWidth, 20}, 0, true, false, "");
 }
 
 void licenceField(std::unique_ptr<fw::EditField>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
