@@ -223,22 +223,18 @@ void Mainwin::_CreateControls0()
     for (PlasticButtonClass* b : {ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get()})
         b->setPage(PagePanel2.get(), 1);
 
-    fw::PopupMenu* en = make(ChangeCat1, this, "ChangeCat1");
-    en->setBounds(32, 546, 134, 25);
-    for (const CategoryRow& row : kCategories)
-        en->AddRow(row.english);
-    en->setListIndex(0);
-    en->style.TextSize = 11;
-    en->applyStyle();
-    en->setPage(PagePanel2.get(), 1);
-    fw::PopupMenu* fr = make(ChangeCat, this, "ChangeCat");
-    fr->setBounds(32, 546, 134, 25);
-    for (const CategoryRow& row : kCategories)
-        fr->AddRow(row.french);
-    fr->setListIndex(0);
-    fr->style.TextSize = 11;
-    fr->applyStyle();
-    fr->setPage(PagePanel2.get(), 0);
+    auto categories = [this](std::unique_ptr<fw::PopupMenu>& slot, const char* name, bool english, int page) {
+        fw::PopupMenu* menu = make(slot, this, name);
+        menu->setBounds(32, 546, 134, 25);
+        for (const CategoryRow& row : kCategories)
+            menu->AddRow(english ? row.english : row.french);
+        menu->setListIndex(0);
+        menu->style.TextSize = 11;
+        menu->applyStyle();
+        menu->setPage(PagePanel2.get(), page);
+    };
+    categories(ChangeCat1, "ChangeCat1", true, 1);
+    categories(ChangeCat, "ChangeCat", false, 0);
 
     canvas(make(Canvas10, this, "Canvas10"), -46, 16, 224, 513, nullptr);
     Canvas10->MouseDown = [this](int x, int y) { return Canvas10_MouseDown(x, y); };

@@ -180,36 +180,30 @@ int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String
     return removed;
 }
 
-FolderItem SpecialFolder::ApplicationData()
+namespace {
+
+// The folder an XDG variable names, else its default below HOME; made when missing, as it
+// always is on the desktop the program came from.
+FolderItem xdgFolder(const char* variable, const char* belowHome)
 {
     String path;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* xdg = std::getenv(variable);
     const char* home = std::getenv("HOME");
     if (xdg && *xdg)
         path = xdg;
     else if (home && *home)
-        path = String(home) + "/.local/share";
+        path = String(home) + belowHome;
     else
         return FolderItem();
     QDir().mkpath(q(path));
     return FolderItem(path);
 }
 
-FolderItem SpecialFolder::Preferences()
-{
-    String path;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg && *xdg)
-        path = xdg;
-    else if (home && *home)
-        path = String(home) + "/.config";
-    else
-        return FolderItem();
-    // always there on the desktop the program came from; make it so here
-    QDir().mkpath(q(path));
-    return FolderItem(path);
-}
+} // namespace
+
+FolderItem SpecialFolder::ApplicationData() { return xdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+FolderItem SpecialFolder::Preferences() { return xdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
 FolderItem SpecialFolder::Desktop()
 {

@@ -116,27 +116,23 @@ String textLowercase(const String& s) { return u(q(s).toLower()); }
 
 int textLen(const String& s) { return static_cast<int>(q(s).toUcs4().size()); }
 
-String textRight(const String& s, int count)
+namespace {
+// The first or the last count characters of s (code points, not UTF-16 units).
+String textEnd(const String& s, int count, bool last)
 {
     if (count <= 0)
         return String();
     const QList<uint> cps = q(s).toUcs4();
     if (count >= cps.size())
         return s;
-    const QList<uint> tail = cps.mid(cps.size() - count);
-    return u(QString::fromUcs4(reinterpret_cast<const char32_t*>(tail.constData()), tail.size()));
+    const QList<uint> slice = last ? cps.mid(cps.size() - count) : cps.mid(0, count);
+    return u(QString::fromUcs4(reinterpret_cast<const char32_t*>(slice.constData()), slice.size()));
 }
+} // namespace
 
-String textLeft(const String& s, int count)
-{
-    if (count <= 0)
-        return String();
-    const QList<uint> cps = q(s).toUcs4();
-    if (count >= cps.size())
-        return s;
-    const QList<uint> head = cps.mid(0, count);
-    return u(QString::fromUcs4(reinterpret_cast<const char32_t*>(head.constData()), head.size()));
-}
+String textRight(const String& s, int count) { return textEnd(s, count, true); }
+
+String textLeft(const String& s, int count) { return textEnd(s, count, false); }
 
 String textFromLines(const String& s)
 {

@@ -99,6 +99,36 @@ QPainterPath circle(QPointF c, double r)
     return path;
 }
 
+// Two arrows chasing each other round c on a circle of radius R: arcs of the given sweep from
+// start and from start + 180 degrees, each ending in a head headOut wide either side of the
+// circle and headAlong long.
+QPainterPath circularArrows(QPointF c, double R, double strokeWidth, double start, double sweep, double headOut,
+                            double headAlong)
+{
+    const QRectF box(c.x() - R, c.y() - R, 2 * R, 2 * R);
+    QPainterPathStroker st;
+    st.setWidth(strokeWidth);
+    st.setCapStyle(Qt::FlatCap);
+    QPainterPath shape;
+    for (double from : {start, start + 180}) {
+        QPainterPath arc;
+        arc.arcMoveTo(box, from);
+        arc.arcTo(box, from, sweep);
+        shape = shape.united(st.createStroke(arc));
+        const double a = qDegreesToRadians(from + sweep);
+        const QPointF radial(std::cos(a), -std::sin(a));
+        const QPointF along(-std::sin(a), -std::cos(a));
+        const QPointF base = c + R * radial;
+        QPainterPath head;
+        head.moveTo(base + headOut * radial);
+        head.lineTo(base + headAlong * along);
+        head.lineTo(base - headOut * radial);
+        head.closeSubpath();
+        shape = shape.united(head);
+    }
+    return shape;
+}
+
 QPainterPath roundRect(const QRectF& r, double radius)
 {
     QPainterPath path;
@@ -324,30 +354,7 @@ QImage iconAddFreeware()
 QImage iconUpdate()
 {
     return draw(32, 32, [](QPainter& p) {
-        const QPointF c(16, 16);
-        const double R = 10.5;
-        const QRectF box(c.x() - R, c.y() - R, 2 * R, 2 * R);
-        QPainterPathStroker st;
-        st.setWidth(4.6);
-        st.setCapStyle(Qt::FlatCap);
-        QPainterPath shape;
-        for (double start : {25.0, 205.0}) {
-            QPainterPath arc;
-            arc.arcMoveTo(box, start);
-            arc.arcTo(box, start, 118);
-            shape = shape.united(st.createStroke(arc));
-            const double a = qDegreesToRadians(start + 118);
-            const QPointF radial(std::cos(a), -std::sin(a));
-            const QPointF along(-std::sin(a), -std::cos(a));
-            const QPointF base = c + R * radial;
-            QPainterPath head;
-            head.moveTo(base + 5.2 * radial);
-            head.lineTo(base + 6.8 * along);
-            head.lineTo(base - 5.2 * radial);
-            head.closeSubpath();
-            shape = shape.united(head);
-        }
-        shape = shape.simplified();
+        const QPainterPath shape = circularArrows(QPointF(16, 16), 10.5, 4.6, 25, 118, 5.2, 6.8).simplified();
         fillOutlined(p, shape, vgrad(3, 29, {{0, QColor("#8fd0ff")}, {0.5, QColor("#3f92e6")}, {1, QColor("#1f63bd")}}),
                      QColor("#174c92"), 1.1);
         gloss(p, shape, QRectF(2, 1, 28, 15), 0.45);
@@ -726,28 +733,7 @@ void refreshBadge(QPainter& p, QPointF c, double r)
     const QPainterPath disc = circle(c, r);
     fillOutlined(p, disc, g, QColor("#8a3f06"), 1.5);
     gloss(p, disc, QRectF(c.x() - r * 0.8, c.y() - r * 1.05, r * 1.6, r), 0.45);
-    const double R = r * 0.55;
-    const QRectF box(c.x() - R, c.y() - R, 2 * R, 2 * R);
-    QPainterPathStroker st;
-    st.setWidth(r * 0.2);
-    st.setCapStyle(Qt::FlatCap);
-    QPainterPath shape;
-    for (double start : {30.0, 210.0}) {
-        QPainterPath arc;
-        arc.arcMoveTo(box, start);
-        arc.arcTo(box, start, 115);
-        shape = shape.united(st.createStroke(arc));
-        const double a = qDegreesToRadians(start + 115);
-        const QPointF radial(std::cos(a), -std::sin(a));
-        const QPointF along(-std::sin(a), -std::cos(a));
-        const QPointF base = c + R * radial;
-        QPainterPath head;
-        head.moveTo(base + r * 0.24 * radial);
-        head.lineTo(base + r * 0.32 * along);
-        head.lineTo(base - r * 0.24 * radial);
-        head.closeSubpath();
-        shape = shape.united(head);
-    }
+    const QPainterPath shape = circularArrows(c, r * 0.55, r * 0.2, 30, 115, r * 0.24, r * 0.32);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawPath(shape.simplified());

@@ -97,18 +97,6 @@ protected:
         fw::Timer::setTimeScale(0.01);
     }
 
-    void select(const std::string& name)
-    {
-        fw::ListBox& list = *Mainwin()->ListBox1;
-        for (int row = 0; row < list.ListCount(); ++row) {
-            if (list.Cell(row, 0) == name) {
-                list.setListIndex(row);
-                return;
-            }
-        }
-        FAIL() << "no row " << name;
-    }
-
     // Pumps until both print windows are gone.
     bool waitForRunEnd()
     {
@@ -250,7 +238,7 @@ void expectHeading(const std::vector<std::string>& lines, const std::string& hea
 TEST_F(SheetPrinting, CommandHidesTheSheetAndPrintsItAfterTheWait)
 {
     start(kFrench);
-    select("Quillmate");
+    selectRecord("Quillmate");
     printTechnicalSheet();
 
     ASSERT_TRUE(isLive<class printwind>());
@@ -313,7 +301,7 @@ TEST_F(SheetPrinting, CommandHidesTheSheetAndPrintsItAfterTheWait)
 TEST_F(SheetPrinting, EnglishCaptionsKeepTheFrenchCategory)
 {
     start(kEnglish);
-    select("Quillmate");
+    selectRecord("Quillmate");
     printTechnicalSheet();
     EXPECT_EQ(loadprint()->StaticText1->Text(), "Assembling elements...");
     ASSERT_TRUE(waitForRunEnd());
@@ -346,7 +334,7 @@ TEST_F(SheetPrinting, CancellingEitherDialogPrintsNothingAndEndsTheRun)
         int printDialogs;
     } cases[] = {{"page setup cancelled", false, true, 0}, {"print dialog cancelled", true, false, 1}};
     start(kFrench);
-    select("Quillmate");
+    selectRecord("Quillmate");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_pageSetups = m_printDialogs = 0;
@@ -387,10 +375,10 @@ TEST_F(SheetPrinting, CommandDuringAWaitKeepsTheFirstSheetAndPrintsOnePage)
           {kQuill,
            SheetRecord{"Otherpad", "PPC", "Bureautique", "Other.", "Autre.", "2", "Mac OS X 10.3", "Aucune", "1 Mo",
                        "0.9"}});
-    select("Quillmate");
+    selectRecord("Quillmate");
     printTechnicalSheet();
     class printwind* first = printwind();
-    select("Otherpad");
+    selectRecord("Otherpad");
     printTechnicalSheet();
     EXPECT_EQ(printwind(), first);
     EXPECT_FALSE(printwind()->Visible());
@@ -411,7 +399,7 @@ TEST_F(SheetPrinting, LongDescriptionStaysOnOnePage)
     SheetRecord r = kQuill;
     r.frenchDesc = longText + "FIN-DU-TEXTE";
     start(kFrench, {r});
-    select("Quillmate");
+    selectRecord("Quillmate");
     printTechnicalSheet();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(pdfPages(), 1);

@@ -84,18 +84,6 @@ protected:
         startProgram();
     }
 
-    void select(const std::string& name)
-    {
-        fw::ListBox& list = *Mainwin()->ListBox1;
-        for (int row = 0; row < list.ListCount(); ++row) {
-            if (list.Cell(row, 0) == name) {
-                list.setListIndex(row);
-                return;
-            }
-        }
-        FAIL() << "no row " << name;
-    }
-
     // What a screenshot button does with the displayed record.
     void pressScreenshotButton() { showScreenshot(Mainwin()->ScreenText); }
 
@@ -120,7 +108,7 @@ protected:
 TEST_F(ScreenshotViewer, ButtonReusesTheOpenViewerWithTheNewAddress)
 {
     start(kFrench);
-    select("Alpha");
+    selectRecord("Alpha");
     pressScreenshotButton();
     class ShowScreen* viewer = ShowScreen();
     EXPECT_TRUE(viewer->Visible());
@@ -129,7 +117,7 @@ TEST_F(ScreenshotViewer, ButtonReusesTheOpenViewerWithTheNewAddress)
     EXPECT_TRUE(viewer->ProgressBar1->Visible());
     ASSERT_TRUE(waitForPage("Capture de alpha"));
 
-    select("Beta");
+    selectRecord("Beta");
     pressScreenshotButton();
     EXPECT_EQ(ShowScreen(), viewer);
     EXPECT_EQ(viewer->HTMLViewer1->URL(), m_site.url("/beta.htm"));
@@ -150,7 +138,7 @@ TEST_F(ScreenshotViewer, ButtonReusesTheOpenViewerWithTheNewAddress)
 TEST_F(ScreenshotViewer, LoadsOnlyWebAddresses)
 {
     start(kFrench);
-    select("Alpha");
+    selectRecord("Alpha");
     pressScreenshotButton();
     ASSERT_TRUE(waitForPage("Capture de alpha"));
     const std::string shown = m_site.url("/alpha.htm");

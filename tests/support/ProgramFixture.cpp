@@ -61,3 +61,15 @@ void ProgramFixture::writeFile(const std::string& path, const std::string& bytes
 }
 
 void ProgramFixture::writeCatalogue(const std::string& xml) { writeFile(resourcesPath() + "/Base/Freeware.xml", xml); }
+
+void ProgramFixture::selectRecord(const std::string& name)
+{
+    fw::ListBox& list = *Mainwin()->ListBox1;
+    for (int row = 0; row < list.ListCount(); ++row) {
+        if (list.Cell(row, 0) == name) {
+            list.setListIndex(row);
+            return;
+        }
+    }
+    FAIL() << "no row " << name;
+}

@@ -36,6 +36,8 @@ protected:
     void writeFile(const std::string& path, const std::string& bytes) const;
     // Replaces the bundle's catalogue.
     void writeCatalogue(const std::string& xml);
+    // Selects the main list's row of that name; the test fails when the list has none.
+    void selectRecord(const std::string& name);
 
     QTemporaryDir m_root;
     std::vector<std::string> m_messages;
