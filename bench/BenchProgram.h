@@ -43,7 +43,7 @@ inline int runProgramBenchmarks(int argc, char** argv, const std::function<bool(
         return 1;
     }
     harness::start();
-    harness::pump(1500);
+    harness::pumpFor(1500); // the start-up checks land before the measures
     messages.clear();
 
     benchmark::RunSpecifiedBenchmarks();

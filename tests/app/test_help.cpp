@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTextBrowser>
@@ -47,14 +46,7 @@ class Help : public ProgramFixture {
 protected:
     bool waitForText(const char* text)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000) {
-            pump(20);
-            if (aidelunavelt()->HTMLViewer1->PageText().find(text) != std::string::npos)
-                return true;
-        }
-        return false;
+        return pumpUntil([text] { return aidelunavelt()->HTMLViewer1->PageText().find(text) != std::string::npos; });
     }
 };
 

@@ -37,7 +37,7 @@ protected:
     {
         w->Show();
         ASSERT_TRUE(pumpUntil([w] { return w->frameWidget()->isVisible(); }));
-        pump(50);
+        processEvents(); // the layout requests the showing posted
         if (const char* dir = std::getenv("LUNAVELT_SHOTS"))
             w->frameWidget()->grab().save(QString::fromStdString(std::string(dir) + "/" + shot + ".png"));
         for (fw::Control* c : w->controls()) {

@@ -116,17 +116,17 @@ TEST_F(Shell, BarsCarryTheSameNamesWithTheirCaptions)
 TEST_F(Shell, TheInstalledBarIsShownInTheMainWindow)
 {
     startProgram();
-    QMenuBar* bar = Mainwin()->frameWidget()->menuBar();
-    QStringList titles;
-    for (QAction* a : bar->actions())
-        titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"Lunavelt", "Fichier", "Edition", "Partager", "Fenêtre", "Aide"}));
+    const auto titles = [] {
+        QStringList out;
+        for (QAction* a : Mainwin()->frameWidget()->menuBar()->actions())
+            out << a->text();
+        return out;
+    };
+    EXPECT_EQ(titles(), (QStringList{"Lunavelt", "Fichier", "Edition", "Partager", "Fenêtre", "Aide"}));
     Mainwin()->checklangage->setText("english");
-    pump(20);
-    titles.clear();
-    for (QAction* a : Mainwin()->frameWidget()->menuBar()->actions())
-        titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"Lunavelt", "File", "Edit", "Share", "Window", "Help"}));
+    const QStringList english{"Lunavelt", "File", "Edit", "Share", "Window", "Help"};
+    pumpUntil([&] { return titles() == english; });
+    EXPECT_EQ(titles(), english);
 }
 
 TEST_F(Shell, ClosingTheMainWindowSavesFavouritesAndQuits)

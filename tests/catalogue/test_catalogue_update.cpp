@@ -138,16 +138,10 @@ protected:
     // Until no download runs nor waits for its reload, and the messages have come.
     bool settle(size_t messages)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 15000) {
-            pump(5);
-            if (m_messages.size() >= messages && !Mainwin()->catalogueUpdateRunning()) {
-                pump(150); // nothing more may follow
-                return true;
-            }
-        }
-        return false;
+        if (!pumpUntil([&] { return m_messages.size() >= messages && !Mainwin()->catalogueUpdateRunning(); }, 15000))
+            return false;
+        pumpFor(150); // nothing more may follow
+        return true;
     }
 
     fw::Picture* light() const { return Mainwin()->Canvas9->Backdrop().get(); }
@@ -501,10 +495,7 @@ TEST_F(CatalogueUpdate, StalledDownloadFailsOnTime)
     start(site);
     Mainwin()->setUpdateTimeout(1);
     fw::Application::instance()->dispatchMenu(kMenuItem);
-    QElapsedTimer t;
-    t.start();
-    while (m_messages.size() < 2 && t.elapsed() < 10000)
-        pump(5);
+    ASSERT_TRUE(pumpUntil([&] { return m_messages.size() >= 2; }));
     ASSERT_EQ(m_messages, (std::vector<std::string>{kDownloading, kFailed}));
     ASSERT_FALSE(m_bars.empty());
     EXPECT_GE(m_sinceProgress.elapsed(), 900);
@@ -562,15 +553,12 @@ TEST_F(CatalogueUpdate, SecondCheckWhileDownloadingStartsNoSecondDownload)
     class Mainwin* w = Mainwin();
     w->setUpdateTimeout(20);
     fw::Application::instance()->dispatchMenu(kMenuItem);
-    QElapsedTimer t;
-    t.start();
-    while (m_bars.empty() && t.elapsed() < 10000)
-        pump(5);
-    ASSERT_FALSE(m_bars.empty());
+    ASSERT_TRUE(pumpUntil([&] { return !m_bars.empty(); }));
 
     fw::Application::instance()->dispatchMenu(kMenuItem);
     w->Download();
-    pump(100);
+    ASSERT_TRUE(pumpUntil([&] { return m_messages.size() >= 2; }));
+    pumpFor(100); // a second download would reach the site meanwhile
     EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kDownloading}));
     EXPECT_EQ(light(), connexionbaseNonMask().get());
     EXPECT_EQ(site.catalogueRequests(), 1);
@@ -596,12 +584,11 @@ TEST_F(CatalogueUpdate, Timer1AloneReloadsAndResetsLightAndBar)
     w->Canvas9->setBackdrop(connexionbaseNonMask());
     w->TCPSocket1_ReceiveProgress(10, 40, "");
     ASSERT_TRUE(w->ProgressBar1->Visible());
+    QElapsedTimer t;
+    t.start();
     w->Timer1->setMode(1);
-    pump(50);
-    EXPECT_EQ(w->Names, kOldNames) << "not before its 100 ms";
-    pump(150);
-
-    EXPECT_EQ(w->Names, kNewNames);
+    ASSERT_TRUE(pumpUntil([w] { return w->Names == kNewNames; }));
+    EXPECT_GE(t.elapsed(), 95) << "not before its 100 ms";
     EXPECT_EQ(w->StaticText6->Text(), kNewDate);
     EXPECT_EQ(light(), connexionbaseOuiMask().get());
     EXPECT_FALSE(w->ProgressBar1->Visible());
@@ -760,8 +747,8 @@ TEST_F(CatalogueUpdate, AFailureDuringTheNoticeIsToldAfterIt)
         shown.push_back(m);
     });
     fw::Application::instance()->dispatchMenu(kMenuItem);
-    pumpUntil([&] { return shown.size() >= 2; });
-    pump(100);
+    ASSERT_TRUE(pumpUntil([&] { return shown.size() >= 2; }));
+    pumpFor(100); // no third message may follow
     EXPECT_EQ(shown, (std::vector<std::string>{kDownloading, kFailed}));
     EXPECT_EQ(light(), expected(Light::Failed));
     EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);

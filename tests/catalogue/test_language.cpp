@@ -17,7 +17,9 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -158,8 +160,8 @@ TEST_F(Language, EachWriteSchedulesTheSettingsEvenForTheSameLanguage)
 {
     writeSettings(kFrench);
     startProgram();
+    // the scale holds from the next arming on: the test's own write, not the open's
     fw::Timer::setTimeScale(0.01);
-    pump(30);
     class Mainwin* w = Mainwin();
     w->checklangage->setText("English");
     const std::string english("\x08noupdate\x07"
@@ -181,9 +183,10 @@ TEST_F(Language, HalfASecondAfterOpeningTheLanguageIsAppliedWithoutASettingsWrit
     class Mainwin* w = Mainwin();
     EXPECT_EQ(w->StaticText8->Text(), "Langages :");
     EXPECT_EQ(w->Title(), "");
-    pump(40);
+    ASSERT_TRUE(pumpUntil([w] { return w->Timer2->Mode() == 0; }));
     expectLanguage(w, false);
-    EXPECT_FALSE(settingsExist()) << "applying the language after opening writes no settings";
+    EXPECT_EQ(w->Timer3->Mode(), 0) << "applying the language after opening arms no settings write";
+    EXPECT_FALSE(settingsExist());
 }
 
 TEST_F(Language, TransitionsTurnFromTheOldPictureToTheNewWindow)
@@ -191,7 +194,8 @@ TEST_F(Language, TransitionsTurnFromTheOldPictureToTheNewWindow)
     writeSettings(kFrench);
     startProgram();
     class Mainwin* w = Mainwin();
-    pump(50); // the window on the screen in French
+    ASSERT_TRUE(
+        pumpUntil([w] { return w->frameWidget()->windowHandle() && w->frameWidget()->windowHandle()->isExposed(); }));
     const QImage before = w->frameWidget()->grab(w->contentWidget()->geometry()).toImage();
     kit::seams::clearTransitionCalls();
 
@@ -220,16 +224,14 @@ TEST_F(Language, TransitionsTurnFromTheOldPictureToTheNewWindow)
 
     // the animation runs from the event loop and leaves nothing behind
     fw::Timer::setTimeScale(0.02);
-    pump(120);
-    EXPECT_TRUE(overlays().empty());
+    EXPECT_TRUE(pumpUntil([] { return overlays().empty(); }));
 
     w->checklangage->setText("French");
     w->TransitionFR();
     ASSERT_EQ(kit::seams::transitionCalls().size(), 2u);
     EXPECT_EQ(kit::seams::transitionCalls()[1].type, 9);
     EXPECT_EQ(kit::seams::transitionCalls()[1].option, 1);
-    pump(120);
-    EXPECT_TRUE(overlays().empty());
+    EXPECT_TRUE(pumpUntil([] { return overlays().empty(); }));
 }
 
 TEST_F(Language, AHiddenWindowStillGetsATransitionObject)
@@ -262,7 +264,7 @@ TEST_F(Language, ATransitionOutlivesTheWindowItCovers)
     };
     auto* notice = new Notice();
     notice->buildAndOpen();
-    pump(30);
+    processEvents();
     kit::CGSConnectionMBS connection;
     kit::CGSTransitionRequestMBS request;
     request.TransitionType = kit::CGSFade;
@@ -273,11 +275,11 @@ TEST_F(Language, ATransitionOutlivesTheWindowItCovers)
     t->Wait(0.0);
     t->Release();
     t.reset();
+    QPointer<QWidget> frame = notice->frameWidget();
     notice->Close();
-    pump(10);
-    EXPECT_EQ(looseOverlays(), 1) << "the fade runs on after the window closed";
-    pump(150);
-    EXPECT_EQ(looseOverlays(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return frame.isNull() && looseOverlays() == 1; }))
+        << "the fade runs on after the window closed";
+    EXPECT_TRUE(pumpUntil([] { return looseOverlays() == 0; }));
 }
 
 // Qt's own dialogs and buttons follow the interface's language.

@@ -8,6 +8,7 @@
 #include "shell/MenuBars.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <fstream>
 #include <sstream>
@@ -68,9 +69,9 @@ TEST_F(MainwinStartup, FrenchSettingsLoadTheBundledCatalogueWithoutAssistant)
     EXPECT_TRUE(m_messages.empty());
     // the open handler's read armed the settings write: the same bytes come back
     fw::Timer::setTimeScale(0.01);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist"))));
     Mainwin()->EditField1->setText("update");
-    pump(60);
-    EXPECT_EQ(settings(), kFrench);
+    EXPECT_EQ(settingsOnceWritten(kFrench), kFrench);
 }
 
 TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
@@ -80,7 +81,7 @@ TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
     EXPECT_FALSE(Mainwin()->Visible());
     EXPECT_EQ(Mainwin()->checklangage->Text(), "");
     fw::Timer::setTimeScale(0.01);
-    pump(30);
+    EXPECT_EQ(Mainwin()->Timer3->Mode(), 0) << "no settings write armed";
     EXPECT_FALSE(settingsExist());
 
     assistantaccueil()->PopupMenu2->setListIndex(2);

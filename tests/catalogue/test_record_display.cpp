@@ -7,8 +7,8 @@
 
 #include <httplib.h>
 
+#include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFocusEvent>
 #include <QImage>
@@ -106,18 +106,31 @@ public:
             ++requests;
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
             res.set_content(m_png, "image/png");
+            ++answered;
         });
         m_http.start();
     }
     ~IconSite() { m_http.stop(); }
     std::string icon() const { return m_http.url("/icon.png"); }
     std::atomic<int> requests{0};
+    // Replies on their way: the handler has returned.
+    std::atomic<int> answered{0};
     std::atomic<int> delayMs{150};
 
 private:
     LoopbackServer m_http;
     std::string m_png;
 };
+
+// The still pictures a fade lays over a window, while they show.
+int fadeOverlays()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == QStringLiteral("kitOverlayWindow") && w->isVisible())
+            ++n;
+    return n;
+}
 
 bool showsRed(QWidget* w)
 {
@@ -267,6 +280,7 @@ TEST_F(RecordDisplay, PressOnTheWelcomePanelRevealsTheEmptyPaneOnce)
     class Mainwin* w = Mainwin();
     w->Show();
     ASSERT_TRUE(w->Canvas10->Visible());
+    fw::Timer::setTimeScale(0.05); // the fade's steps
     QTest::mouseClick(w->Canvas10->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_FALSE(w->Canvas10->Visible());
     EXPECT_EQ(w->Backdrop(), fondgris());
@@ -280,8 +294,7 @@ TEST_F(RecordDisplay, PressOnTheWelcomePanelRevealsTheEmptyPaneOnce)
     EXPECT_TRUE(w->ShowCaptureBTN1->Enabled());
     EXPECT_FALSE(w->lang_en->Visible());
     // the fade runs on and ends without touching the pane
-    fw::Timer::setTimeScale(0.05);
-    pump(200);
+    EXPECT_TRUE(pumpUntil([] { return fadeOverlays() == 0; }));
     EXPECT_FALSE(w->Canvas10->Visible());
     EXPECT_TRUE(w->NameText->Visible());
 }
@@ -311,7 +324,8 @@ TEST_F(RecordDisplay, IconIsLoadedOnlyFromWebAddresses)
         const int before = site.requests.load();
         w->ListBox1->setListIndex(row);
         EXPECT_FALSE(w->ProgressWheel1->Visible());
-        pump(300);
+        EXPECT_TRUE(pumpUntil([&] { return !showsRed(viewer); }));
+        pumpFor(300); // a request for this record would reach the site meanwhile
         // nothing fetched, and the previous record's icon is gone
         EXPECT_EQ(site.requests.load(), before);
         EXPECT_FALSE(showsRed(viewer));
@@ -327,11 +341,13 @@ TEST_F(RecordDisplay, IconIsLoadedOnlyFromWebAddresses)
     // a load still running when a record without a web icon is chosen does not land later
     site.delayMs = 400;
     w->ListBox1->setListIndex(2);
-    pump(50);
+    processEvents();
+    const int asked = site.requests.load();
     w->ListBox1->setListIndex(0);
-    pump(50);
+    ASSERT_TRUE(pumpUntil([&] { return site.requests.load() > asked; }));
     w->ListBox1->setListIndex(1);
-    pump(700);
+    ASSERT_TRUE(pumpUntil([&] { return site.answered.load() == site.requests.load(); }));
+    pumpFor(100); // the reply that was on its way must not land
     EXPECT_FALSE(showsRed(viewer));
     EXPECT_FALSE(w->ProgressWheel1->Visible());
 }

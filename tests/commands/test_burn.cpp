@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,12 +165,9 @@ protected:
 
     bool waitForBurn(int ms = 60000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!m_outcome && t.elapsed() < ms)
-            pump(10);
-        pump(20);
-        return m_outcome.has_value();
+        const bool ended = pumpUntil([this] { return m_outcome.has_value(); }, ms);
+        processEvents(); // the ended job's deferred delete
+        return ended;
     }
 
     QString m_base;
@@ -298,7 +294,9 @@ TEST_F(BurnCommand, NoRecorderIsToldAndTheImageFileIsOffered)
     Mainwin()->PushToolbarBurn();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("No disc recorder was found"), std::string::npos);
-    pump(50);
+    processEvents();
+    // no job runs, so no outcome can come later
+    EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
     EXPECT_FALSE(m_outcome.has_value());
     EXPECT_EQ(kit::DRBurnProgressPanelMBS::currentPanel(), nullptr);
 }
@@ -308,8 +306,9 @@ TEST_F(BurnCommand, CancellingTheSetupPanelEndsSilently)
     fillDownloads();
     m_onPanel = [this] { control("cancelButton")->click(); };
     Mainwin()->PushToolbarBurn();
-    pump(50);
+    processEvents();
     EXPECT_EQ(m_panelRuns, 1);
+    EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0) << "no job, so no outcome can come later";
     EXPECT_TRUE(m_messages.empty());
     EXPECT_FALSE(m_outcome.has_value());
 }
@@ -384,11 +383,7 @@ TEST_F(BurnCommand, TheProgressPanelFollowsXorrisoAndStops)
     QDialog* panel = kit::DRBurnProgressPanelMBS::currentPanel();
     ASSERT_NE(panel, nullptr);
     auto* bar = panel->findChild<QProgressBar*>("burnProgress");
-    QElapsedTimer t;
-    t.start();
-    while (bar->value() != 38 && t.elapsed() < 10000)
-        pump(10);
-    EXPECT_EQ(bar->value(), 38);
+    EXPECT_TRUE(pumpUntil([bar] { return bar->value() == 38; }));
     EXPECT_EQ(panel->findChild<QLabel*>("burnStatus")->text(), "Writing…");
     EXPECT_TRUE(panel->findChild<QLabel*>("burnTitle")->text().contains("“Downloads Lunavelt”"));
     EXPECT_EQ(entries(outDir).size(), 1); // the partial image, under its temporary name

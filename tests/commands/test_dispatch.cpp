@@ -54,7 +54,7 @@ protected:
         fw::ToolItem* item = w->Toolbar11->Child(name);
         ASSERT_NE(item, nullptr) << name;
         w->Toolbar11->click(item);
-        pump(20);
+        processEvents();
     }
 
     std::vector<std::string> m_opened;
@@ -103,9 +103,7 @@ TEST_F(Commands, PrintFromTheToolbarAndFromTheMenuBehaveAlike)
             fw::Application::instance()->dispatchMenu("FichierImprimer");
         else
             clickToolbar("ToolItem7");
-        pump(20);
-        ASSERT_TRUE(isLive<class printwind>());
-        ASSERT_TRUE(isLive<class loadprint>());
+        ASSERT_TRUE(pumpUntil([] { return isLive<class printwind>() && isLive<class loadprint>(); }));
         EXPECT_FALSE(printwind()->Visible()) << "the page window stays out of sight";
         EXPECT_TRUE(loadprint()->Visible());
         loadprint()->Close();
@@ -118,7 +116,7 @@ TEST_F(Commands, TheTwoUpdateCommandsOpenOneWindow)
     clickToolbar("ToolItem2");
     class CheckForUpdate* first = CheckForUpdate();
     fw::Application::instance()->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt");
-    pump(20);
+    processEvents();
     EXPECT_EQ(CheckForUpdate(), first);
 }
 
@@ -138,14 +136,13 @@ TEST_F(Commands, RecordButtonsOpenTheirAddressesAndReuseTheViewer)
 
     w->ScreenText = "http://127.0.0.1:9/alpha.png";
     w->ShowCaptureBTN1->Press();
-    pump(20);
+    ASSERT_TRUE(pumpUntil([] { return isLive<class ShowScreen>(); }));
     class ShowScreen* viewer = ShowScreen();
     EXPECT_EQ(viewer->HTMLViewer1->URL(), "http://127.0.0.1:9/alpha.png");
     w->ScreenText = "http://127.0.0.1:9/beta.png";
     w->ShowCaptureBTN2->Press();
-    pump(20);
+    EXPECT_TRUE(pumpUntil([viewer] { return viewer->HTMLViewer1->URL() == "http://127.0.0.1:9/beta.png"; }));
     EXPECT_EQ(ShowScreen(), viewer) << "the open viewer is reused";
-    EXPECT_EQ(viewer->HTMLViewer1->URL(), "http://127.0.0.1:9/beta.png");
 }
 
 TEST_F(Commands, CloseFromTheMenuSavesTheFavouritesAndQuits)
@@ -154,7 +151,8 @@ TEST_F(Commands, CloseFromTheMenuSavesTheFavouritesAndQuits)
     w->ListBox1->setListIndex(0);
     clickToolbar("ToolItem3");
     fw::Application::instance()->dispatchMenu("FenêtreFermer");
-    pump(50);
+    ASSERT_TRUE(pumpUntil([this] { return !m_quits.empty(); }));
+    processEvents();
     EXPECT_EQ(m_quits.size(), 1u);
     EXPECT_EQ(readFile(prefsPath("TallowmarchLunaveltFavoris")), "Alpha\n");
 }

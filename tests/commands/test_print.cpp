@@ -6,7 +6,6 @@
 #include "framework/Printing.h"
 #include "framework/Timer.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -100,15 +99,8 @@ protected:
     // Pumps until both print windows are gone.
     bool waitForRunEnd()
     {
-        QElapsedTimer t;
-        t.start();
         // a bound, not a pause: a sanitizer build lays out a long sheet many times slower
-        while (t.elapsed() < 60000) {
-            pump(10);
-            if (!isLive<class printwind>() && !isLive<class loadprint>())
-                return true;
-        }
-        return false;
+        return pumpUntil([] { return !isLive<class printwind>() && !isLive<class loadprint>(); }, 60000);
     }
 
     std::vector<std::string> pdfLines() const
@@ -363,7 +355,7 @@ TEST_F(SheetPrinting, ClosingTheWaitWindowFirstPrintsNothing)
     loadprint()->Close();
     EXPECT_FALSE(isLive<class loadprint>());
     EXPECT_FALSE(isLive<class printwind>());
-    pump(100);
+    pumpFor(100); // long enough for a sheet's timers: no page setup, no new sheet may come
     EXPECT_EQ(m_pageSetups, 0);
     EXPECT_FALSE(isLive<class printwind>()) << "closing must not open a new sheet";
     EXPECT_FALSE(pdfExists());

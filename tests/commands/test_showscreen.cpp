@@ -6,7 +6,6 @@
 
 #include <httplib.h>
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QWidget>
 
@@ -89,15 +88,10 @@ protected:
 
     bool waitForPage(const std::string& text)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000) {
-            pump(20);
-            if (ShowScreen()->HTMLViewer1->PageText().find(text) != std::string::npos &&
-                !ShowScreen()->ProgressBar1->Visible())
-                return true;
-        }
-        return false;
+        return pumpUntil([&] {
+            return ShowScreen()->HTMLViewer1->PageText().find(text) != std::string::npos &&
+                !ShowScreen()->ProgressBar1->Visible();
+        });
     }
 
     ShotSite m_site;
@@ -129,7 +123,7 @@ TEST_F(ScreenshotViewer, ButtonReusesTheOpenViewerWithTheNewAddress)
     EXPECT_FALSE(viewer->handleMenu("FenêtreFermer", found));
     EXPECT_TRUE(found);
     EXPECT_FALSE(isLive<class ShowScreen>());
-    pump(20);
+    processEvents(); // the closed viewer's deferred delete
     pressScreenshotButton();
     EXPECT_EQ(ShowScreen()->NameText->Text(), "Beta");
     ASSERT_TRUE(waitForPage("Capture de beta"));
@@ -151,7 +145,7 @@ TEST_F(ScreenshotViewer, LoadsOnlyWebAddresses)
         showScreenshot(address);
         EXPECT_EQ(ShowScreen()->HTMLViewer1->URL(), shown);
         EXPECT_FALSE(ShowScreen()->ProgressBar1->Visible());
-        pump(20);
+        pumpFor(20); // a refused address must not replace the page meanwhile
         EXPECT_NE(ShowScreen()->HTMLViewer1->PageText().find("Capture de alpha"), std::string::npos);
     }
 
@@ -236,12 +230,12 @@ TEST_F(ScreenshotViewer, ResizingKeepsTheAnchoredEdges)
     start(kFrench);
     pressScreenshotButton();
     class ShowScreen* viewer = ShowScreen();
-    pump(20);
+    processEvents();
     EXPECT_EQ(viewer->contentWidget()->width(), 570);
     EXPECT_EQ(viewer->contentWidget()->height(), 476);
     QMainWindow* frame = viewer->frameWidget();
     frame->resize(frame->width() + 100, frame->height() + 50);
-    pump(20);
+    ASSERT_TRUE(pumpUntil([viewer] { return viewer->HTMLViewer1->Width() == 670; })) << "the controls follow the size";
     EXPECT_EQ(viewer->NameText->Left(), 425);
     EXPECT_EQ(viewer->NameText->Top(), 7);
     EXPECT_EQ(viewer->HTMLViewer1->Width(), 670);

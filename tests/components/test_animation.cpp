@@ -1,4 +1,5 @@
 #include "support/ProgramFixture.h"
+#include "support/ProgramHarness.h"
 
 #include "catalogue/Mainwin.h"
 #include "components/AnimationCore.h"
@@ -491,11 +492,7 @@ TEST_F(AnimationEngine, TheTimerDrivesTheTicks)
     AnimationCore::Start(1000);
     auto a = task(targetA, 1000000);
     AnimationCore::Run(a);
-    QElapsedTimer waited;
-    waited.start();
-    while (a->CurrentFrame < 2 && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_GE(a->CurrentFrame, 2);
+    EXPECT_TRUE(harness::pumpUntil([&] { return a->CurrentFrame >= 2; }));
 
     AnimationCore::Stop();
     EXPECT_EQ(AnimationCore::AnimTimer(), nullptr);

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
 #include <QTest>
@@ -49,7 +48,21 @@ template <class F> void registerAs(const char* name, F* function)
     fw::Declares::registerFunction("carbon", name, reinterpret_cast<fw::Declares::Entry>(function));
 }
 
-void pumpFor(int ms) { harness::pump(ms); }
+using harness::processEvents;
+using harness::pumpUntil;
+
+// Counts the window states the window system reports back for a window.
+class StateEchoes : public QObject {
+public:
+    explicit StateEchoes(QWindow* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowStateChange)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 // A border window that notes every event it raises, with the flags as they stand then.
 class Chrome : public BorderWindow {
@@ -117,7 +130,7 @@ protected:
         w->buildAndOpen();
         w->Show();
         m_windows.push_back(w);
-        pumpFor(10);
+        processEvents();
         return w;
     }
 
@@ -265,7 +278,7 @@ TEST_F(BorderWindowTest, TheSubclassAnswersOutsideTheBandsOnly)
     EXPECT_FALSE(m_window->Event_MouseDown(10, 590));
 
     // that drag had no press behind it: the next click is the window's, release and all
-    pumpFor(5);
+    processEvents();
     m_window->events.clear();
     click(m_window, 30, 200);
     EXPECT_EQ(m_window->mouseEvents(), (std::vector<std::string>{"MouseDown 30,200", "MouseUp 30,200"}));
@@ -290,7 +303,7 @@ TEST_F(BorderWindowTest, DraggingTheBandMovesTheWindowAndGivesTheMouseBack)
     QWindow* handle = frame->windowHandle();
     m_window->setLeft(100);
     m_window->setTop(120);
-    pumpFor(5);
+    processEvents();
     const QPoint before = frame->pos();
     const QPoint grip = m_window->contentWidget()->mapTo(frame, QPoint(200, 590));
     QCursor::setPos(frame->mapToGlobal(grip));
@@ -303,7 +316,7 @@ TEST_F(BorderWindowTest, DraggingTheBandMovesTheWindowAndGivesTheMouseBack)
     EXPECT_TRUE(m_window->mouseEvents().empty());
 
     // the drag has ended: the next click is the window's again
-    pumpFor(10);
+    processEvents();
     click(m_window, 200, 100);
     EXPECT_EQ(m_window->mouseEvents(), (std::vector<std::string>{"MouseDown 200,100", "MouseUp 200,100"}));
     EXPECT_EQ(frame->pos(), before + QPoint(30, -40));
@@ -338,26 +351,26 @@ TEST_F(BorderWindowTest, FlagsFollowTheWindowEvents)
 {
     EXPECT_FALSE(m_window->Minimized());
     m_window->frameWidget()->activateWindow();
-    pumpFor(30);
-    ASSERT_TRUE(m_window->Active());
+    ASSERT_TRUE(pumpUntil([this] { return m_window->Active(); }));
 
     Chrome* other = open();
     other->frameWidget()->activateWindow();
-    pumpFor(30);
+    EXPECT_TRUE(pumpUntil([&] { return other->Active() && !m_window->Active(); }));
     EXPECT_FALSE(m_window->Active());
     EXPECT_TRUE(other->Active());
 
     m_window->events.clear();
+    // the window system tells each new state back later: wait for its word before the next change
+    StateEchoes echoes(m_window->frameWidget()->windowHandle());
     m_window->Minimize();
-    pumpFor(10);
+    EXPECT_TRUE(pumpUntil([&] { return echoes.count >= 1; }));
     EXPECT_TRUE(m_window->Minimized());
     m_window->Restore();
-    pumpFor(10);
+    EXPECT_TRUE(pumpUntil([&] { return echoes.count >= 2; }));
     EXPECT_FALSE(m_window->Minimized());
 
     m_window->frameWidget()->activateWindow();
-    pumpFor(30);
-    EXPECT_TRUE(m_window->Active());
+    EXPECT_TRUE(pumpUntil([&] { return m_window->Active() && !other->Active(); }));
     EXPECT_FALSE(other->Active());
     EXPECT_EQ(m_window->events, (std::vector<std::string>{"Minimize min", "Restore normal", "Activate front"}));
     EXPECT_EQ(other->events, (std::vector<std::string>{"Activate front", "Deactivate back"}));

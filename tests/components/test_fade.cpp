@@ -59,7 +59,9 @@ protected:
     }
 };
 
-void pumpFor(int ms) { harness::pump(ms); }
+using harness::processEvents;
+using harness::pumpFor;
+using harness::pumpUntil;
 
 // Each opacity the overlay reaches the screen with, in order.
 std::shared_ptr<std::vector<float>> watchOpacity(const FadeTransition& fade)
@@ -92,14 +94,14 @@ protected:
         m_window->buildAndOpen();
         m_window->setBackdrop(solid(kBefore));
         m_window->Show();
-        pumpFor(10);
+        processEvents();
     }
     void TearDown() override
     {
         fw::Timer::setTimeScale(1.0);
         if (windowAlive())
             delete m_window;
-        pumpFor(5);
+        processEvents();
     }
 
     bool windowAlive() const
@@ -180,11 +182,7 @@ TEST_F(Fade, OneSecondRunsOnTheRealTimerAndEndsInsideItsOwnTick)
     std::weak_ptr<FadeTransition> alive = fade;
     fade->Perform(1.0);
     fade.reset();
-    QElapsedTimer t;
-    t.start();
-    while (!alive.expired() && t.elapsed() < 10000)
-        pumpFor(5);
-    ASSERT_TRUE(alive.expired());
+    ASSERT_TRUE(pumpUntil([&] { return alive.expired(); }));
     ASSERT_EQ(seen->size(), 100u);
     EXPECT_FLOAT_EQ(seen->front(), 0.99f);
     EXPECT_FLOAT_EQ(seen->back(), 0.0f);
@@ -197,7 +195,7 @@ TEST_F(Fade, SnapshotHidesTheChangeUnderneathUntilItFades)
     auto* bar = new QToolBar;
     bar->addAction("tool");
     m_window->frameWidget()->addToolBar(bar);
-    pumpFor(10);
+    processEvents(); // the frame lays the bar out
     const QImage before = m_window->frameWidget()->grab().toImage();
 
     auto fade = make();
@@ -309,8 +307,7 @@ TEST_F(Fade, WindowClosingDuringTheFadeEndsItQuietly)
         raw->CallAction();
 
     m_window->Close();
-    pumpFor(20);
-    ASSERT_FALSE(windowAlive());
+    ASSERT_TRUE(pumpUntil([this] { return !windowAlive(); }));
     EXPECT_TRUE(shown.isNull());
 
     // its own timer ran on while the events were pumped
@@ -325,7 +322,7 @@ TEST_F(Fade, UnperformedFadeCoversUntilDropped)
     auto fade = make();
     QPointer<QWidget> shown = fade->overlay->widget();
     m_window->setBackdrop(solid(kAfter));
-    pumpFor(30);
+    pumpFor(30); // an unperformed fade must not go on its own meanwhile
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown->isVisible());
     EXPECT_FLOAT_EQ(fade->overlay->Transparency(), 1.0f);
@@ -406,11 +403,8 @@ TEST(TimerRelease, TimerMayBeDestroyedInsideItsOwnAction)
     auto* repeating = new SelfReleasingTimer(&ticks);
     repeating->setPeriod(1);
     repeating->setMode(2);
-    QElapsedTimer t;
-    t.start();
-    while (ticks == 0 && t.elapsed() < 5000)
-        pumpFor(2);
-    pumpFor(20);
+    ASSERT_TRUE(pumpUntil([&] { return ticks > 0; }));
+    pumpFor(20); // a tick of the released timer would come meanwhile
     EXPECT_EQ(ticks, 1) << "no tick after the timer is gone";
 
     (new SelfReleasingTimer(&ticks))->CallAction();
@@ -442,8 +436,6 @@ TEST_F(MainwinFade, PressOnTheWelcomeOverlayFadesInTheDetails)
 
     QElapsedTimer t;
     t.start();
-    while (!shown.isNull() && t.elapsed() < 10000)
-        pump(10);
-    EXPECT_TRUE(shown.isNull()) << "the fade ended and took its overlay away";
+    EXPECT_TRUE(pumpUntil([&] { return shown.isNull(); })) << "the fade ended and took its overlay away";
     EXPECT_GE(t.elapsed(), 50) << "it faded rather than vanished";
 }

@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -52,7 +51,8 @@ using Probe = SearchFieldToolbarItemProbe;
 
 namespace {
 
-void pump(int ms = 20) { harness::pump(ms); }
+using harness::processEvents;
+using harness::pumpUntil;
 
 class BarWindow : public fw::Window {
 public:
@@ -169,7 +169,7 @@ protected:
         }
         if (windowAlive())
             delete m_window;
-        pump(5);
+        processEvents();
     }
 
     template <class W> W* open()
@@ -179,7 +179,7 @@ protected:
         w->Show();
         if (m_window)
             m_others.emplace_back(w, w->aliveToken());
-        pump(5);
+        processEvents();
         return w;
     }
 
@@ -197,7 +197,8 @@ protected:
         s->Append(m_window);
         s->setSearchIcon(true);
         QApplication::setActiveWindow(m_window->frameWidget());
-        pump(20);
+        processEvents(); // the bar lays the field out
+        EXPECT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == m_window->frameWidget(); }));
         return s;
     }
 
@@ -279,23 +280,22 @@ TEST_F(SearchField, FocusInAndOutRaiseTheirEventsAndTheFocusStillMoves)
     raised.watch(s);
     QWidget* other = m_window->button->widget();
     other->setFocus();
-    pump(5);
-    ASSERT_TRUE(other->hasFocus());
+    ASSERT_TRUE(pumpUntil([other] { return other->hasFocus(); }));
 
     QTest::mouseClick(edit(), Qt::LeftButton);
-    pump(5);
+    EXPECT_TRUE(pumpUntil([&] { return raised.gotFocus >= 1; }));
     EXPECT_EQ(raised.gotFocus, 1);
     EXPECT_TRUE(edit()->hasFocus());
     QTest::keyClicks(QApplication::focusWidget(), "ok");
     EXPECT_EQ(s->Text(), "ok") << "keys go to the field";
 
     other->setFocus();
-    pump(5);
+    EXPECT_TRUE(pumpUntil([&] { return raised.lostFocus >= 1; }));
     EXPECT_EQ(raised.lostFocus, 1);
     EXPECT_TRUE(other->hasFocus());
 
     s->SetFocus();
-    pump(5);
+    EXPECT_TRUE(pumpUntil([&] { return raised.gotFocus >= 2; }));
     EXPECT_EQ(raised.gotFocus, 2);
     EXPECT_TRUE(edit()->hasFocus());
 }
@@ -433,8 +433,8 @@ TEST_F(SearchField, AppendToAWindowWithoutToolbarKeepsTheItem)
     EXPECT_EQ(carbon::CFGetRetainCount(Probe::item(*s)), 1) << "still the object's own";
 
     s->Append(m_window);
-    pump(10);
-    ASSERT_NE(edit(), nullptr);
+    processEvents(); // the bar lays the field out
+    ASSERT_TRUE(pumpUntil([this] { return edit() != nullptr; }));
     EXPECT_EQ(carbon::CFGetRetainCount(Probe::item(*s)), 1) << "now the toolbar's only";
     EXPECT_EQ(s->Caption(), "Recherche");
 }
@@ -452,8 +452,7 @@ TEST_F(SearchField, ClosingTheWindowTakesTheObjectOutOfTheRegistry)
     EXPECT_EQ(changes, 1);
 
     m_window->Close();
-    pump(20);
-    ASSERT_FALSE(windowAlive());
+    ASSERT_TRUE(pumpUntil([this] { return !windowAlive(); }));
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(send(field, "txfd", 3), carbon::eventNotHandledErr);
     EXPECT_EQ(changes, 1);
@@ -476,7 +475,7 @@ TEST_F(SearchField, ARefusedSearchFieldIsLoggedAndLeavesAnEmptyField)
     s->SetFocus();
     s->setCaption("Recherche");
     s->Append(m_window); // an item without a view: its label only
-    pump(10);
+    processEvents();
     EXPECT_EQ(edit(), nullptr);
     EXPECT_EQ(s->Caption(), "Recherche");
 }

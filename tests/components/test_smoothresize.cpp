@@ -6,7 +6,6 @@
 #include "framework/Window.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QMainWindow>
 #include <QRect>
@@ -16,7 +15,8 @@
 
 namespace {
 
-void pumpFor(int ms) { harness::pump(ms); }
+using harness::processEvents;
+using harness::pumpUntil;
 
 class Sized : public fw::Window {
 protected:
@@ -52,10 +52,10 @@ protected:
         m_window = new Sized;
         m_window->buildAndOpen();
         m_window->Show();
-        pumpFor(10);
+        processEvents();
         m_window->setLeft(100);
         m_window->setTop(120);
-        pumpFor(10);
+        processEvents();
         m_frame = m_window->frameWidget()->frameGeometry();
         m_top = m_window->Top();
         m_left = m_window->Left();
@@ -105,7 +105,7 @@ TEST_F(SmoothResizeTest, EachAnchorKeepsItsPointOfTheFrame)
         m_window->setSize(400, 300);
         m_window->setLeft(100);
         m_window->setTop(120);
-        pumpFor(5);
+        pumpUntil([this] { return m_window->frameWidget()->frameGeometry() == m_frame; });
         ASSERT_EQ(m_window->frameWidget()->frameGeometry(), m_frame);
 
         carbonDeclares::SmoothResize(m_window, 300, 240, r.anchor);
@@ -149,7 +149,7 @@ TEST_F(SmoothResizeTest, OddDifferencesAreHalvedEdgeByEdge)
         m_window->setSize(400, 300);
         m_window->setLeft(100);
         m_window->setTop(120);
-        pumpFor(5);
+        ASSERT_TRUE(pumpUntil([this] { return m_window->frameWidget()->frameGeometry() == m_frame; }));
         carbonDeclares::SmoothResize(m_window, 299, 239, r.anchor);
         const carbon::Rect& b = carbon::seams::transitionCalls().front().bounds;
         EXPECT_EQ(b.top, m_frame.top() + r.top);
@@ -180,7 +180,7 @@ TEST_F(SmoothResizeTest, SameSizeLeavesTheFrameAsItIsForEveryAnchor)
 TEST_F(SmoothResizeTest, TheProblemReportShrinkMovesOnlyTheBottomEdge)
 {
     m_window->setSize(400, 500);
-    pumpFor(5);
+    processEvents();
     const QRect before = m_window->frameWidget()->frameGeometry();
     // the slide itself, painted step by step
     carbon::seams::setImmediateTransitions(false);

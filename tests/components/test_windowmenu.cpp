@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -32,7 +31,8 @@ void PrintTo(const QStringList& list, std::ostream* out) { *out << "[" << list.j
 
 namespace {
 
-void pump(int ms) { harness::pump(ms); }
+using harness::processEvents;
+using harness::pumpUntil;
 
 struct Design {
     std::string title;
@@ -153,21 +153,21 @@ protected:
         m_english = std::make_unique<class MenuBarEN>();
         m_app->setMenuBar(m_french.get());
         m_app->setMenuHost(m_host);
-        pump(5);
+        processEvents();
     }
     void TearDown() override
     {
         std::vector<fw::Window*> open = m_app->windows();
         for (fw::Window* w : open)
             w->Close();
-        pump(10);
+        processEvents();
         delete m_app;
         m_french.reset();
         m_english.reset();
         fw::Declares::restoreFunctions();
         carbon::seams::clearForcedStatuses();
         QLocale::setDefault(QLocale::system());
-        pump(5);
+        processEvents();
     }
 
     template <class W = TestWindow> W* open(Design d)
@@ -176,7 +176,7 @@ protected:
         w->buildAndOpen();
         if (w->Visible())
             w->Show();
-        pump(5);
+        processEvents();
         return w;
     }
 
@@ -287,7 +287,7 @@ TEST_F(WindowMenuTest, ClosedWindowsLeaveAtTheNextEnabling)
     fw::MenuItem* bItem = m_french->Child("FenêtreMenu")->Item(8);
     ASSERT_EQ(bItem->Text, "B");
     b->Close();
-    pump(5);
+    processEvents(); // the window is deleted
     // until then the item stays, and choosing it does nothing
     EXPECT_TRUE(bItem->Action());
     EXPECT_EQ(windowItems(openWindowMenu(m_host)), (QStringList{"Main", "C"}));
@@ -304,8 +304,7 @@ TEST_F(WindowMenuTest, TheFrontWindowIsCheckedAndMinimisedOnesHaveADiamond)
     EXPECT_EQ(markOf(menu, "Main"), carbon::noMark);
 
     b->Minimize();
-    pump(5);
-    ASSERT_TRUE(b->isMinimized());
+    ASSERT_TRUE(pumpUntil([b] { return b->isMinimized(); }));
     menu = openWindowMenu(m_host);
     EXPECT_EQ(markOf(menu, "B"), carbon::diamondMark);
     EXPECT_FALSE(actionOf(menu, "B")->icon().isNull());
@@ -376,7 +375,7 @@ TEST_F(WindowMenuTest, TheCommandsAreEnabledByWhatTheFrontWindowAllows)
         EXPECT_EQ(actionOf(menu, "Zoom")->isEnabled(), c.zoom) << c.design.title;
         EXPECT_TRUE(actionOf(menu, "Bring All to Front")->isEnabled());
         w->Close();
-        pump(5);
+        processEvents();
     }
 
     // a floating window in front does not count; with no other window Minimize and Zoom
@@ -404,7 +403,7 @@ TEST_F(WindowMenuTest, TheCommandItemsMinimiseZoomAndRaiseRealWindows)
     fw::Window* w = open({"Zoomable"});
     w->setLeft(40);
     w->setTop(50);
-    pump(5);
+    processEvents();
     const int left = w->Left(), top = w->Top(), width = w->Width(), height = w->Height();
     QMainWindow* frame = w->frameWidget();
     WindowZoomMenuItem zoom;
@@ -417,8 +416,7 @@ TEST_F(WindowMenuTest, TheCommandItemsMinimiseZoomAndRaiseRealWindows)
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_TRUE(carbon::IsWindowInStandardState(carbon::windowRefOf(w), nullptr, nullptr));
     EXPECT_TRUE(zoom.Action());
-    pump(5);
-    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_TRUE(pumpUntil([frame] { return !frame->isMaximized(); }));
     EXPECT_EQ(w->Left(), left);
     EXPECT_EQ(w->Top(), top);
     EXPECT_EQ(w->Width(), width);
@@ -537,7 +535,7 @@ protected:
 TEST_F(ProgramWindowMenu, TheMainWindowsBarListsItAndClosesTheFrontWindow)
 {
     startProgram();
-    pump(20);
+    processEvents();
     QMenu* menu = openWindowMenu(Mainwin());
     ASSERT_NE(menu, nullptr);
     const QString mainTitle = QString::fromStdString(Mainwin()->Title());

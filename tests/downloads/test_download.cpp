@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
@@ -80,7 +79,8 @@ protected:
         m_language = language;
         writeSettings(settingsBytes(language, m_base));
         startProgram();
-        pump(20);
+        stopStartupChecks();
+        processEvents();
         m_messages.clear();
     }
 
@@ -225,8 +225,7 @@ TEST_F(DownloadWindow, CompleteDownloadLandsByteForByteAndTheNoticeFadesAway)
 
         class AgentDownload* notice = live<class AgentDownload>();
         EXPECT_EQ(notice->Text(), c.notice);
-        pump(20);
-        EXPECT_TRUE(notice->frameWidget()->isVisible());
+        EXPECT_TRUE(pumpUntil([notice] { return notice->frameWidget()->isVisible(); }));
         fw::Graphics measure(fw::NewPicture(1, 1).get());
         measure.TextSize = 20;
         EXPECT_EQ(notice->Width(), measure.StringWidth(c.notice) + 60);
@@ -304,7 +303,8 @@ TEST_F(DownloadWindow, FailuresAreReportedAndKeepTheEarlierFile)
 
         clickDownload();
         ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && failures() > 0; }, 10000));
-        pump(20);
+        pumpUntil([&] { return folderEntries(m_folder) == std::vector<std::string>{target}; });
+        processEvents();
 
         EXPECT_EQ(downloadMessages(), std::vector<std::string>{c.message});
         EXPECT_EQ(readFile(m_folder + "/" + target), "earlier");
@@ -429,7 +429,7 @@ TEST_F(DownloadWindow, SecondClickRaisesTheRunningWindowAndStartsNothing)
     EXPECT_EQ(window->Title(), "Téléchargement de Foo");
     m_server.release();
     ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
-    pump(30);
+    pumpFor(30); // a second transfer would reach the server meanwhile
     EXPECT_EQ(m_server.requests(), 1);
     EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"});
 }
@@ -465,7 +465,7 @@ TEST_F(DownloadWindow, StopAndCloseEndTheTransferSilentlyWithNoPartialFile)
         c.end(window);
         EXPECT_EQ(live<class Download>(), nullptr);
         m_server.release();
-        pump(100);
+        pumpFor(100); // the ended transfer must neither write nor report meanwhile
         EXPECT_EQ(failures(), 0);
         EXPECT_EQ(readFile(m_folder + "/Foo-1.2.dmg"), "earlier");
         EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"});
@@ -496,7 +496,7 @@ TEST_F(DownloadWindow, NoticeClosesOnItsOwnTimeEvenWithoutAFadeOrWhenShownAgain)
     kit::seams::setWindowServerTransitions(false);
     class AgentDownload* notice = AgentDownload();
     notice->Show();
-    pump(150);
+    pumpFor(150); // half its time on screen, then it is shown again
     Mainwin()->checklangage->setText("French");
     // a second completion brings the same notice forward: same text, same timer
     EXPECT_EQ(AgentDownload(), notice);

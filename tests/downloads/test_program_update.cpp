@@ -14,7 +14,6 @@
 #include "shell/ServerSettings.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMainWindow>
 
@@ -398,7 +397,9 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                 };
                 ASSERT_TRUE(pumpUntil(
                     [&] { return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0; }));
-                pump(20);
+                // where the window ends: only the manual window stays, to say there is nothing newer
+                const bool stays = c.outcome == UpToDate && !startup;
+                ASSERT_TRUE(pumpUntil([&] { return stays ? !gone() && w->PagePanel1->Value() == 3 : gone(); }));
 
                 switch (c.outcome) {
                 case Offered:
@@ -497,7 +498,7 @@ TEST_F(ProgramUpdate, LaunchWithoutNetworkShowsItsMessageAndStaysHiddenUntilQuit
     m_network = false;
     startProgram();
     ASSERT_TRUE(pumpUntil([this] { return !m_messages.empty(); }));
-    pump(300);
+    pumpFor(300); // the twin must stay hidden and ask nothing meanwhile
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], kFrench.notConnected);
     EXPECT_TRUE(m_offers.empty());
@@ -552,7 +553,13 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
         UpdateCheckWindow* w = acceptManualOffer();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2 || !m_messages.empty(); }));
-        pump(20);
+        // the file in place, or the window saying what failed with the temporary file gone
+        pumpUntil([&] {
+            if (c.completes)
+                return desktopEntries() == std::vector<std::string>{"Lunavelt.dmg"};
+            return w->ST_Install_Etat->Text() == "Download interrupted." &&
+                (c.previous != NoFile || desktopEntries().empty());
+        });
 
         if (c.completes) {
             EXPECT_TRUE(m_messages.empty());
@@ -680,7 +687,7 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem2);
     EXPECT_EQ(live<class CheckForUpdate>(), w) << "the open window only comes forward";
     ASSERT_TRUE(pumpUntil([w] { return w->PagePanel1->Value() == 3; }));
-    pump(100);
+    pumpFor(100); // a second check by the same window would reach the server meanwhile
     EXPECT_EQ(m_server.versionRequests.load(), 2) << "one check per window";
 
     w->Show();
@@ -720,7 +727,8 @@ TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
     m_messages.clear();
     CheckForUpdate()->Show();
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 10000));
-    pump(20);
+    pumpUntil([] { return live<class CheckForUpdate>() == nullptr; });
+    processEvents();
     EXPECT_EQ(m_messages, std::vector<std::string>{kFrench.notConnected});
     EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
 }

@@ -2,11 +2,11 @@
 #include "framework/SingleInstance.h"
 #include "framework/Streams.h"
 #include "framework/Xml.h"
+#include "support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -125,10 +125,7 @@ TEST(SingleInstance, ASecondStartKnocksAndGoesAway)
     for (int i = 1; i <= 2; ++i) {
         fw::SingleInstance second;
         EXPECT_FALSE(second.claim(key, [] {}));
-        QElapsedTimer t;
-        t.start();
-        while (knocks < i && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        harness::pumpUntil([&] { return knocks >= i; });
         EXPECT_EQ(knocks, i);
     }
     // another settings folder is another program

@@ -1,11 +1,11 @@
 #include "framework/HTTPSocket.h"
 
 #include "support/LoopbackServer.h"
+#include "support/ProgramHarness.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -83,6 +83,9 @@ public:
         }
         m_cv.notify_all();
     }
+
+    // How many stalled bodies went on after their release.
+    std::atomic<int> restsSent{0};
 
 private:
     bool waitForRelease()
@@ -171,7 +174,9 @@ private:
                 if (offset == 0)
                     return sink.write("partial", 7);
                 waitForRelease();
-                return sink.write("-rest", 5);
+                const bool written = sink.write("-rest", 5);
+                ++restsSent;
+                return written;
             });
         });
         m_http.server().Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -262,7 +267,7 @@ struct Recorder {
     bool ended() const { return count("complete") + count("error") > 0; }
     bool waitEnd()
     {
-        return QTest::qWaitFor([this] { return ended(); }, 20000);
+        return harness::pumpUntil([this] { return ended(); }, 20000);
     }
 };
 
@@ -647,7 +652,7 @@ TEST_F(HTTPSocketTest, UncreatableTargetRaisesErrorOneInsideGet)
             s.Get(m_server.url("/blob"), fw::FolderItem(target));
             EXPECT_EQ(rec.events, std::vector<std::string>{"error"});
             EXPECT_EQ(rec.errorCode, HTTPSocket::kErrorTargetNotCreatable);
-            QTest::qWait(100);
+            harness::pumpFor(100); // nothing more may be raised meanwhile
             EXPECT_EQ(rec.events.size(), 1u);
         }
     }
@@ -663,7 +668,7 @@ TEST_F(HTTPSocketTest, TwoDownloadsRunTogether)
     recB.attach(b);
     a.Get(m_server.url("/pair/a"), fw::FolderItem(path("a.bin")));
     b.Get(m_server.url("/pair/b"), fw::FolderItem(path("b.bin")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recA.ended() && recB.ended(); }, 20000));
+    ASSERT_TRUE(harness::pumpUntil([&] { return recA.ended() && recB.ended(); }, 20000));
 
     EXPECT_EQ(recA.events.back(), "complete");
     EXPECT_EQ(recB.events.back(), "complete");
@@ -710,8 +715,9 @@ TEST_F(HTTPSocketTest, DisconnectStopsSilently)
             }
         };
         s.Get(server.url("/stall"), fw::FolderItem(target));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.count("progress") > 0; }, 20000));
-        QTest::qWait(500);
+        ASSERT_TRUE(harness::pumpUntil([&] { return rec.count("progress") > 0; }, 20000));
+        ASSERT_TRUE(harness::pumpUntil([&] { return server.restsSent.load() > 0; }, 20000));
+        harness::pumpFor(100); // what the rest would raise comes meanwhile
 
         EXPECT_EQ(rec.events, (std::vector<std::string>{"connected", "progress"}));
         EXPECT_FALSE(s.IsConnected());
@@ -743,8 +749,8 @@ TEST_F(HTTPSocketTest, SocketMayBeDestroyedInsideItsOwnEvents)
             }
         };
         s->Get(c.url, fw::FolderItem(c.target));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s == nullptr; }, 20000));
-        QTest::qWait(200);
+        ASSERT_TRUE(harness::pumpUntil([&] { return s == nullptr; }, 20000));
+        harness::pumpFor(200); // nothing may reach the deleted socket's handlers meanwhile
         EXPECT_EQ(rec.events.back(), c.deleteOn);
         EXPECT_EQ(rec.count(c.deleteOn), 1);
     }
@@ -765,8 +771,8 @@ TEST_F(HTTPSocketTest, NestedEventLoopInHandlerHoldsOnlyThatSocket)
             return;
         eventsBefore = recA.events.size();
         b.Get(m_server.url("/text"), fw::FolderItem(path("b.txt")));
-        otherEndedInside = QTest::qWaitFor([&] { return recB.ended(); }, 10000);
-        QTest::qWait(200); // A's body arrives meanwhile
+        otherEndedInside = harness::pumpUntil([&] { return recB.ended(); }, 10000);
+        harness::pumpFor(200); // A's body arrives meanwhile, and must not be raised in here
         eventsAfter = recA.events.size();
     };
     a.Get(m_server.url("/blob"), fw::FolderItem(path("a.bin")));
@@ -790,7 +796,7 @@ TEST_F(HTTPSocketTest, NewDownloadMayStartFromCompletionHandler)
             s.Get(m_server.url("/text"), fw::FolderItem(path("second.txt")));
     };
     s.Get(m_server.url("/blob"), fw::FolderItem(path("first.bin")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.count("complete") == 2; }, 20000));
+    ASSERT_TRUE(harness::pumpUntil([&] { return rec.count("complete") == 2; }, 20000));
 
     EXPECT_EQ(rec.count("connected"), 2);
     EXPECT_TRUE(readFile(path("first.bin")) == kBlob);

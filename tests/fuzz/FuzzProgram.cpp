@@ -37,7 +37,7 @@ void startOnce(int* argc, char*** argv)
                                                "French\x00"),
               15);
     harness::start();
-    harness::pump(50);
+    harness::pumpUntil([] { return Mainwin()->Visible(); }, 2000);
     if (!Mainwin()->Visible()) {
         std::fprintf(stderr, "the main window did not open\n");
         std::abort();

@@ -299,14 +299,13 @@ TEST_F(MailForms, ProblemReportRefusedGivesTheFormBack)
 
 TEST_F(MailForms, ProblemReportClosedDuringTheWaitSendsNothing)
 {
-    start("French");
-    fw::Timer::setTimeScale(1.0);
+    start("French"); // the wait before sending is 50 ms at the fixture's scale
     fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
     auto* w = live<class signalerprobleme>();
     ASSERT_TRUE(w);
     w->PushButton4->Push();
     w->Close();
-    pump(100);
+    pumpFor(200); // past the wait: nothing may reach the server
     EXPECT_TRUE(m_server->events().empty());
 }
 
@@ -335,7 +334,7 @@ TEST_F(MailForms, UpdateReportOfTheRecordOnShow)
     // the menu again while open: the same window, one report
     fw::Application::instance()->dispatchMenu("SignalerUnemiseajour");
     EXPECT_EQ(live<class Signalermiseajour>(), w);
-    pump(200);
+    pumpFor(200); // a second report would reach the server meanwhile
     EXPECT_EQ(m_server->messages().size(), 1u);
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -17,7 +16,7 @@
 namespace {
 
 // a TLS handshake on a loaded machine takes its time
-bool pumpUntil(const std::function<bool()>& cond, int maxMs = 15000) { return harness::pumpUntil(cond, maxMs); }
+constexpr int kSessionMs = 15000;
 
 fw::EmailMessagePtr message(const std::string& to = "friend@example.org")
 {
@@ -93,7 +92,7 @@ TEST(SMTPSocket, GreetsWithHeloOrEhloAndAuthenticatesOnlyWithAUserName)
         ASSERT_GT(server.port(), 0);
         Client client(server.port(), c.user, "s3cret");
         client.send(message());
-        ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+        ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
         EXPECT_EQ(client.mailSent, 1) << client.serverText << " " << client.errorCode;
         EXPECT_TRUE(client.socket.Messages.empty());
         ASSERT_EQ(server.messages().size(), 1u);
@@ -111,7 +110,7 @@ TEST(SMTPSocket, WrongPasswordIsTheServersRefusal)
     SmtpServer server({false, "robot@example.org", "right", false, false});
     Client client(server.port(), "robot@example.org", "wrong");
     client.send(message());
-    ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
     EXPECT_EQ(client.serverErrors, 1);
     EXPECT_EQ(client.serverCode, 535);
     EXPECT_EQ(client.mailSent, 0);
@@ -126,7 +125,7 @@ TEST(SMTPSocket, TakesStartTlsWhenOffered)
     fw::SMTPSocket::addTrustedCertificates(server.certificatePEM());
     Client client(server.port(), "robot@example.org", "s3cret");
     client.send(message());
-    ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
     fw::SMTPSocket::clearTrustedCertificates();
     EXPECT_EQ(client.mailSent, 1) << client.serverText << " " << client.errorCode;
     ASSERT_EQ(server.messages().size(), 1u);
@@ -145,7 +144,7 @@ TEST(SMTPSocket, UntrustedCertificateIsAnErrorNotAClearTextFallBack)
     SmtpServer server({true, "robot@example.org", "s3cret", false, false});
     Client client(server.port(), "robot@example.org", "s3cret");
     client.send(message());
-    ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
     EXPECT_EQ(client.errors, 1);
     EXPECT_EQ(client.errorCode, fw::SMTPSocket::kErrorTLS);
     for (const QJsonObject& e : server.events()) {
@@ -172,12 +171,12 @@ TEST(SMTPSocket, RefusalsGiveTheServersCodeAndText)
         auto m = message();
         client.send(m);
         client.send(message("second@example.org"));
-        ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+        ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
         EXPECT_EQ(client.serverErrors, 1);
         EXPECT_EQ(client.serverCode, c.code);
         EXPECT_NE(client.serverText.find(c.text), std::string::npos) << client.serverText;
         EXPECT_EQ(client.refused, m);
-        ASSERT_TRUE(pumpUntil([&] { return !client.socket.busy(); }));
+        ASSERT_TRUE(harness::pumpUntil([&] { return !client.socket.busy(); }, kSessionMs));
         EXPECT_EQ(client.mailSent, 0);
         ASSERT_EQ(client.socket.Messages.size(), 1u) << "the refused message left the queue, the next stays";
         EXPECT_TRUE(server.messages().empty());
@@ -194,7 +193,7 @@ TEST(SMTPSocket, ClosedPortAndStalledServerGiveError)
         Client client(closedPort);
         client.send(message());
         EXPECT_FALSE(client.done()) << "no event inside SendMail";
-        ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+        ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
         EXPECT_EQ(client.errors, 1);
         EXPECT_EQ(client.errorCode, fw::SMTPSocket::kErrorConnectionRefused);
         EXPECT_EQ(client.socket.Messages.size(), 1u);
@@ -207,7 +206,7 @@ TEST(SMTPSocket, ClosedPortAndStalledServerGiveError)
     Client client(silent.serverPort());
     client.socket.setTimeout(1);
     client.send(message());
-    ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
     EXPECT_EQ(client.errors, 1);
     EXPECT_EQ(client.errorCode, fw::SMTPSocket::kErrorTimeout);
     EXPECT_EQ(held.size(), 1u);
@@ -226,11 +225,8 @@ TEST(SMTPSocket, DestroyingTheSocketInsideItsEventIsSafe)
     };
     socket->Messages.push_back(message());
     socket->SendMail();
-    ASSERT_TRUE(pumpUntil([&] { return sent; }));
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 100)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(harness::pumpUntil([&] { return sent; }, kSessionMs));
+    harness::pumpFor(100); // the gone socket's late events must find nothing to reach
     EXPECT_EQ(server.messages().size(), 1u);
 }
 
@@ -253,7 +249,7 @@ TEST(SMTPSocket, MessageArrivesAsComposed)
     m->Attachments.push_back(a);
     Client client(server.port());
     client.send(m);
-    ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
     ASSERT_EQ(client.mailSent, 1) << client.serverText;
     ASSERT_EQ(server.messages().size(), 1u);
     const QJsonObject r = server.messages()[0];
@@ -310,7 +306,7 @@ TEST(SMTPSocket, NoFieldAddsAHeaderOrARecipient)
         const std::size_t before = server.recipientsTried().size();
         Client client(server.port());
         client.send(m);
-        ASSERT_TRUE(pumpUntil([&] { return client.done(); }));
+        ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
         // a mangled address may be refused by the server: that is fine, an extra recipient is not
         const std::vector<std::string> tried = server.recipientsTried();
         EXPECT_LE(tried.size() - before, c.recipients);

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,7 +26,8 @@ using namespace carbon;
 
 namespace {
 
-void pump(int ms = 10) { harness::pump(ms); }
+using harness::processEvents;
+using harness::pumpUntil;
 
 class BarWindow : public fw::Window {
 public:
@@ -143,7 +143,7 @@ protected:
         m_window->buildAndOpen();
         m_window->Show();
         m_alive = m_window->aliveToken();
-        pump();
+        processEvents();
     }
     void TearDown() override
     {
@@ -151,7 +151,7 @@ protected:
         seams::answerPopUp({});
         if (const auto a = m_alive.lock(); a && *a)
             delete m_window;
-        pump(5);
+        processEvents();
         g_seen = nullptr;
     }
 
@@ -269,7 +269,7 @@ TEST_F(CarbonToolbox, TheToolbarRetainsTheItemAndShowsItsViewWithTheLabelUnder)
     EXPECT_EQ(CFGetRetainCount(item), 2);
     EXPECT_EQ(m_seen.events.back(), "tbit 6") << "the toolbar asked for the view";
     EXPECT_EQ(HIToolbarAppendItem(toolbar(), item), paramErr) << "one toolbar at most";
-    pump();
+    processEvents();
 
     QWidget* holder = bar()->widgetForAction(bar()->actions().back());
     ASSERT_NE(holder, nullptr);
@@ -299,7 +299,7 @@ TEST_F(CarbonToolbox, TheToolbarRetainsTheItemAndShowsItsViewWithTheLabelUnder)
     // the window goes: the toolbar lets go of its items
     CFRelease(item);
     delete m_window;
-    pump();
+    processEvents();
     EXPECT_EQ(m_seen.events.back(), "hiob 3");
     EXPECT_EQ(HIViewGetSuperview(field), 0u);
     EXPECT_EQ(HIViewGetFrame(parent, &frame), errUnknownControl);
@@ -328,7 +328,8 @@ TEST_F(CarbonToolbox, SearchFieldAttributesTextAndSelection)
     const HIToolbarItemRef item = makeItem();
     HIToolbarAppendItem(toolbar(), item);
     CFRelease(item);
-    pump();
+    processEvents(); // the bar lays the item out
+    ASSERT_TRUE(pumpUntil([this] { return lineEditIn(bar()) != nullptr; }));
     QLineEdit* edit = lineEditIn(bar());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->placeholderText(), "Name");
@@ -347,7 +348,7 @@ TEST_F(CarbonToolbox, SearchFieldAttributesTextAndSelection)
     EXPECT_EQ(visibleButtons(), 0) << "a cancel button only while there is text";
     const CFStringRef typed = CFSTR("inkscape");
     ASSERT_EQ(SetControlData(field, kControlEditTextPart, kControlEditTextCFStringTag, sizeof typed, &typed), noErr);
-    pump();
+    pumpUntil([&] { return visibleButtons() == 1; });
     EXPECT_EQ(visibleButtons(), 1);
 
     CFStringRef text = 0;
@@ -387,7 +388,9 @@ TEST_F(CarbonToolbox, UserEditsReachTheFieldsHandlersAndFocusRunsTheOSHandlingLa
     HIToolbarAppendItem(toolbar(), item);
     CFRelease(item);
     QApplication::setActiveWindow(m_window->frameWidget());
-    pump();
+    processEvents(); // the bar lays the item out
+    ASSERT_TRUE(pumpUntil(
+        [this] { return QApplication::activeWindow() == m_window->frameWidget() && lineEditIn(bar()) != nullptr; }));
     QLineEdit* edit = lineEditIn(bar());
     ASSERT_NE(edit, nullptr);
     listen(field,
@@ -452,7 +455,8 @@ TEST_F(CarbonToolbox, TheSearchIconPopsUpTheMenuAndSendsTheChoiceToIt)
     const HIToolbarItemRef item = makeItem();
     HIToolbarAppendItem(toolbar(), item);
     CFRelease(item);
-    pump();
+    processEvents(); // the bar lays the item out
+    ASSERT_TRUE(pumpUntil([this] { return lineEditIn(bar()) != nullptr; }));
     QLineEdit* edit = lineEditIn(bar());
     ASSERT_NE(edit, nullptr);
     QToolButton* icon = nullptr;

@@ -2,11 +2,11 @@
 #include "framework/Picture.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -45,14 +45,6 @@ public:
     void Event_Open() override { open(); }
 };
 
-void pumpUntil(const std::function<bool()>& cond)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 3000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 } // namespace
 
 // A window the application's Open event shows is painted before the start-up windows open
@@ -83,13 +75,12 @@ TEST(Splash, IsPaintedBeforeTheStartUpWindowsOpenWithoutRunningTimers)
 
         EXPECT_GE(g_atMainOpen.splashPaints, 1) << "the splash was not painted before the start-up window opened";
         EXPECT_FALSE(g_atMainOpen.timerRan) << "a timer ran while the splash was being shown";
-        pumpUntil([] { return g_timerRan; });
-        EXPECT_TRUE(g_timerRan) << "timers run again afterwards";
+        EXPECT_TRUE(harness::pumpUntil([] { return g_timerRan; })) << "timers run again afterwards";
         timer.setMode(0);
         zero.stop();
         splash->Close();
         main->Close();
-        pumpUntil([] { return fw::Window::liveInstance(typeid(Main)) == nullptr; });
-        QApplication::processEvents();
+        EXPECT_TRUE(harness::pumpUntil([] { return fw::Window::liveInstance(typeid(Main)) == nullptr; }));
+        harness::processEvents();
     }
 }

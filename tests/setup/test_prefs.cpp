@@ -47,7 +47,8 @@ TEST_F(PrefsWindow, OpensOnTheGeneralPageWithTheStoredSettingsAndWritesNothing)
         fw::Timer::setTimeScale(0.01);
         const std::string before = settingsBytes(c.update, c.language, c.path);
         class Prefs* p = open(c.update, c.language, c.path);
-        pump(30);
+        // the settings write the start armed has run: whatever it wrote is in the file
+        ASSERT_TRUE(pumpUntil([] { return Mainwin()->Timer3->Mode() == 0; }));
 
         EXPECT_EQ(p->Title(), " ");
         EXPECT_EQ(p->PagePanel1->Value(), 0);
@@ -146,7 +147,7 @@ TEST_F(PrefsWindow, FolderChoiceStoresThePathAndMakesTheDownloadsFolder)
     p->PushButton1->Push();
     EXPECT_EQ(m_chooserOpened, 1);
     EXPECT_EQ(m_chooserParent, p) << "the chooser belongs to the preferences window";
-    pump(30);
+    processEvents();
     EXPECT_EQ(Mainwin()->CheminDownload->Text(), "");
     EXPECT_EQ(p->StaticText4->Text(), "");
 
@@ -181,7 +182,7 @@ TEST_F(PrefsWindow, FolderWhereNothingCanBeMadeIsStoredWithoutAMessage)
     p->PushButton1->Push();
     ASSERT_TRUE(QDir(QString::fromStdString(gone)).removeRecursively());
     EXPECT_EQ(settingsOnceWritten(settingsBytes("update", "French", gone)), settingsBytes("update", "French", gone));
-    pump(30);
+    ASSERT_TRUE(pumpUntil([p] { return p->TimerFolder->Mode() == 0; })) << "the creation was tried";
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(m_messages.empty());
 }
@@ -225,7 +226,7 @@ TEST_F(PrefsWindow, WindowMenuCloseClosesItAndTheNextOpeningStartsAfresh)
 
     fw::Application::instance()->dispatchMenu("FenêtreFermer");
     EXPECT_TRUE(p->isClosed());
-    pump(10);
+    processEvents(); // the closed window is deleted: the next opening builds a new one
     fw::Application::instance()->dispatchMenu("FichierPréférences");
     EXPECT_EQ(Prefs()->PagePanel1->Value(), 0);
     EXPECT_EQ(Prefs()->Title(), " ");

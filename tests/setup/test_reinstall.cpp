@@ -187,7 +187,7 @@ TEST_F(Reinstall, CancelLeavesEverythingAsItWas)
             a->PushButton1->Push();
         (page == 0 ? a->PushButton2 : a->PushButton4)->Push();
         EXPECT_TRUE(Mainwin()->Visible());
-        pump(50);
+        pumpFor(50); // a fetch would reach the site meanwhile
         EXPECT_EQ(site.requests(), 0);
         EXPECT_EQ(catalogueOnDisk(), kOldCatalogue);
         EXPECT_EQ(Mainwin()->Names, kOldNames);
@@ -237,7 +237,7 @@ TEST_F(Reinstall, NeverWhileTheMainWindowsOwnUpdateWrites)
     EXPECT_TRUE(Mainwin()->catalogueUpdateRunning());
     fw::Application::instance()->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées");
     EXPECT_TRUE(pumpUntil([&] { return slow.requests() == 1; }));
-    pump(50);
+    pumpFor(50); // the menu's check would reach the site meanwhile
     EXPECT_EQ(slow.requests(), 1) << "only the re-installation's request";
     slow.release();
     ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));

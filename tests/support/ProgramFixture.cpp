@@ -27,7 +27,9 @@ void ProgramFixture::stopStartupChecks()
         Mainwin()->checkupdate->setMode(0);
 }
 
-void ProgramFixture::pump(int ms) { harness::pump(ms); }
+void ProgramFixture::pumpFor(int ms) { harness::pumpFor(ms); }
+
+void ProgramFixture::processEvents() { harness::processEvents(); }
 
 bool ProgramFixture::pumpUntil(const std::function<bool()>& cond, int maxMs) { return harness::pumpUntil(cond, maxMs); }
 

@@ -23,11 +23,13 @@ protected:
     // Turns off the two checks a start arms (the catalogue's and the program's version): their
     // messages land at any time and are not what most tests look at.
     void stopStartupChecks();
-    // Pumps the event loop for about ms milliseconds.
-    static void pump(int ms);
     // Pumps until cond holds (what a timer writes may come late on a loaded machine), at most
     // maxMs; returns whether it holds. The one way the tests wait.
     static bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
+    // Pumps for ms milliseconds: only to show that something does not happen meanwhile.
+    static void pumpFor(int ms);
+    // Runs what is already queued, without waiting.
+    static void processEvents();
 
     std::string prefsPath(const std::string& name) const;
     std::string resourcesPath() const;

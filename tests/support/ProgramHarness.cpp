@@ -87,7 +87,7 @@ void stop()
         std::vector<fw::Window*> open = app->windows();
         for (fw::Window* w : open)
             w->Close();
-        pump(20);
+        processEvents(); // the closed windows' deferred deletes
         delete app;
     }
     AnimationCore::Stop();
@@ -97,19 +97,17 @@ void stop()
     fw::setSelectFolderHook(nullptr);
     fw::Application::setQuitHook(nullptr);
     fw::FolderItem::setWriteableHook(nullptr);
-    pump(10);
+    processEvents();
 }
 
-void pump(int ms)
+namespace {
+void pumpOnce()
 {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    } while (t.elapsed() < ms);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(1);
 }
+} // namespace
 
 bool pumpUntil(const std::function<bool()>& cond, int maxMs)
 {
@@ -118,9 +116,27 @@ bool pumpUntil(const std::function<bool()>& cond, int maxMs)
     while (!cond()) {
         if (t.elapsed() > maxMs)
             return cond();
-        pump(2);
+        pumpOnce();
     }
     return true;
+}
+
+void pumpFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    do
+        pumpOnce();
+    while (t.elapsed() < ms);
+}
+
+void processEvents()
+{
+    // a delete or a zero timer may queue one more round
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace harness

@@ -16,9 +16,12 @@ bool prepare(const std::string& root, std::vector<std::string>* messages, std::v
 void start();
 // Closes every window, ends the application object and takes the hooks back.
 void stop();
-// Pumps the event loop for about ms milliseconds.
-void pump(int ms);
 // Pumps until cond holds, at most maxMs; returns whether it holds. The one way the tests wait.
 bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
+// Pumps for ms milliseconds. Only to show that something does not happen within that time:
+// whatever is expected to happen is waited for with pumpUntil.
+void pumpFor(int ms);
+// Runs what is already queued (posted events, zero timers, deferred deletes) without waiting.
+void processEvents();
 
 } // namespace harness
