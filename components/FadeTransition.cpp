@@ -1,13 +1,45 @@
 #include "components/FadeTransition.h"
 
+#include "framework/Application.h"
 #include "framework/Text.h"
 #include "framework/Window.h"
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 constexpr int kStepMs = 10;
+
+// The fades that hold themselves. Constant-initialised: a window may close up to the process's end.
+constinit std::vector<FadeTransition*> g_running;
+
+bool running(const FadeTransition* fade)
+{
+    return std::find(g_running.begin(), g_running.end(), fade) != g_running.end();
 }
+
+// Stops the running fades over the window, or all of them for none.
+void stopOver(const fw::Window* window)
+{
+    const std::vector<FadeTransition*> fades = g_running;
+    for (FadeTransition* fade : fades) {
+        // a stop may have ended others
+        if (running(fade) && (!window || fade->win == window))
+            fade->stop();
+    }
+}
+
+void watchWindowsOnce()
+{
+    static const bool watching = [] {
+        fw::Window::addCloseObserver([](fw::Window* w) { stopOver(w); });
+        fw::Application::addEndHook([] { stopOver(nullptr); });
+        return true;
+    }();
+    (void)watching;
+}
+} // namespace
 
 FadeTransition::FadeTransition(fw::Window* w)
 {
@@ -43,7 +75,10 @@ FadeTransition::FadeTransition(fw::Window* w)
     }
 }
 
-FadeTransition::~FadeTransition() = default;
+FadeTransition::~FadeTransition()
+{
+    g_running.erase(std::remove(g_running.begin(), g_running.end(), this), g_running.end());
+}
 
 void FadeTransition::Perform(double seconds)
 {
@@ -51,6 +86,10 @@ void FadeTransition::Perform(double seconds)
     if (!overlay)
         return;
     Lock = weak_from_this().lock();
+    if (Lock && !running(this)) {
+        watchWindowsOnce();
+        g_running.push_back(this);
+    }
     setPeriod(kStepMs);
     setMode(2);
 }
@@ -59,7 +98,7 @@ void FadeTransition::Event_Action()
 {
     if (!overlay) {
         setMode(0);
-        Lock.reset();
+        release(); // may destroy this object: nothing may follow
         return;
     }
     counter = counter >= INT32_MIN + kStepMs ? counter - kStepMs : INT32_MIN;
@@ -75,6 +114,12 @@ void FadeTransition::stop()
     cgimage.reset();
     pic.reset();
     setMode(0);
+    release();
+}
+
+void FadeTransition::release()
+{
+    g_running.erase(std::remove(g_running.begin(), g_running.end(), this), g_running.end());
     // the last reference may be this one: the object dies here
     Lock.reset();
 }

@@ -15,7 +15,8 @@ class Window;
 class FadeTransitionWindow : public kit::OverlayWindowMBS { };
 
 // Lays a still picture of a window over it, so the window can change unseen, then dissolves the
-// picture on its own timer. Make it with std::make_shared: while fading it keeps itself alive.
+// picture on its own timer. Make it with std::make_shared: while fading it keeps itself alive,
+// until its last step, its window's close or the application's end, whichever comes first.
 class FadeTransition : public fw::Timer, public std::enable_shared_from_this<FadeTransition> {
 public:
     explicit FadeTransition(fw::Window* w);
@@ -29,11 +30,16 @@ public:
 
     // The object itself while a fade runs: what keeps it alive once its maker let it go.
     std::shared_ptr<FadeTransition> Lock;
-    // Held, never used after the constructor: the window may be gone by the time the fade ends.
+    // The window under the picture; never used after the constructor, only compared: a fade
+    // ends when its window closes.
     fw::Window* win = nullptr;
     fw::PicturePtr pic;
     kit::CGImagePtr cgimage;
     std::shared_ptr<FadeTransitionWindow> overlay;
     // Milliseconds of fade still to run.
     int32_t counter = 0;
+
+private:
+    // Lets go of the hold; the object may die here.
+    void release();
 };

@@ -1,5 +1,7 @@
 #include "carbon/CarbonObjects.h"
 
+#include "framework/Application.h"
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -130,6 +132,23 @@ void destroy(Ref ref)
     }
 }
 
+void destroyAtEnd()
+{
+    std::vector<Ref> refs;
+    for (const auto& [ref, o] : table().objects) {
+        if (o->destroyedAtEnd)
+            refs.push_back(ref);
+    }
+    std::sort(refs.begin(), refs.end());
+    for (const Ref ref : refs) {
+        // a class's destruct handler may have released others already
+        if (Object* o = lookup(ref)) {
+            o->finalize();
+            destroy(ref);
+        }
+    }
+}
+
 EventTargetRef targetOf(Ref object)
 {
     Object* o = lookup(object);
@@ -209,6 +228,9 @@ void registerCoreFunctions()
 namespace {
 // Every unit's functions are in the declares table before the program's first call.
 const bool g_registered = [] {
+    // the OS's objects go with the application; at the process's exit the classes' own
+    // registries may be gone before the table, so no event could safely reach them then
+    fw::Application::addEndHook(destroyAtEnd);
     registerCoreFunctions();
     registerWindowFunctions();
     registerChromeFunctions();

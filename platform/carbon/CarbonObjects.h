@@ -22,6 +22,9 @@ struct Object {
     virtual ~Object() = default;
     int retainCount = 1;
     bool immortal = false;
+    // An instance of an HIObject class: when the application ends, the OS destroys it (finalize,
+    // so its class hears the destruct event), whoever still holds it.
+    bool destroyedAtEnd = false;
     EventTargetRef target = 0; // made on first use
     // Runs when the last reference goes, before the object leaves the table.
     virtual void finalize() { }
@@ -36,6 +39,8 @@ template <class T> T* as(Ref ref) { return dynamic_cast<T*>(lookup(ref)); }
 void destroy(Ref ref);
 // The reference of an object already in the table; 0 when it is not there.
 Ref refOf(const Object* object);
+// Destroys every object marked destroyedAtEnd, oldest first: the application's end.
+void destroyAtEnd();
 // The event target of an object, made on first use; 0 for a stale reference.
 EventTargetRef targetOf(Ref object);
 

@@ -495,6 +495,7 @@ OSStatus HIObjectCreate(CFStringRef classID, EventRef initEvent, HIObjectRef* ou
         info = &it->second;
     }
     auto object = std::make_unique<ToolbarItemObject>();
+    object->destroyedAtEnd = true;
     ToolbarItemObject* raw = object.get();
     const HIObjectRef ref = insert(std::move(object));
     raw->self = ref;

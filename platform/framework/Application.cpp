@@ -25,6 +25,8 @@ namespace {
 Application* g_app = nullptr;
 String g_exeOverride;
 std::function<void(int)> g_quitHook;
+// Constant-initialised: other layers add their hooks while they load.
+constinit std::vector<std::function<void()>> g_endHooks;
 
 std::function<void(QMenu*)>& menuShownHook()
 {
@@ -54,6 +56,7 @@ Application::Application() { g_app = this; }
 
 Application::~Application()
 {
+    runEndHooks();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -119,6 +122,15 @@ void Application::Quit(int exitCode)
 }
 
 void Application::setQuitHook(std::function<void(int)> hook) { g_quitHook = std::move(hook); }
+
+void Application::addEndHook(std::function<void()> hook) { g_endHooks.push_back(std::move(hook)); }
+
+void Application::runEndHooks()
+{
+    const std::vector<std::function<void()>> hooks = g_endHooks;
+    for (const auto& hook : hooks)
+        hook();
+}
 
 Window* Application::frontWindow() const
 {
@@ -403,7 +415,11 @@ Runtime::Runtime(int& argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime()
+{
+    // what lives until the application ends lets go while Qt is still there
+    delete Application::instance();
+}
 
 void Runtime::Start(const std::function<void()>& startup)
 {

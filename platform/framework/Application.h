@@ -44,6 +44,12 @@ public:
     bool quitRequested() const { return m_quitRequested; }
     int exitCode() const { return m_exitCode; }
 
+    // What lives on its own until the application ends (an animation holding itself, the
+    // Carbon layer's objects) lets go in a hook added here. The hooks run, in the order added,
+    // when the application object goes; a run of windows without one ends with runEndHooks.
+    static void addEndHook(std::function<void()> hook);
+    static void runEndHooks();
+
     // The application's Open event, raised before any window's open handler.
     virtual void Event_Open() { }
 
@@ -101,7 +107,8 @@ public:
     Runtime(int& argc, char** argv);
     ~Runtime();
     // Runs start-up, the application's Open event, the deferred window opens,
-    // then the event loop. Returns the exit code.
+    // then the event loop. Returns the exit code. The application object ends with the
+    // runtime, before the GUI does.
     int Run(const std::function<void()>& startup);
     // Everything but the event loop (tests pump events themselves).
     void Start(const std::function<void()>& startup);

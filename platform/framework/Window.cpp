@@ -43,6 +43,9 @@ std::vector<Window*>& windowRegistry()
     return all;
 }
 
+// Constant-initialised: observers may be added at any time and told up to the process's end.
+constinit std::vector<std::function<void(Window*)>> g_closeObservers;
+
 // A window of fixed size keeps its width: toolbar items that do not fit go to the bar's
 // overflow menu instead of widening the frame.
 void capToolbar(Toolbar* t, bool resizable, int width)
@@ -204,6 +207,7 @@ Window::Window()
 
 Window::~Window()
 {
+    tellClosed();
     *m_alive = false;
     forgetDragObservers(this);
     auto& all = windowRegistry();
@@ -512,6 +516,7 @@ void Window::Close()
         return;
     m_closed = true;
     Event_Close();
+    tellClosed();
     d->frame->hide();
     if (Application* app = Application::instance())
         app->unregisterWindow(this);
@@ -524,6 +529,22 @@ void Window::Close()
 }
 
 void Window::closedByUser() { Close(); }
+
+void Window::addCloseObserver(std::function<void(Window*)> observer)
+{
+    g_closeObservers.push_back(std::move(observer));
+}
+
+void Window::tellClosed()
+{
+    if (m_told)
+        return;
+    m_told = true;
+    // an observer may add another
+    const std::vector<std::function<void(Window*)>> observers = g_closeObservers;
+    for (const auto& observer : observers)
+        observer(this);
+}
 
 bool Window::pushDefaultButton()
 {

@@ -116,6 +116,10 @@ public:
     static Window* liveInstance(std::type_index type);
     // Every window not yet destroyed, closed ones included, oldest first.
     static const std::vector<Window*>& allWindows();
+    // Told of each window once, when it closes or when it is destroyed without having closed:
+    // what lies over a window without belonging to it (a fade) ends there, not on a dead window.
+    // The pointer only names the window: when it is being destroyed, nothing of it may be used.
+    static void addCloseObserver(std::function<void(Window*)> observer);
 
     // Events, named as the framework names them; defaults do nothing.
     virtual void Event_Open() { }
@@ -146,6 +150,7 @@ private:
     template <class T> friend T* implicitInstance();
     void setLiveType(std::type_index type);
     void closedByUser();
+    void tellClosed();
     bool pushDefaultButton();
     void applyVisibility();
     void placeOnFirstShow();
@@ -160,6 +165,7 @@ private:
     std::shared_ptr<bool> m_alive;
     bool m_visible = true;
     bool m_closed = false;
+    bool m_told = false;
     bool m_opened = false;
     bool m_placed = false;
     bool m_hasLiveType = false;

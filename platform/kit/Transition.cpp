@@ -2,6 +2,7 @@
 
 #include "kit/Overlay.h"
 
+#include "framework/Application.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
 
@@ -41,6 +42,21 @@ std::vector<seams::TransitionCall>& calls()
 }
 
 bool onScreen(const fw::Window* w) { return w && w->isOnScreen(); }
+
+// The animations that hold themselves. Constant-initialised: the application may end up to the
+// process's end.
+constinit std::vector<CGSTransitionMBS::Animation*> g_animating;
+
+void stopAnimations();
+
+void stopAtEndOnce()
+{
+    static const bool hooked = [] {
+        fw::Application::addEndHook(stopAnimations);
+        return true;
+    }();
+    (void)hooked;
+}
 
 // What the screen shows of the window's content now: the last painted pixels, not a fresh
 // drawing of controls the program may already have changed. Null where the platform cannot say.
@@ -172,6 +188,7 @@ struct CGSTransitionMBS::Animation {
 
     void finish()
     {
+        g_animating.erase(std::remove(g_animating.begin(), g_animating.end(), this), g_animating.end());
         if (timer)
             timer->setMode(0);
         overlay.reset();
@@ -208,6 +225,8 @@ struct CGSTransitionMBS::Animation {
         if (after.size() != before.size())
             after = after.scaled(before.size());
         self = selfRef.lock();
+        stopAtEndOnce();
+        g_animating.push_back(this);
         timer = std::make_unique<fw::Timer>();
         std::weak_ptr<Animation> weak = self;
         timer->Action = [weak] {
@@ -221,6 +240,19 @@ struct CGSTransitionMBS::Animation {
 
     std::weak_ptr<Animation> selfRef;
 };
+
+namespace {
+// A transition outlives its window, but not the application: its picture goes with the program.
+void stopAnimations()
+{
+    const std::vector<CGSTransitionMBS::Animation*> animating = g_animating;
+    for (CGSTransitionMBS::Animation* a : animating) {
+        // a finish may have ended others
+        if (std::find(g_animating.begin(), g_animating.end(), a) != g_animating.end())
+            a->finish();
+    }
+}
+} // namespace
 
 CGSTransitionMBS::CGSTransitionMBS(std::shared_ptr<Animation> animation)
     : m_animation(std::move(animation))

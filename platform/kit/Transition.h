@@ -44,8 +44,9 @@ public:
 
 // One transition: made by NewTransition, animated by Invoke. Once invoked the animation runs
 // from the event loop to its end, also after Release and after its window closed (the picture
-// then fades over whatever lies below). Fade (1) dissolves the picture into the window, cube (7)
-// pushes it out sideways, flip (9) turns it about the vertical axis; option 1 goes left, 2 right.
+// then fades over whatever lies below); only the application's end stops it sooner. Fade (1)
+// dissolves the picture into the window, cube (7) pushes it out sideways, flip (9) turns it about
+// the vertical axis; option 1 goes left, 2 right.
 class CGSTransitionMBS : public std::enable_shared_from_this<CGSTransitionMBS> {
 public:
     ~CGSTransitionMBS();

@@ -2,6 +2,7 @@
 // bar follow Mainwin.checklangage; the window-server transition that follows a switch.
 
 #include "support/ProgramFixture.h"
+#include "support/ProgramHarness.h"
 
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
@@ -280,6 +281,32 @@ TEST_F(Language, ATransitionOutlivesTheWindowItCovers)
     EXPECT_TRUE(pumpUntil([&] { return frame.isNull() && looseOverlays() == 1; }))
         << "the fade runs on after the window closed";
     EXPECT_TRUE(pumpUntil([] { return looseOverlays() == 0; }));
+}
+
+// The picture outlives its window, not the program: the application's end stops the animation,
+// so nothing is left fading over the desktop nor holding itself alive.
+TEST_F(Language, TheApplicationsEndStopsATransitionStillRunning)
+{
+    writeSettings(kFrench);
+    startProgram();
+    class Notice : public fw::Window {
+    protected:
+        void Layout() override { setSize(200, 80); }
+    };
+    auto* notice = new Notice();
+    notice->buildAndOpen();
+    pump(30);
+    const kit::CGSTransitionPtr t = kit::NewWindowTransition(notice, kit::CGSFade, 0);
+    ASSERT_TRUE(t);
+    t->Invoke(30.0f);
+    t->Release();
+    notice->Close();
+    ASSERT_TRUE(pumpUntil([] { return looseOverlays() == 1; })) << "the picture goes on alone";
+    ASSERT_TRUE(t->animating());
+
+    harness::stop();
+    EXPECT_FALSE(t->animating());
+    EXPECT_EQ(looseOverlays(), 0);
 }
 
 // Qt's own dialogs and buttons follow the interface's language.

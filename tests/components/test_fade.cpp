@@ -4,6 +4,7 @@
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
+#include "framework/Application.h"
 #include "framework/Controls.h"
 #include "framework/Window.h"
 #include "kit/Overlay.h"
@@ -62,6 +63,12 @@ protected:
 using harness::processEvents;
 using harness::pumpFor;
 using harness::pumpUntil;
+
+// Smaller than Plain, so an overlay finds each window by its area.
+class Small : public fw::Window {
+protected:
+    void Layout() override { setSize(200, 150); }
+};
 
 // Each opacity the overlay reaches the screen with, in order.
 std::shared_ptr<std::vector<float>> watchOpacity(const FadeTransition& fade)
@@ -295,26 +302,54 @@ TEST_F(Fade, SecondPerformRestartsTheCountdown)
     EXPECT_FLOAT_EQ((*seen)[30], 0.49f);
 }
 
-TEST_F(Fade, WindowClosingDuringTheFadeEndsItQuietly)
+// A fade lies over its window: when the window closes, or goes while open, the fade ends with it
+// at once rather than running on over a dead window; the application's end stops every fade.
+TEST_F(Fade, EndsWithItsWindowOrTheApplication)
 {
-    auto fade = make();
-    QPointer<QWidget> shown = fade->overlay->widget();
-    fade->Perform(1.0);
-    FadeTransition* raw = fade.get();
-    std::weak_ptr<FadeTransition> alive = fade;
-    fade.reset();
-    for (int i = 0; i < 20; ++i)
-        raw->CallAction();
+    enum class Ending { Close, Delete, Application };
+    const struct {
+        const char* name;
+        Ending ending;
+    } cases[] = {{"window closed", Ending::Close},
+                 {"window deleted while open", Ending::Delete},
+                 {"application ended", Ending::Application}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = std::make_unique<fw::Application>();
+        app->start();
+        auto* w = new Small;
+        const std::weak_ptr<bool> windowAlive = w->aliveToken();
+        w->buildAndOpen();
+        w->Show();
+        ASSERT_TRUE(pumpUntil([w] { return w->isOnScreen(); }));
+        auto fade = std::make_shared<FadeTransition>(w);
+        ASSERT_NE(fade->overlay, nullptr);
+        QPointer<QWidget> shown = fade->overlay->widget();
+        fade->Perform(1.0);
+        const std::weak_ptr<FadeTransition> alive = fade;
+        fade.reset();
+        // a fade over another window
+        auto other = make();
+        other->Perform(1.0);
+        for (int i = 0; i < 20; ++i)
+            alive.lock()->CallAction();
 
-    m_window->Close();
-    ASSERT_TRUE(pumpUntil([this] { return !windowAlive(); }));
-    EXPECT_TRUE(shown.isNull());
+        if (c.ending == Ending::Close)
+            w->Close();
+        else if (c.ending == Ending::Delete)
+            delete w;
+        else
+            app.reset();
+        EXPECT_TRUE(alive.expired()) << "the fade let go of itself";
+        EXPECT_TRUE(shown.isNull()) << "its picture left the screen";
+        EXPECT_EQ(other->Lock != nullptr, c.ending != Ending::Application) << "a fade over another window runs on";
 
-    // its own timer ran on while the events were pumped
-    const int left = raw->counter / 10;
-    EXPECT_GT(left, 0);
-    EXPECT_EQ(tickUntilGone(raw, alive, 1000), left);
-    EXPECT_TRUE(alive.expired());
+        pumpFor(30); // no tick of the ended fade
+        other->stop();
+        app.reset();
+        if (const auto a = windowAlive.lock(); a && *a)
+            delete w;
+    }
 }
 
 TEST_F(Fade, UnperformedFadeCoversUntilDropped)

@@ -10,6 +10,7 @@
 
 #include "carbon/Carbon.h"
 #include "carbon/CarbonObjects.h"
+#include "framework/Application.h"
 #include "framework/Controls.h"
 #include "framework/Declares.h"
 #include "framework/System.h"
@@ -170,6 +171,8 @@ protected:
         if (windowAlive())
             delete m_window;
         processEvents();
+        // the run ends as the program's does: the OS destroys the toolbar items still alive
+        fw::Application::runEndHooks();
     }
 
     template <class W> W* open()
@@ -456,6 +459,34 @@ TEST_F(SearchField, ClosingTheWindowTakesTheObjectOutOfTheRegistry)
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(send(field, "txfd", 3), carbon::eventNotHandledErr);
     EXPECT_EQ(changes, 1);
+}
+
+// The registry holds an object for as long as its item lives, and an item no toolbar took lives
+// as long as the object: only the application's end, destroying the item, breaks that circle.
+TEST_F(SearchField, TheApplicationsEndLetsGoOfObjectsPlacedOrNot)
+{
+    auto app = std::make_unique<fw::Application>();
+    auto loose = SearchFieldToolbarItem::New();
+    auto s = placed();
+    const carbon::HIViewRef field = Probe::field(*s);
+    int changes = 0;
+    s->TextChanged = [&] { ++changes; };
+    const std::weak_ptr<SearchFieldToolbarItem> watchedLoose = loose;
+    const std::weak_ptr<SearchFieldToolbarItem> watchedPlaced = s;
+    loose.reset();
+    s.reset();
+    ASSERT_FALSE(watchedLoose.expired());
+    ASSERT_FALSE(watchedPlaced.expired());
+
+    app.reset();
+    EXPECT_TRUE(watchedLoose.expired());
+    EXPECT_TRUE(watchedPlaced.expired());
+    EXPECT_EQ(send(field, "txfd", 3), carbon::eventNotHandledErr) << "the field's events reach no object";
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(windowAlive());
+    m_window->Close();
+    pump(20);
+    EXPECT_FALSE(windowAlive()) << "the window goes after its item without trouble";
 }
 
 TEST_F(SearchField, ARefusedSearchFieldIsLoggedAndLeavesAnEmptyField)

@@ -42,6 +42,8 @@ void startOnce(int* argc, char*** argv)
         std::fprintf(stderr, "the main window did not open\n");
         std::abort();
     }
+    // the fuzzer ends the process with exit: the program ends first, as it does when it quits
+    std::atexit([] { harness::stop(); });
 }
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size)

@@ -2,6 +2,7 @@
 #include "carbon/CarbonObjects.h"
 #include "support/ProgramHarness.h"
 
+#include "framework/Application.h"
 #include "framework/Declares.h"
 #include "framework/Toolbar.h"
 #include "framework/Window.h"
@@ -152,6 +153,8 @@ protected:
         if (const auto a = m_alive.lock(); a && *a)
             delete m_window;
         processEvents();
+        // the run ends as the program's does, while the class handler can still record
+        fw::Application::runEndHooks();
         g_seen = nullptr;
     }
 
@@ -216,6 +219,45 @@ TEST_F(CarbonToolbox, ASubclassItemIsConstructedInitialisedAndDestructedThroughI
     EXPECT_EQ(m_seen.events.back(), "hiob 3");
     EXPECT_EQ(m_seen.userData.back(), &g_instance);
     EXPECT_EQ(HIToolbarItemCopyIdentifier(item, &id), paramErr) << "a stale item gives a status";
+}
+
+// Whoever still holds an item when the application ends, the OS destroys it: its class hears
+// the destruct event once, with the instance data to free; an item already gone hears nothing.
+TEST_F(CarbonToolbox, TheApplicationsEndDestructsEveryItemStillAlive)
+{
+    auto app = std::make_unique<fw::Application>();
+    const auto destructs = [&] {
+        std::vector<void*> data;
+        for (std::size_t i = 0; i < m_seen.events.size(); ++i) {
+            if (m_seen.events[i] == "hiob 3")
+                data.push_back(m_seen.userData[i]);
+        }
+        return data;
+    };
+    const HIToolbarItemRef gone = makeItem("org.example.gone");
+    CFRelease(gone);
+    ASSERT_EQ(destructs().size(), 1u);
+    const HIToolbarItemRef loose = makeItem("org.example.loose");
+    const HIToolbarItemRef shared = makeItem("org.example.shared");
+    CFRetain(shared);
+    const HIToolbarItemRef placed = makeItem("org.example.placed");
+    ASSERT_EQ(HIToolbarAppendItem(toolbar(), placed), noErr);
+    CFRelease(placed); // the toolbar's alone
+    const CFStringRef text = makeCFString("kept");
+
+    app.reset();
+    EXPECT_EQ(destructs(), std::vector<void*>(4, &g_instance)) << "one destruct for each item still alive";
+    for (const HIToolbarItemRef item : {loose, shared, placed}) {
+        CFStringRef id = 0;
+        EXPECT_EQ(HIToolbarItemCopyIdentifier(item, &id), paramErr) << "out of the table";
+    }
+    EXPECT_EQ(textOf(text), "kept") << "only class instances go";
+    CFRelease(text);
+
+    // the toolbar that held one lets go of a stale item when its window goes
+    delete m_window;
+    pump(5);
+    EXPECT_EQ(destructs().size(), 4u);
 }
 
 TEST_F(CarbonToolbox, ClassAndCreationErrors)
