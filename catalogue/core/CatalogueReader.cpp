@@ -196,6 +196,14 @@ std::string_view cutAtNul(char* begin, char* end, bool wroteNul)
 enum class Role : uint8_t { Other, Root, List, Key, DateValue, RecordValue, Field };
 
 struct Frame {
+    Frame(const char* n, uint32_t length, Role r, uint8_t f)
+        : name(n)
+        , nameLength(length)
+        , role(r)
+        , field(f)
+        , children(0)
+    { }
+
     const char* name;
     uint32_t nameLength;
     Role role;
@@ -366,7 +374,7 @@ private:
         uint8_t field = 0;
         nodeBegins(NodeKind::Element, {}, &role, &field);
         // built in place: a frame assembled beside the stack and copied in stalls on its parts
-        m_stack.emplace_back(name, static_cast<uint32_t>(length), role, field, 0u);
+        m_stack.emplace_back(name, static_cast<uint32_t>(length), role, field);
     }
 
     void closeElement()
