@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/core/CatalogueReader.h"
 #include "framework/Text.h"
 
 #include <cstdint>
@@ -91,7 +92,7 @@ public:
     // and processing instructions counting as nodes; the walk stops at the first fault, keeping
     // the records before it. A file that is not well-formed leaves the catalogue empty.
     ReadResult load(const std::string& path);
-    ReadResult loadBytes(std::string bytes);
+    ReadResult loadBytes(std::string_view bytes);
     void clear();
     std::size_t size() const { return Names.size(); }
 
@@ -99,7 +100,10 @@ public:
     static ReadResult check(const std::string& path, fw::String* date = nullptr);
 
 private:
-    std::string m_block;
+    void clearColumns();
+    ReadResult readBlock();
+
+    ByteBlock m_block;
     // The names and categories again, side by side: the search runs over them on every keystroke.
     std::string m_packed;
 };

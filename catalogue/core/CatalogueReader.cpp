@@ -6,6 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace catalogue {
 
 namespace {
@@ -40,6 +47,43 @@ struct CharTable {
 constexpr CharTable kTable;
 
 inline bool is(char ch, uint8_t cls) { return kTable.c[static_cast<unsigned char>(ch)] & cls; }
+
+// The first byte from p on of class cls, which must include NUL. Four at a time: the runs of
+// text are most of a catalogue's bytes, and no byte after the stop is looked at.
+template <typename Char> inline Char* scanTo(Char* p, uint8_t cls)
+{
+    for (;;) {
+        if (is(p[0], cls))
+            return p;
+        if (is(p[1], cls))
+            return p + 1;
+        if (is(p[2], cls))
+            return p + 2;
+        if (is(p[3], cls))
+            return p + 3;
+        p += 4;
+    }
+}
+
+// The first '<', '&', CR or NUL from p on; sixteen bytes at a time while they lie before limit.
+inline const char* scanText(const char* p, const char* limit)
+{
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    while (limit - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#else
+    (void)limit;
+#endif
+    return scanTo(p, kTextStop);
+}
 
 // Writes a code point as the parser of the reference format does: up to four bytes, without
 // checking its range.
@@ -152,6 +196,14 @@ std::string_view cutAtNul(char* begin, char* end, bool wroteNul)
 enum class Role : uint8_t { Other, Root, List, Key, DateValue, RecordValue, Field };
 
 struct Frame {
+    Frame(const char* n, uint32_t length, Role r, uint8_t f)
+        : name(n)
+        , nameLength(length)
+        , role(r)
+        , field(f)
+        , children(0)
+    { }
+
     const char* name;
     uint32_t nameLength;
     Role role;
@@ -186,9 +238,10 @@ bool equalsIgnoringCase(std::string_view text, const char* lowerAscii)
 
 class Reader {
 public:
-    Reader(char* begin, char* end, char endch, CatalogueSink& sink)
+    // limit: the end of the memory that may be read, past the end marks
+    Reader(char* begin, const char* limit, char endch, CatalogueSink& sink)
         : m_s(begin)
-        , m_end(end)
+        , m_limit(limit)
         , m_endch(endch)
         , m_sink(sink)
     {
@@ -317,9 +370,11 @@ private:
 
     void openElement(const char* name, std::size_t length)
     {
-        Frame f{name, static_cast<uint32_t>(length), Role::Other, 0, 0};
-        nodeBegins(NodeKind::Element, {}, &f.role, &f.field);
-        m_stack.push_back(f);
+        Role role;
+        uint8_t field = 0;
+        nodeBegins(NodeKind::Element, {}, &role, &field);
+        // built in place: a frame assembled beside the stack and copied in stalls on its parts
+        m_stack.emplace_back(name, static_cast<uint32_t>(length), role, field);
     }
 
     void closeElement()
@@ -341,9 +396,7 @@ private:
     std::string_view text(char*& stop)
     {
         char* begin = m_s;
-        const char* r = m_s;
-        while (!is(*r, kTextStop))
-            ++r;
+        const char* r = scanText(m_s, m_limit);
         char* out = const_cast<char*>(r);
         bool wroteNul = false;
         while (*r != '<' && *r != 0) {
@@ -356,8 +409,7 @@ private:
                 *out++ = *r++;
             }
             const char* run = r;
-            while (!is(*r, kTextStop))
-                ++r;
+            r = scanText(r, m_limit);
             if (out != run)
                 std::memmove(out, run, static_cast<std::size_t>(r - run));
             out += r - run;
@@ -374,8 +426,7 @@ private:
         const char* r = m_s;
         for (;;) {
             const char* run = r;
-            while (!is(*r, kRawStop))
-                ++r;
+            r = scanTo(r, kRawStop);
             if (out != run)
                 std::memmove(out, run, static_cast<std::size_t>(r - run));
             out += r - run;
@@ -689,7 +740,7 @@ private:
     }
 
     char* m_s;
-    [[maybe_unused]] char* m_end;
+    const char* const m_limit;
     const char m_endch;
     CatalogueSink& m_sink;
     std::vector<Frame> m_stack;
@@ -707,7 +758,7 @@ private:
 
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Latin1 };
 
-bool declaresLatin1(const std::string& b)
+bool declaresLatin1(std::string_view b)
 {
     auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     const std::size_t size = b.size();
@@ -755,7 +806,7 @@ bool declaresLatin1(const std::string& b)
     return false;
 }
 
-Encoding detect(const std::string& b)
+Encoding detect(std::string_view b)
 {
     if (b.size() < 4)
         return Encoding::Utf8;
@@ -788,7 +839,7 @@ Encoding detect(const std::string& b)
     return Encoding::Utf8;
 }
 
-std::string toUtf8(const std::string& b, Encoding e)
+std::string toUtf8(std::string_view b, Encoding e)
 {
     std::string out;
     out.reserve(b.size() * 2);
@@ -832,12 +883,98 @@ std::string toUtf8(const std::string& b, Encoding e)
         break;
     }
     case Encoding::Utf8:
-        return b;
+        return std::string(b);
     }
     return out;
 }
 
+// Reads the UTF-8 bytes at data, which has room for the end marks after its length.
+ReaderOutcome readInPlace(char* data, std::size_t length, CatalogueSink& sink)
+{
+    if (length == 0)
+        return {};
+    // The last byte stands aside as the end mark: a document may end on it without its
+    // closing '>' being read, as the reference parser allows. Two NULs follow for look-ahead.
+    const char endch = data[length - 1];
+    data[length - 1] = 0;
+    data[length] = 0;
+    data[length + 1] = 0;
+    char* begin = data;
+    if (length >= 3 && static_cast<unsigned char>(begin[0]) == 0xef && static_cast<unsigned char>(begin[1]) == 0xbb &&
+        static_cast<unsigned char>(begin[2]) == 0xbf)
+        begin += 3;
+    Reader reader(begin, data + length + ByteBlock::kEndRoom, endch, sink);
+    return reader.run();
+}
+
 } // namespace
+
+char* ByteBlock::resize(std::size_t n)
+{
+    if (n + kEndRoom > m_capacity) {
+        // the old block goes first, so the two are never held together
+        release();
+        const std::size_t bytes = n + kEndRoom;
+#ifdef __linux__
+        // A large file goes into memory of large pages where the system lends them on request:
+        // the read then faults once per 2 MiB instead of once per 4 KiB, which on a virtual
+        // machine costs more than the parse.
+        constexpr std::size_t kLarge = std::size_t(2) << 20;
+        if (bytes >= kLarge) {
+            const std::size_t length = (bytes + kLarge - 1) & ~(kLarge - 1);
+            void* p = mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                const auto at = reinterpret_cast<std::uintptr_t>(p);
+                const std::uintptr_t start = (at + kLarge - 1) & ~std::uintptr_t(kLarge - 1);
+                const std::size_t head = start - at;
+                if (head)
+                    munmap(p, head);
+                munmap(reinterpret_cast<char*>(start) + length, kLarge - head);
+                madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+                m_data = reinterpret_cast<char*>(start);
+                m_capacity = length;
+                m_mapped = true;
+            }
+        }
+#endif
+        if (!m_data) {
+            m_data = new char[bytes];
+            m_capacity = bytes;
+        }
+    }
+    m_size = n;
+    return m_data;
+}
+
+void ByteBlock::assign(std::string_view bytes)
+{
+    if (!bytes.empty())
+        std::memcpy(resize(bytes.size()), bytes.data(), bytes.size());
+    else
+        resize(0);
+}
+
+void ByteBlock::release()
+{
+#ifdef __linux__
+    if (m_mapped)
+        munmap(m_data, m_capacity);
+    else
+#endif
+        delete[] m_data;
+    m_data = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+    m_mapped = false;
+}
+
+ReaderOutcome readCatalogue(ByteBlock& bytes, CatalogueSink& sink)
+{
+    const Encoding e = detect({bytes.data(), bytes.size()});
+    if (e != Encoding::Utf8)
+        bytes.assign(toUtf8({bytes.data(), bytes.size()}, e));
+    return readInPlace(bytes.data(), bytes.size(), sink);
+}
 
 ReaderOutcome readCatalogue(std::string& bytes, CatalogueSink& sink)
 {
@@ -845,20 +982,8 @@ ReaderOutcome readCatalogue(std::string& bytes, CatalogueSink& sink)
     if (e != Encoding::Utf8)
         bytes = toUtf8(bytes, e);
     const std::size_t length = bytes.size();
-    if (length == 0)
-        return {};
-    // The last byte stands aside as the end mark: a document may end on it without its
-    // closing '>' being read, as the reference parser allows. Two NULs follow for look-ahead.
-    const char endch = bytes[length - 1];
-    bytes[length - 1] = 0;
-    bytes.push_back(0);
-    bytes.push_back(0);
-    char* begin = bytes.data();
-    if (length >= 3 && static_cast<unsigned char>(begin[0]) == 0xef && static_cast<unsigned char>(begin[1]) == 0xbb &&
-        static_cast<unsigned char>(begin[2]) == 0xbf)
-        begin += 3;
-    Reader reader(begin, bytes.data() + length, endch, sink);
-    return reader.run();
+    bytes.append(ByteBlock::kEndRoom, '\0');
+    return readInPlace(bytes.data(), length, sink);
 }
 
 } // namespace catalogue

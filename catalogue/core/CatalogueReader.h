@@ -15,6 +15,33 @@ public:
     virtual void onRecord(std::string_view name, const std::array<std::string_view, 18>& fields) = 0;
 };
 
+// A file's bytes with the room the reader needs after them. The memory is not zero-filled: a
+// load writes every byte once, from the file, and keeps the memory for the next one.
+class ByteBlock {
+public:
+    // The reader's end marks after the last byte.
+    static constexpr std::size_t kEndRoom = 2;
+
+    ByteBlock() = default;
+    ~ByteBlock() { release(); }
+    ByteBlock(const ByteBlock&) = delete;
+    ByteBlock& operator=(const ByteBlock&) = delete;
+
+    char* data() { return m_data; }
+    const char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    // Room for n bytes, their contents unset.
+    char* resize(std::size_t n);
+    void assign(std::string_view bytes);
+    void release();
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    bool m_mapped = false; // a mapping of large pages rather than a heap block
+};
+
 struct ReaderOutcome {
     bool wellFormed = false; // read, well-formed, with a top element
     bool faulty = true; // the walk over the list stopped at a fault, or found no list
@@ -26,6 +53,7 @@ struct ReaderOutcome {
 // elements do not, but an element whose only content is blanks keeps them as its text); the
 // walk stops at the first fault. The sink hears of records before the whole file is checked:
 // a caller keeps them only when the outcome is well-formed.
+ReaderOutcome readCatalogue(ByteBlock& bytes, CatalogueSink& sink);
 ReaderOutcome readCatalogue(std::string& bytes, CatalogueSink& sink);
 
 } // namespace catalogue

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -350,4 +353,39 @@ TEST(CatalogueCore, LoadKeepsColumnsAndFreesThemOnAFailedLoad)
     EXPECT_FALSE(r.parsed);
     EXPECT_TRUE(c.Names.empty());
     EXPECT_TRUE(c.date.empty());
+}
+
+// A file read from disc goes into reused, unfilled memory, large files into memory of their
+// own: every seed, loaded after a larger file left its bytes there, reads as its bytes do.
+TEST(CatalogueCore, FilesReadAsTheirBytesWhateverTheBlockHeldBefore)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("lunavelt-core-" + std::to_string(::getpid()) + ".xml");
+    catalogue::Catalogue c;
+    std::string large = "<key>date</key><string>2026-01-02</string>";
+    for (int i = 0; large.size() < (std::size_t(5) << 20) / 2; ++i)
+        large += record("R &amp; " + std::to_string(i), i % 7 ? "" : "<!-- c -->");
+    std::vector<std::string> all{bundled(), plist(large)};
+    for (const std::string& seed : seeds())
+        all.push_back(seed);
+    for (const std::string& bytes : all) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            ASSERT_TRUE(out.good());
+        }
+        const Reading expected = onePassReading(bytes);
+        const catalogue::ReadResult r = c.load(path.string());
+        ASSERT_EQ(r.parsed, expected.wellFormed) << shown(bytes);
+        EXPECT_EQ(r.faulty, !expected.wellFormed || expected.faulty) << shown(bytes);
+        std::vector<std::string> names, links;
+        for (const auto& record : expected.records) {
+            names.push_back(record[0]);
+            links.push_back(record[18]);
+        }
+        EXPECT_EQ(c.Names, names) << shown(bytes);
+        EXPECT_EQ(c.WebLink, links) << shown(bytes);
+        EXPECT_EQ(c.date, expected.dates.empty() ? "" : expected.dates.back()) << shown(bytes);
+    }
+    std::filesystem::remove(path);
 }
