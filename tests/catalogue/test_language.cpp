@@ -295,7 +295,7 @@ TEST_F(Language, TheApplicationsEndStopsATransitionStillRunning)
     };
     auto* notice = new Notice();
     notice->buildAndOpen();
-    pump(30);
+    ASSERT_TRUE(pumpUntil([notice] { return notice->isOnScreen(); }));
     const kit::CGSTransitionPtr t = kit::NewWindowTransition(notice, kit::CGSFade, 0);
     ASSERT_TRUE(t);
     t->Invoke(30.0f);

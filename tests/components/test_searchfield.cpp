@@ -485,8 +485,7 @@ TEST_F(SearchField, TheApplicationsEndLetsGoOfObjectsPlacedOrNot)
     EXPECT_EQ(changes, 0);
     ASSERT_TRUE(windowAlive());
     m_window->Close();
-    pump(20);
-    EXPECT_FALSE(windowAlive()) << "the window goes after its item without trouble";
+    EXPECT_TRUE(pumpUntil([this] { return !windowAlive(); })) << "the window goes after its item without trouble";
 }
 
 TEST_F(SearchField, ARefusedSearchFieldIsLoggedAndLeavesAnEmptyField)

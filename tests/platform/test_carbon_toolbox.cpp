@@ -28,6 +28,7 @@ using namespace carbon;
 namespace {
 
 using harness::processEvents;
+using harness::pumpFor;
 using harness::pumpUntil;
 
 class BarWindow : public fw::Window {
@@ -256,7 +257,7 @@ TEST_F(CarbonToolbox, TheApplicationsEndDestructsEveryItemStillAlive)
 
     // the toolbar that held one lets go of a stale item when its window goes
     delete m_window;
-    pump(5);
+    pumpFor(5); // no second destruct for it
     EXPECT_EQ(destructs().size(), 4u);
 }
 
