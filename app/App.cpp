@@ -7,6 +7,7 @@
 #include "setup/assistant.h"
 #include "shell/AboutWindows.h"
 #include "shell/MenuBars.h"
+#include "shell/Pictures.h"
 
 namespace {
 std::vector<FileType>& fileTypes()
@@ -91,6 +92,8 @@ void _Startup()
 {
     _InitFileTypes();
     _NewAppInstance();
+    // the splash shows first: its picture decodes while the main window is built
+    pictures::decodeAhead(lunaveltabout);
     _ApplicationAddMenuHandlers();
     _MakeDefaultView();
 }

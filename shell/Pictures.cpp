@@ -9,6 +9,7 @@ namespace {
 
 struct Slot {
     fw::PicturePtr picture;
+    std::unique_ptr<fw::PictureDecode> decoding;
 };
 
 fw::FolderItem resourcesFolder()
@@ -19,17 +20,27 @@ fw::FolderItem resourcesFolder()
     return app->ExecutableFile().Parent().Parent().Child("Resources");
 }
 
+fw::FolderItem resourceFile(const char* file)
+{
+    const fw::FolderItem resources = resourcesFolder();
+    if (!resources.IsValid())
+        return fw::FolderItem();
+    return resources.Child(file);
+}
+
 fw::PicturePtr load(Slot& slot, const char* file, fw::PicturePtr (*mask)())
 {
     if (slot.picture)
         return slot.picture;
-    const fw::FolderItem resources = resourcesFolder();
-    if (!resources.IsValid())
-        return nullptr;
-    const fw::FolderItem entry = resources.Child(file);
-    if (!entry.IsValid())
-        return nullptr;
-    slot.picture = entry.OpenAsPicture();
+    if (slot.decoding) {
+        slot.picture = slot.decoding->take();
+        slot.decoding.reset();
+    } else {
+        const fw::FolderItem entry = resourceFile(file);
+        if (!entry.IsValid())
+            return nullptr;
+        slot.picture = entry.OpenAsPicture();
+    }
     if (slot.picture && mask) {
         // stored before the mask is drawn, and the mask drawn only on this load
         fw::PicturePtr m = slot.picture->Mask(true);
@@ -41,37 +52,37 @@ fw::PicturePtr load(Slot& slot, const char* file, fw::PicturePtr (*mask)())
     return slot.picture;
 }
 
-std::vector<Slot*>& allSlots()
+#define LUNAVELT_PICTURE_INDEX(name, file, mask) k_##name,
+enum Index { LUNAVELT_PICTURES(LUNAVELT_PICTURE_INDEX) kPictureCount };
+#undef LUNAVELT_PICTURE_INDEX
+
+Slot& slotOf(Index i)
 {
-    static std::vector<Slot*> slots;
-    return slots;
+    // kept to the very end, like the windows that draw them
+    static Slot* const slots = new Slot[kPictureCount];
+    return slots[i];
 }
-
-Slot& registered(Slot& slot)
-{
-    allSlots().push_back(&slot);
-    return slot;
-}
-
-struct Entry {
-    const char* name;
-    const char* file;
-};
-
-#define LUNAVELT_PICTURE_ENTRY(name, file, mask) {#name, file},
-const Entry kEntries[] = {LUNAVELT_PICTURES(LUNAVELT_PICTURE_ENTRY)};
-#undef LUNAVELT_PICTURE_ENTRY
 
 } // namespace
 
 #define LUNAVELT_DEFINE_PICTURE(name, file, mask)                                                                      \
-    fw::PicturePtr name()                                                                                              \
-    {                                                                                                                  \
-        static Slot& slot = registered(*new Slot());                                                                   \
-        return load(slot, file, mask);                                                                                 \
-    }
+    fw::PicturePtr name() { return load(slotOf(k_##name), file, mask); }
 LUNAVELT_PICTURES(LUNAVELT_DEFINE_PICTURE)
 #undef LUNAVELT_DEFINE_PICTURE
+
+namespace {
+
+struct Entry {
+    const char* name;
+    const char* file;
+    fw::PicturePtr (*accessor)();
+};
+
+#define LUNAVELT_PICTURE_ENTRY(name, file, mask) {#name, file, &name},
+const Entry kEntries[] = {LUNAVELT_PICTURES(LUNAVELT_PICTURE_ENTRY)};
+#undef LUNAVELT_PICTURE_ENTRY
+
+} // namespace
 
 namespace pictures {
 
@@ -86,10 +97,27 @@ const char* fileNameOf(const char* itemName)
 
 int itemCount() { return static_cast<int>(sizeof(kEntries) / sizeof(kEntries[0])); }
 
+void decodeAhead(fw::PicturePtr (*accessor)())
+{
+    for (int i = 0; i < kPictureCount; ++i) {
+        if (kEntries[i].accessor != accessor)
+            continue;
+        Slot& slot = slotOf(static_cast<Index>(i));
+        if (slot.picture || slot.decoding)
+            return;
+        const fw::FolderItem entry = resourceFile(kEntries[i].file);
+        if (entry.IsValid() && entry.Exists())
+            slot.decoding = std::make_unique<fw::PictureDecode>(entry.NativePath());
+        return;
+    }
+}
+
 void resetCacheForTests()
 {
-    for (Slot* s : allSlots())
-        s->picture.reset();
+    for (int i = 0; i < kPictureCount; ++i) {
+        slotOf(static_cast<Index>(i)).picture.reset();
+        slotOf(static_cast<Index>(i)).decoding.reset();
+    }
 }
 
 } // namespace pictures

@@ -99,6 +99,9 @@ namespace pictures {
 // File name of an item, for tests and tools.
 const char* fileNameOf(const char* itemName);
 int itemCount();
+// Starts decoding a picture that will be shown soon on a worker thread; its accessor then
+// takes the result instead of reading the file.
+void decodeAhead(fw::PicturePtr (*accessor)());
 // Forgets every cached picture (tests only: the program keeps them for the run).
 void resetCacheForTests();
 } // namespace pictures

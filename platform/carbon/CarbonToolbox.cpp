@@ -196,6 +196,23 @@ QIcon magnifierIcon()
     return QIcon(pix);
 }
 
+// Drawn like the magnifier: the style's own clear icon goes through an icon theme lookup that
+// costs more than the rest of the field at start-up.
+QIcon cancelIcon()
+{
+    QPixmap pix(16, 16);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 150, 150));
+    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+    p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    return QIcon(pix);
+}
+
 // The menu (the root or one of its submenus) whose menu ID is id.
 MenuRef menuWithID(MenuRef menu, MenuID id, int depth = 0)
 {
@@ -828,8 +845,7 @@ OSStatus HISearchFieldCreate(const HIRect* bounds, OptionBits attributes, MenuRe
     edit->setPlaceholderText(QString::fromStdString(textOf(descriptiveText)));
 
     f->icon = edit->addAction(magnifierIcon(), QLineEdit::LeadingPosition);
-    f->cancel =
-        edit->addAction(edit->style()->standardIcon(QStyle::SP_LineEditClearButton), QLineEdit::TrailingPosition);
+    f->cancel = edit->addAction(cancelIcon(), QLineEdit::TrailingPosition);
     QObject::connect(f->icon.data(), &QAction::triggered, [ref] { popUpSearchMenu(ref); });
     QObject::connect(f->cancel.data(), &QAction::triggered, [ref] {
         SearchFieldObject* sf = fieldOf(ref);

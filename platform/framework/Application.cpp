@@ -12,12 +12,16 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
+
+#include <fontconfig/fontconfig.h>
 
 namespace fw {
 
@@ -408,9 +412,39 @@ void Application::enableMenu(QMenu* menu, MenuItem* top)
         menuShownHook()(menu);
 }
 
+namespace {
+
+// The platform's style, with the toolbar's overflow chevron drawn here: the style's own icon
+// is read through the image plug-ins, and loading them all cost more at start-up than
+// building the main window.
+class ProgramStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which != SP_ToolBarHorizontalExtensionButton && which != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        QPixmap pix(16, 16);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(70, 70, 70), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (which == SP_ToolBarVerticalExtensionButton)
+            p.translate(16, 0), p.rotate(90);
+        for (const qreal x : {4.0, 8.5})
+            p.drawPolyline(QPolygonF({QPointF(x, 4), QPointF(x + 3.5, 8), QPointF(x, 12)}));
+        return QIcon(pix);
+    }
+};
+
+} // namespace
+
 Runtime::Runtime(int& argc, char** argv)
-    : m_app(std::make_unique<QApplication>(argc, argv))
+    : m_fontSetup([] { FcInit(); })
+    , m_app(std::make_unique<QApplication>(argc, argv))
 {
+    // done before the first window measures a text, so the toolkit finds it loaded
+    m_fontSetup.join();
+    QApplication::setStyle(new ProgramStyle);
     QCoreApplication::setApplicationName(QStringLiteral("Lunavelt"));
     QApplication::setQuitOnLastWindowClosed(false);
 }

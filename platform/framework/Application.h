@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QApplication;
@@ -114,6 +115,8 @@ public:
     void Start(const std::function<void()>& startup);
 
 private:
+    // the font configuration loads on a second core while the toolkit starts
+    std::thread m_fontSetup;
     std::unique_ptr<QApplication> m_app;
 };
 

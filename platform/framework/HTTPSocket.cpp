@@ -1,10 +1,10 @@
 #include "framework/HTTPSocket.h"
 
+#include "framework/CurlLibrary.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -46,11 +46,8 @@ void InternetHeaders::AppendHeader(const String& name, const String& value) { m_
 
 namespace {
 
-void ensureCurlGlobal()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Only reached once CurlLibrary::get() has answered, at the start of every transfer.
+const CurlLibrary& curl() { return *CurlLibrary::get(); }
 
 int32_t saturate(int64_t n)
 {
@@ -61,18 +58,18 @@ bool isFetchable(const String& url)
 {
     if (url.find('\0') != String::npos)
         return false;
-    CURLU* parsed = curl_url();
+    CURLU* parsed = curl().url();
     if (!parsed)
         return false;
     bool ok = false;
     char* scheme = nullptr;
     // no default scheme: a URL without one is refused rather than guessed
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+    if (curl().url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl().url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
         ok = textEquals(scheme, "http") || textEquals(scheme, "https");
-        curl_free(scheme);
+        curl().free(scheme);
     }
-    curl_url_cleanup(parsed);
+    curl().url_cleanup(parsed);
     return ok;
 }
 
@@ -181,19 +178,19 @@ using Clock = std::chrono::steady_clock;
 // its window and fires seconds late. Connecting counts as a time without data.
 void setCommonOptions(CURL* easy, const String& url)
 {
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // fewer, larger arrivals: each one costs a write and a trip through the event loop
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
 #if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
 }
 
 struct Query {
@@ -223,13 +220,13 @@ size_t appendBody(char* data, size_t size, size_t count, void* user)
 
 void setTracking(CURL* easy, Query* query)
 {
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &queryHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, query);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, query);
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &queryHeader);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, query);
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, query);
 #if LIBCURL_VERSION_NUM >= 0x075000
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &trackConnect);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &query->response);
+    curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, &trackConnect);
+    curl().easy_setopt(easy, CURLOPT_PREREQDATA, &query->response);
 #endif
 }
 
@@ -237,24 +234,24 @@ void setTracking(CURL* easy, Query* query)
 // loop runs, and the deadline is checked at every wake-up.
 CURLcode performQuery(CURL* easy, int timeoutSeconds)
 {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = curl().multi_init();
     if (!multi)
         return CURLE_FAILED_INIT;
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        curl_multi_cleanup(multi);
+    if (curl().multi_add_handle(multi, easy) != CURLM_OK) {
+        curl().multi_cleanup(multi);
         return CURLE_FAILED_INIT;
     }
     const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds) * 1000);
     CURLcode rc = CURLE_OK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl().multi_perform(multi, &running) != CURLM_OK) {
             rc = CURLE_FAILED_INIT;
             break;
         }
         bool done = false;
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
             if (msg->msg == CURLMSG_DONE) {
                 rc = msg->data.result;
                 done = true;
@@ -272,10 +269,10 @@ CURLcode performQuery(CURL* easy, int timeoutSeconds)
             const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
             waitMs = static_cast<int>(std::min<int64_t>(remaining, waitMs));
         }
-        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+        curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
+    curl().multi_remove_handle(multi, easy);
+    curl().multi_cleanup(multi);
     return rc;
 }
 
@@ -352,29 +349,28 @@ public:
 
     bool begin(int timeoutSeconds)
     {
-        ensureCurlGlobal();
         makeHost();
-        m_easy = curl_easy_init();
-        m_multi = curl_multi_init();
+        m_easy = curl().easy_init();
+        m_multi = curl().multi_init();
         if (!m_easy || !m_multi) {
             releaseCurl();
             return false;
         }
         setCommonOptions(m_easy, m_url);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        curl().easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+        curl().easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl().easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl().easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
 #if LIBCURL_VERSION_NUM >= 0x075000
-        curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
-        curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
+        curl().easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+        curl().easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
 #endif
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::onCurlSocket);
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::onCurlTimer);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        curl().multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &Transfer::onCurlSocket);
+        curl().multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        curl().multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &Transfer::onCurlTimer);
+        curl().multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
         // only arms the timer: the transfer itself starts from the event loop
-        if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        if (curl().multi_add_handle(m_multi, m_easy) != CURLM_OK) {
             releaseCurl();
             return false;
         }
@@ -600,7 +596,7 @@ private:
         auto self = shared_from_this();
         if (m_multi && !m_stopped) {
             int running = 0;
-            curl_multi_socket_action(m_multi, fd, flags, &running);
+            curl().multi_socket_action(m_multi, fd, flags, &running);
             collectDone();
         }
         deliver();
@@ -610,7 +606,7 @@ private:
     {
         int left = 0;
         while (m_multi) {
-            CURLMsg* msg = curl_multi_info_read(m_multi, &left);
+            CURLMsg* msg = curl().multi_info_read(m_multi, &left);
             if (!msg)
                 break;
             if (msg->msg == CURLMSG_DONE) {
@@ -673,7 +669,7 @@ private:
                     break;
                 // may hand the held data to onBody at once
                 m_paused = false;
-                curl_easy_pause(m_easy, CURLPAUSE_CONT);
+                curl().easy_pause(m_easy, CURLPAUSE_CONT);
                 continue;
             }
             Event e = std::move(m_queue.front());
@@ -730,12 +726,12 @@ private:
     void releaseCurl()
     {
         if (m_multi && m_easy)
-            curl_multi_remove_handle(m_multi, m_easy);
+            curl().multi_remove_handle(m_multi, m_easy);
         if (m_easy)
-            curl_easy_cleanup(m_easy);
+            curl().easy_cleanup(m_easy);
         m_easy = nullptr;
         if (m_multi)
-            curl_multi_cleanup(m_multi);
+            curl().multi_cleanup(m_multi);
         m_multi = nullptr;
         if (m_timer)
             m_timer->stop();
@@ -821,12 +817,15 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
 {
     Disconnect();
     resetResults();
+    if (!CurlLibrary::get()) {
+        m_errorCode = CURLE_FAILED_INIT;
+        return String();
+    }
     if (!isFetchable(url)) {
         m_errorCode = kErrorURLRefused;
         return String();
     }
-    ensureCurlGlobal();
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().easy_init();
     if (!easy) {
         m_errorCode = CURLE_FAILED_INIT;
         return String();
@@ -836,7 +835,7 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
     setCommonOptions(easy, url);
     setTracking(easy, &query);
     const CURLcode rc = performQuery(easy, timeoutSeconds);
-    curl_easy_cleanup(easy);
+    curl().easy_cleanup(easy);
 
     m_status = query.response.finalStatus();
     m_headers = query.response.headers();
@@ -859,6 +858,11 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
     auto transfer =
         std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
     transfer->setMaxBytes(m_maxBytes);
+    if (!CurlLibrary::get()) {
+        transfer->failLater(CURLE_FAILED_INIT);
+        m_transfer = std::move(transfer);
+        return;
+    }
     if (!isFetchable(url)) {
         transfer->failLater(kErrorURLRefused);
         m_transfer = std::move(transfer);

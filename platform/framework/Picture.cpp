@@ -1,11 +1,14 @@
 #include "framework/Picture.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+
+#include <future>
 
 namespace fw {
 
@@ -149,11 +152,59 @@ Picture::Picture(const QImage& image)
 
 Picture::~Picture() = default;
 
+namespace {
+
+// Pixels in the format every picture keeps, so the conversion is part of the decode.
+QImage decodePicture(const String& nativePath)
+{
+    // The name's suffix alone picks the decoder: Qt's own guessing loads every image plug-in
+    // on the first read, even for a PNG it decodes itself. A file whose suffix lies is read
+    // again by its content.
+    const QString path = QString::fromStdString(nativePath);
+    QImage img;
+    if (const QString suffix = QFileInfo(path).suffix().toLower(); !suffix.isEmpty()) {
+        QImageReader bySuffix(path, suffix.toLatin1());
+        bySuffix.setAutoDetectImageFormat(false);
+        img = bySuffix.read();
+    }
+    if (img.isNull()) {
+        QImageReader byContent(path);
+        byContent.setDecideFormatFromContent(true);
+        img = byContent.read();
+    }
+    if (img.isNull())
+        return img;
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
 PicturePtr Picture::Open(const String& nativePath)
 {
-    QImageReader reader(QString::fromStdString(nativePath));
-    reader.setDecideFormatFromContent(true);
-    QImage img = reader.read();
+    const QImage img = decodePicture(nativePath);
+    if (img.isNull())
+        return nullptr;
+    return std::make_shared<Picture>(img);
+}
+
+struct PictureDecode::Job {
+    std::future<QImage> pixels;
+};
+
+PictureDecode::PictureDecode(const String& nativePath)
+    : m_job(std::make_unique<Job>())
+{
+    m_job->pixels = std::async(std::launch::async, decodePicture, nativePath);
+}
+
+// an abandoned decode is waited for here, so no thread outlives its owner
+PictureDecode::~PictureDecode() = default;
+
+PicturePtr PictureDecode::take()
+{
+    if (!m_job->pixels.valid())
+        return nullptr;
+    const QImage img = m_job->pixels.get();
     if (img.isNull())
         return nullptr;
     return std::make_shared<Picture>(img);

@@ -103,4 +103,20 @@ private:
 // A new white picture with 32-bit pixels; null when none can be made (no area, no memory).
 PicturePtr NewPicture(int width, int height);
 
+// A picture file decoded on a worker thread, for a picture that will be shown soon: the
+// decode runs while the caller goes on building its windows.
+class PictureDecode {
+public:
+    explicit PictureDecode(const String& nativePath);
+    ~PictureDecode();
+    PictureDecode(const PictureDecode&) = delete;
+    PictureDecode& operator=(const PictureDecode&) = delete;
+    // Waits for the decode; null when the file is not a readable picture.
+    PicturePtr take();
+
+private:
+    struct Job;
+    std::unique_ptr<Job> m_job;
+};
+
 } // namespace fw

@@ -88,3 +88,69 @@ TEST_F(Pictures, AMissingFileIsReadAgainUntilItArrives)
     ASSERT_TRUE(now);
     EXPECT_EQ(AddFav(), now);
 }
+
+// A picture decoded ahead is the one its accessor gives, masks included, and its file is
+// read once.
+TEST_F(Pictures, APictureDecodedAheadIsTheOneItsAccessorGives)
+{
+    fw::PicturePtr direct = AddFav();
+    ASSERT_TRUE(direct && direct->HasMask());
+    const QImage pixels = direct->image();
+    const QImage mask = direct->Mask(false)->image();
+    pictures::resetCacheForTests();
+
+    for (auto* accessor : {&AddFav, &fondbienvenueFR}) {
+        pictures::decodeAhead(accessor);
+        pictures::decodeAhead(accessor); // a second ask starts nothing new
+    }
+    fw::PicturePtr ahead = AddFav();
+    ASSERT_TRUE(ahead && ahead->HasMask());
+    EXPECT_EQ(ahead->image(), pixels);
+    EXPECT_EQ(ahead->Mask(false)->image(), mask) << "the mask is drawn on the decoded picture";
+    EXPECT_EQ(AddFav(), ahead);
+
+    fw::PicturePtr backdrop = fondbienvenueFR();
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(
+        backdrop->image(),
+        QImage(QString::fromStdString(file("fondbienvenueFR"))).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    // once loaded, asking again decodes nothing: the file may go
+    QFile::remove(QString::fromStdString(file("fondbienvenueFR")));
+    pictures::decodeAhead(&fondbienvenueFR);
+    EXPECT_EQ(fondbienvenueFR(), backdrop);
+}
+
+// The name's suffix chooses the decoder; a file whose name lies or has no suffix is still read
+// by what it holds, and a file that is no picture gives none.
+TEST_F(Pictures, AFileIsReadWhateverItsNameSays)
+{
+    QImage source(7, 5, QImage::Format_RGB32);
+    source.fill(QColor(10, 120, 200));
+    const std::string dir = m_root.path().toStdString() + "/named";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+    const struct {
+        const char* name;
+        const char* format; // nullptr: not a picture
+    } cases[] = {{"plain.png", "PNG"}, {"lies.jpg", "PNG"},  {"lies.png", "JPG"},
+                 {"no-suffix", "PNG"}, {"UPPER.PNG", "PNG"}, {"text.png", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(dir + "/" + c.name);
+        if (c.format) {
+            ASSERT_TRUE(source.save(path, c.format));
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a picture at all");
+        }
+        const fw::PicturePtr p = fw::Picture::Open(path.toStdString());
+        if (!c.format) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Width(), 7);
+        EXPECT_EQ(p->Height(), 5);
+    }
+}
