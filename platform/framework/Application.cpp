@@ -82,6 +82,20 @@ FolderItem Application::ExecutableFile() const
 
 void Application::setExecutableFileOverride(const String& nativePath) { g_exeOverride = nativePath; }
 
+namespace {
+String g_plugInsOverride;
+}
+
+String Application::plugInsFolder()
+{
+    if (!g_plugInsOverride.empty())
+        return g_plugInsOverride;
+    const FolderItem exe(g_exeOverride.empty() ? QCoreApplication::applicationFilePath().toStdString() : g_exeOverride);
+    return exe.Parent().Parent().Child("PlugIns").NativePath();
+}
+
+void Application::setPlugInsFolderOverride(const String& nativePath) { g_plugInsOverride = nativePath; }
+
 void Application::AddMenuHandler(const String& itemName, std::function<bool()> handler)
 {
     m_handlers.emplace_back(itemName, std::move(handler));

@@ -34,6 +34,10 @@ public:
 
     FolderItem ExecutableFile() const;
     static void setExecutableFileOverride(const String& nativePath);
+    // The bundle's PlugIns folder, beside MacOS; a program run from outside a bundle (a test)
+    // names it.
+    static String plugInsFolder();
+    static void setPlugInsFolderOverride(const String& nativePath);
 
     // Handlers keyed by menu item Name; a handler returns true when it handled the command.
     void AddMenuHandler(const String& itemName, std::function<bool()> handler);

@@ -1,9 +1,10 @@
 #include "framework/EmailMessage.h"
 
+#include "framework/Application.h"
+#include "framework/MimeDocument.h"
 #include "framework/Streams.h"
 
-#include <vmime/platforms/posix/posixHandler.hpp>
-#include <vmime/vmime.hpp>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,10 +14,18 @@ namespace fw {
 
 namespace {
 
-void ensureVmimePlatform()
+// The MIME plug-in, opened on the first message; null when it cannot be loaded.
+ComposeMime mimeComposer()
 {
+    static ComposeMime compose = nullptr;
     static std::once_flag once;
-    std::call_once(once, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
+    std::call_once(once, [] {
+        const String path = Application::plugInsFolder() + "/" + kMimePlugInFile;
+        // kept open for the run
+        if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            compose = reinterpret_cast<ComposeMime>(dlsym(lib, kComposeMimeSymbol));
+    });
+    return compose;
 }
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -93,21 +102,11 @@ void splitEntry(const String& entry, String& name, String& address)
     }
 }
 
-vmime::shared_ptr<vmime::mailbox> mailboxOf(const String& entry)
+MimeDocument::Mailbox mailboxOf(const String& entry)
 {
     String name, address;
     splitEntry(entry, name, address);
-    const vmime::emailAddress email(EmailMessage::envelopeAddress(address));
-    if (name.empty())
-        return vmime::make_shared<vmime::mailbox>(email);
-    return vmime::make_shared<vmime::mailbox>(vmime::text(name, vmime::charsets::UTF_8), email);
-}
-
-// One word for the whole text: split into words, runs of blanks would come back as one.
-vmime::text textOf(const String& s)
-{
-    const String clean = headerText(s);
-    return vmime::text(vmime::word(clean, isAscii(clean) ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8));
+    return {name, EmailMessage::envelopeAddress(address)};
 }
 
 // The subject exactly as given: VMime's words would drop a trailing blank and merge runs of
@@ -215,55 +214,31 @@ std::vector<String> EmailMessage::envelopeRecipients() const
 
 String EmailMessage::Source() const
 {
-    ensureVmimePlatform();
-    vmime::messageBuilder mb;
-    mb.setExpeditor(*mailboxOf(FromAddress));
+    const ComposeMime compose = mimeComposer();
+    if (!compose)
+        return String();
+    MimeDocument doc;
+    doc.from = mailboxOf(FromAddress);
     for (const String& e : m_to)
-        mb.getRecipients().appendAddress(mailboxOf(e));
+        doc.to.push_back(mailboxOf(e));
     for (const String& e : m_cc)
-        mb.getCopyRecipients().appendAddress(mailboxOf(e));
-
-    const String plain = crlfLines(BodyPlainText);
-    if (BodyHTML.empty()) {
-        mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_PLAIN));
-        auto part = vmime::dynamicCast<vmime::plainTextPart>(mb.getTextPart());
-        part->setCharset(vmime::charsets::UTF_8);
-        part->setText(vmime::make_shared<vmime::stringContentHandler>(plain));
-    } else {
-        mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_HTML));
-        auto part = vmime::dynamicCast<vmime::htmlTextPart>(mb.getTextPart());
-        part->setCharset(vmime::charsets::UTF_8);
-        part->setText(vmime::make_shared<vmime::stringContentHandler>(crlfLines(BodyHTML)));
-        part->setPlainText(vmime::make_shared<vmime::stringContentHandler>(plain));
-    }
-
+        doc.cc.push_back(mailboxOf(e));
+    doc.plain = crlfLines(BodyPlainText);
+    if (!BodyHTML.empty())
+        doc.html = crlfLines(BodyHTML);
     for (const EmailAttachmentPtr& a : Attachments) {
-        if (!a)
-            continue;
-        const String name = headerText(a->Name);
-        auto att = vmime::make_shared<vmime::defaultAttachment>(
-            vmime::make_shared<vmime::stringContentHandler>(a->Data()), vmime::encoding(vmime::encodingTypes::BASE64),
-            vmime::mediaType(a->MIMEType), vmime::text(),
-            vmime::word(name, isAscii(name) ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8));
-        mb.appendAttachment(att);
+        if (a)
+            doc.attachments.push_back({headerText(a->Name), a->MIMEType, &a->Data()});
     }
-
-    vmime::shared_ptr<vmime::message> msg = mb.construct();
-    vmime::shared_ptr<vmime::header> header = msg->getHeader();
-    // the subject is written by hand below
-    header->removeAllFields(vmime::fields::SUBJECT);
     for (int32_t i = 0; i < Headers.Count(); ++i) {
         const String name = Headers.Name(i);
-        if (!isHeaderName(name))
-            continue;
-        auto field = vmime::headerFieldFactory::getInstance()->create(name);
-        field->setValue(textOf(Headers.Value(i)));
-        header->appendField(field);
+        if (isHeaderName(name))
+            doc.headers.emplace_back(name, headerText(Headers.Value(i)));
     }
-
     String out;
-    vmime::utility::outputStreamStringAdapter os(out);
-    msg->generate(os);
+    compose(doc, out);
+    if (out.empty())
+        return String();
     return "Subject: " + subjectField(headerText(Subject)) + "\r\n" + out;
 }
 

@@ -48,7 +48,8 @@ public:
     static String envelopeAddress(const String& entry);
     // Every envelope recipient (To, then CC), in order.
     std::vector<String> envelopeRecipients() const;
-    // The whole message in MIME, every line ended by CRLF.
+    // The whole message in MIME, every line ended by CRLF; empty when the MIME plug-in
+    // cannot be loaded.
     String Source() const;
 
 private:

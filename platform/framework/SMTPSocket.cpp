@@ -302,13 +302,17 @@ private:
                 return refuse(code, lines);
             ++m_rcpt;
             return nextRecipient();
-        case Data:
+        case Data: {
             if (code != 354)
                 return refuse(code, lines);
+            const String source = m_current->Source();
+            if (source.empty())
+                return fail(kErrorNoMessage);
             m_state = Body;
-            m_sock->write(dotStuffed(m_current->Source()));
+            m_sock->write(dotStuffed(source));
             touch();
             return;
+        }
         case Body: {
             if (code != 250)
                 return refuse(code, lines);

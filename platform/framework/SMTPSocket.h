@@ -33,6 +33,7 @@ public:
     static constexpr int32_t kErrorTimeout = 110;
     static constexpr int32_t kErrorTLS = 111;
     static constexpr int32_t kErrorProtocol = 112; // a reply the client cannot read
+    static constexpr int32_t kErrorNoMessage = 113; // the message could not be rendered
 
     SMTPSocket();
     ~SMTPSocket();

@@ -53,7 +53,8 @@ bool prepare(const std::string& rootPath, std::vector<std::string>* messages, st
     if (!exe.open(QIODevice::WriteOnly))
         return false;
     exe.close();
-    if (!copyTree(QStringLiteral(LUNAVELT_BUILD_RESOURCES), bundle + "/Resources"))
+    if (!copyTree(QStringLiteral(LUNAVELT_BUILD_RESOURCES), bundle + "/Resources") ||
+        !copyTree(QStringLiteral(LUNAVELT_BUILD_PLUGINS), bundle + "/PlugIns"))
         return false;
     fw::Application::setExecutableFileOverride((bundle + "/MacOS/Lunavelt").toStdString());
     fw::setMsgBoxHook([messages](const fw::String& m) {

@@ -12,6 +12,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // test programs live outside the bundle
+    fw::Application::setPlugInsFolderOverride(LUNAVELT_BUILD_PLUGINS);
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     // cases that ran windows without an application object end as the program does

@@ -1,0 +1,83 @@
+// The MIME rendering of a message, built as a plug-in: VMime and the libraries it pulls in are
+// loaded when the first message is sent, not when the program starts.
+
+#include "framework/MimeDocument.h"
+
+#include <vmime/platforms/posix/posixHandler.hpp>
+#include <vmime/vmime.hpp>
+
+#include <mutex>
+
+namespace {
+
+using fw::MimeDocument;
+using fw::String;
+
+bool isAscii(const String& s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+vmime::charset charsetOf(const String& s) { return isAscii(s) ? vmime::charsets::US_ASCII : vmime::charsets::UTF_8; }
+
+vmime::shared_ptr<vmime::mailbox> mailboxOf(const MimeDocument::Mailbox& m)
+{
+    const vmime::emailAddress email(m.address);
+    if (m.name.empty())
+        return vmime::make_shared<vmime::mailbox>(email);
+    return vmime::make_shared<vmime::mailbox>(vmime::text(m.name, vmime::charsets::UTF_8), email);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void lunavelt_compose_mime(const MimeDocument& doc, String& out)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
+
+    vmime::messageBuilder mb;
+    mb.setExpeditor(*mailboxOf(doc.from));
+    for (const MimeDocument::Mailbox& m : doc.to)
+        mb.getRecipients().appendAddress(mailboxOf(m));
+    for (const MimeDocument::Mailbox& m : doc.cc)
+        mb.getCopyRecipients().appendAddress(mailboxOf(m));
+
+    if (doc.html.empty()) {
+        mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_PLAIN));
+        auto part = vmime::dynamicCast<vmime::plainTextPart>(mb.getTextPart());
+        part->setCharset(vmime::charsets::UTF_8);
+        part->setText(vmime::make_shared<vmime::stringContentHandler>(doc.plain));
+    } else {
+        mb.constructTextPart(vmime::mediaType(vmime::mediaTypes::TEXT, vmime::mediaTypes::TEXT_HTML));
+        auto part = vmime::dynamicCast<vmime::htmlTextPart>(mb.getTextPart());
+        part->setCharset(vmime::charsets::UTF_8);
+        part->setText(vmime::make_shared<vmime::stringContentHandler>(doc.html));
+        part->setPlainText(vmime::make_shared<vmime::stringContentHandler>(doc.plain));
+    }
+
+    for (const MimeDocument::Attachment& a : doc.attachments) {
+        auto att = vmime::make_shared<vmime::defaultAttachment>(
+            vmime::make_shared<vmime::stringContentHandler>(a.data ? *a.data : String()),
+            vmime::encoding(vmime::encodingTypes::BASE64), vmime::mediaType(a.type), vmime::text(),
+            vmime::word(a.name, charsetOf(a.name)));
+        mb.appendAttachment(att);
+    }
+
+    vmime::shared_ptr<vmime::message> msg = mb.construct();
+    vmime::shared_ptr<vmime::header> header = msg->getHeader();
+    // the caller writes the subject itself
+    header->removeAllFields(vmime::fields::SUBJECT);
+    for (const auto& [name, value] : doc.headers) {
+        auto field = vmime::headerFieldFactory::getInstance()->create(name);
+        // one word for the whole text: split into words, runs of blanks would come back as one
+        field->setValue(vmime::text(vmime::word(value, charsetOf(value))));
+        header->appendField(field);
+    }
+
+    out.clear();
+    vmime::utility::outputStreamStringAdapter os(out);
+    msg->generate(os);
+}
