@@ -1,5 +1,6 @@
 #include "mail/SmtpServer.h"
 
+#include "framework/Application.h"
 #include "framework/EmailMessage.h"
 #include "framework/SMTPSocket.h"
 #include "support/ProgramHarness.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -322,4 +324,21 @@ TEST(SMTPSocket, NoFieldAddsAHeaderOrARecipient)
                 EXPECT_EQ(to.toString().indexOf("victim"), -1);
         }
     }
+}
+
+// Without its MIME plug-in no message can be rendered: the socket says so and the server
+// receives nothing, rather than an empty message.
+TEST(SMTPSocket, AMessageThatCannotBeRenderedIsAnErrorNotAnEmptyMail)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    fw::Application::setPlugInsFolderOverride(empty.path().toStdString());
+    SmtpServer server(SmtpServer::Options{});
+    Client client(server.port());
+    client.send(message());
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    EXPECT_EQ(client.errors, 1);
+    EXPECT_EQ(client.errorCode, fw::SMTPSocket::kErrorNoMessage);
+    EXPECT_EQ(client.mailSent, 0);
+    EXPECT_TRUE(server.messages().empty());
 }
