@@ -471,6 +471,7 @@ TEST_F(MainwinFade, PressOnTheWelcomeOverlayFadesInTheDetails)
 
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(pumpUntil([&] { return shown.isNull(); })) << "the fade ended and took its overlay away";
+    // every step repaints a picture of the whole window: slow in a sanitizer build
+    EXPECT_TRUE(pumpUntil([&] { return shown.isNull(); }, 60000)) << "the fade ended and took its overlay away";
     EXPECT_GE(t.elapsed(), 50) << "it faded rather than vanished";
 }
