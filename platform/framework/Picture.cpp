@@ -157,21 +157,16 @@ namespace {
 // Pixels in the format every picture keeps, so the conversion is part of the decode.
 QImage decodePicture(const String& nativePath)
 {
-    // The name's suffix alone picks the decoder: Qt's own guessing loads every image plug-in
-    // on the first read, even for a PNG it decodes itself. A file whose suffix lies is read
-    // again by its content.
+    // The name's suffix alone picks the decoder: the bundle names each picture by its format,
+    // and Qt's own guessing loads every image plug-in on the first read, even for a PNG it
+    // decodes itself.
     const QString path = QString::fromStdString(nativePath);
-    QImage img;
-    if (const QString suffix = QFileInfo(path).suffix().toLower(); !suffix.isEmpty()) {
-        QImageReader bySuffix(path, suffix.toLatin1());
-        bySuffix.setAutoDetectImageFormat(false);
-        img = bySuffix.read();
-    }
-    if (img.isNull()) {
-        QImageReader byContent(path);
-        byContent.setDecideFormatFromContent(true);
-        img = byContent.read();
-    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        return QImage();
+    QImageReader reader(path, suffix.toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QImage img = reader.read();
     if (img.isNull())
         return img;
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);

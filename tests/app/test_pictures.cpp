@@ -121,9 +121,9 @@ TEST_F(Pictures, APictureDecodedAheadIsTheOneItsAccessorGives)
     EXPECT_EQ(fondbienvenueFR(), backdrop);
 }
 
-// The name's suffix chooses the decoder; a file whose name lies or has no suffix is still read
-// by what it holds, and a file that is no picture gives none.
-TEST_F(Pictures, AFileIsReadWhateverItsNameSays)
+// The name's suffix chooses the decoder, and only it: no file is guessed at, so reading one
+// loads no other image plug-in.
+TEST_F(Pictures, AFileIsReadByTheFormatItsNameGives)
 {
     QImage source(7, 5, QImage::Format_RGB32);
     source.fill(QColor(10, 120, 200));
@@ -132,8 +132,9 @@ TEST_F(Pictures, AFileIsReadWhateverItsNameSays)
     const struct {
         const char* name;
         const char* format; // nullptr: not a picture
-    } cases[] = {{"plain.png", "PNG"}, {"lies.jpg", "PNG"},  {"lies.png", "JPG"},
-                 {"no-suffix", "PNG"}, {"UPPER.PNG", "PNG"}, {"text.png", nullptr}};
+        bool reads;
+    } cases[] = {{"plain.png", "PNG", true}, {"photo.jpg", "JPG", true},  {"UPPER.PNG", "PNG", true},
+                 {"lies.jpg", "PNG", false}, {"no-suffix", "PNG", false}, {"text.png", nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = QString::fromStdString(dir + "/" + c.name);
@@ -145,7 +146,7 @@ TEST_F(Pictures, AFileIsReadWhateverItsNameSays)
             f.write("not a picture at all");
         }
         const fw::PicturePtr p = fw::Picture::Open(path.toStdString());
-        if (!c.format) {
+        if (!c.reads) {
             EXPECT_EQ(p, nullptr);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "fuzz/FuzzProgram.h"
 
 #include "catalogue/Mainwin.h"
+#include "framework/Application.h"
 #include "support/ProgramHarness.h"
 
 #include <QApplication>
@@ -42,8 +43,10 @@ void startOnce(int* argc, char*** argv)
         std::fprintf(stderr, "the main window did not open\n");
         std::abort();
     }
-    // the fuzzer ends the process with exit: the program ends first, as it does when it quits
-    std::atexit([] { harness::stop(); });
+    // The fuzzer ends the process with exit, when Qt's own globals may already be gone: only
+    // the application's end runs then (fades, transitions and toolbar items let go), no window
+    // is torn down.
+    std::atexit([] { fw::Application::runEndHooks(); });
 }
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size)
