@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <system_error>
 
 #include <fontconfig/fontconfig.h>
 
@@ -452,12 +453,27 @@ public:
 
 } // namespace
 
+namespace {
+
+// An empty thread when none can be had: the toolkit then sets the fonts up itself.
+std::thread fontSetupThread()
+{
+    try {
+        return std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        return std::thread();
+    }
+}
+
+} // namespace
+
 Runtime::Runtime(int& argc, char** argv)
-    : m_fontSetup([] { FcInit(); })
+    : m_fontSetup(fontSetupThread())
     , m_app(std::make_unique<QApplication>(argc, argv))
 {
     // done before the first window measures a text, so the toolkit finds it loaded
-    m_fontSetup.join();
+    if (m_fontSetup.joinable())
+        m_fontSetup.join();
     QApplication::setStyle(new ProgramStyle);
     QCoreApplication::setApplicationName(QStringLiteral("Lunavelt"));
     QApplication::setQuitOnLastWindowClosed(false);

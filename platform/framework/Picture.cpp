@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <future>
+#include <system_error>
 
 namespace fw {
 
@@ -189,7 +190,12 @@ struct PictureDecode::Job {
 PictureDecode::PictureDecode(const String& nativePath)
     : m_job(std::make_unique<Job>())
 {
-    m_job->pixels = std::async(std::launch::async, decodePicture, nativePath);
+    try {
+        m_job->pixels = std::async(std::launch::async, decodePicture, nativePath);
+    } catch (const std::system_error&) {
+        // no thread to be had: the picture decodes when it is taken
+        m_job->pixels = std::async(std::launch::deferred, decodePicture, nativePath);
+    }
 }
 
 // an abandoned decode is waited for here, so no thread outlives its owner
