@@ -92,8 +92,10 @@ void _Startup()
 {
     _InitFileTypes();
     _NewAppInstance();
-    // the splash shows first: its picture decodes while the main window is built
-    pictures::decodeAhead(lunaveltabout);
+    // the splash shows first: its picture decodes while the main window is built, and the
+    // main window's catalogue and pictures are read meanwhile
+    pictures::decodeAhead({lunaveltabout});
+    Mainwin::prepareAhead();
     _ApplicationAddMenuHandlers();
     _MakeDefaultView();
 }

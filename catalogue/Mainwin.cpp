@@ -367,7 +367,7 @@ void Mainwin::Event_Open()
 
     LoadSettings();
     // the welcome backdrop decodes while the catalogue loads
-    pictures::decodeAhead(isEnglish(checklangage->Text()) ? fondbienvenueEN : fondbienvenueFR);
+    pictures::decodeAhead({isEnglish(checklangage->Text()) ? fondbienvenueEN : fondbienvenueFR});
 
     SearchFieldToolbarItem1->Append(this);
     SearchFieldToolbarItem1->setSearchIcon(true);
@@ -393,21 +393,80 @@ void Mainwin::Event_Open()
     setBackdrop(isEnglish(checklangage->Text()) ? fondbienvenueEN() : fondbienvenueFR());
 }
 
-void Mainwin::LoadSettings()
+Mainwin::StringArray Mainwin::savedSettings()
 {
+    StringArray saved;
     const fw::FolderItem prefs = settingsFile();
     if (prefs.IsValid() && prefs.Exists()) {
         if (auto in = prefs.OpenAsBinaryFile(false)) {
-            // a short file leaves the fields it does not reach as they are
-            if (!in->EOF_())
-                EditField1->setText(in->ReadPString());
-            if (!in->EOF_())
-                checklangage->setText(in->ReadPString());
-            if (!in->EOF_())
-                CheminDownload->setText(in->ReadPString());
+            while (saved.size() < 3 && !in->EOF_())
+                saved.push_back(in->ReadPString());
             (void)in->Close();
         }
     }
+    return saved;
+}
+
+void Mainwin::LoadSettings()
+{
+    // a short file leaves the fields it does not reach as they are
+    const StringArray saved = savedSettings();
+    fw::EditField* const fields[] = {EditField1.get(), checklangage.get(), CheminDownload.get()};
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        fields[i]->setText(saved[i]);
+}
+
+void Mainwin::prepareAhead()
+{
+    const fw::FolderItem catalogue = catalogueFile();
+    if (catalogue.IsValid())
+        catalogue::Catalogue::readAhead(catalogue.NativePath());
+    const StringArray saved = savedSettings();
+    const bool english = saved.size() > 1 && isEnglish(saved[1]);
+    // the backdrop first, the largest; then in the order the window asks for them
+    pictures::decodeAhead({english ? fondbienvenueEN : fondbienvenueFR,
+                           AddFav,
+                           AddFavMask,
+                           addFreeware,
+                           addFreewareMask,
+                           ToolbarPrintMask,
+                           ToolbarPrintBlanc,
+                           BurnMask,
+                           BurnBlanc,
+                           UpdateLunaveltMask,
+                           UpdateLunavelticoneBlanc,
+                           flechepimtessaroMask,
+                           flechepimtessaroBlanc,
+                           fondcadre001,
+                           barre2bas,
+                           TBListFR2,
+                           TBListFR1,
+                           connexionbaseOuiMask,
+                           connexionbaseOuiBlanc,
+                           OSCompatibility,
+                           iconearchitMask,
+                           iconearchitBlanc,
+                           icondownMask,
+                           icondownBlanc,
+                           iconstarMask,
+                           iconestarBlanc,
+                           rondstarMask,
+                           rondstarblanc,
+                           iconeCatMask,
+                           iconeCatBlanc,
+                           It,
+                           FlagMask,
+                           All,
+                           Fr,
+                           En,
+                           PBButtonLeft,
+                           PBButtonLeftMask,
+                           PBButtonMiddle,
+                           PBButtonMiddleMask,
+                           PBButtonRight,
+                           PBButtonRightMask,
+                           OSCompatibilityMask},
+                          2);
 }
 
 void Mainwin::Event_Close()

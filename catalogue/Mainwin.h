@@ -112,6 +112,9 @@ public:
     void LoadFav();
     // The settings file into the fields that hold the settings.
     void LoadSettings();
+    // Starts on worker threads what the window needs when it opens: its catalogue and the
+    // pictures it shows first. Called before the window is built.
+    static void prepareAhead();
     void EnglishMultilingue();
     void FrenchMultilingue();
     void TransitionEN() override;
@@ -197,6 +200,9 @@ public:
     // window's accessor is ::Download().
     // The catalogue read: the bundled file, or the user's copy when that is the newer.
     static fw::FolderItem catalogueFile();
+    // The texts of the settings file in their order (update check, language, downloads
+    // folder); a short file gives fewer.
+    static StringArray savedSettings();
     void Download();
     void checkupdate_Action();
     bool _RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées_Action();

@@ -3,13 +3,17 @@
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 struct Slot {
     fw::PicturePtr picture;
-    std::unique_ptr<fw::PictureDecode> decoding;
+    // where the picture is decoded ahead, and its place there
+    std::shared_ptr<fw::PictureDecodeQueue> decoding;
+    std::size_t decodingIndex = 0;
 };
 
 fw::FolderItem resourcesFolder()
@@ -33,7 +37,7 @@ fw::PicturePtr load(Slot& slot, const char* file, fw::PicturePtr (*mask)())
     if (slot.picture)
         return slot.picture;
     if (slot.decoding) {
-        slot.picture = slot.decoding->take();
+        slot.picture = slot.decoding->take(slot.decodingIndex);
         slot.decoding.reset();
     } else {
         const fw::FolderItem entry = resourceFile(file);
@@ -97,18 +101,31 @@ const char* fileNameOf(const char* itemName)
 
 int itemCount() { return static_cast<int>(sizeof(kEntries) / sizeof(kEntries[0])); }
 
-void decodeAhead(fw::PicturePtr (*accessor)())
+void decodeAhead(std::initializer_list<Accessor> accessors, int workers)
 {
-    for (int i = 0; i < kPictureCount; ++i) {
-        if (kEntries[i].accessor != accessor)
-            continue;
-        Slot& slot = slotOf(static_cast<Index>(i));
-        if (slot.picture || slot.decoding)
-            return;
-        const fw::FolderItem entry = resourceFile(kEntries[i].file);
-        if (entry.IsValid() && entry.Exists())
-            slot.decoding = std::make_unique<fw::PictureDecode>(entry.NativePath());
+    std::vector<Slot*> slots;
+    std::vector<fw::String> paths;
+    for (Accessor accessor : accessors) {
+        for (int i = 0; i < kPictureCount; ++i) {
+            if (kEntries[i].accessor != accessor)
+                continue;
+            Slot& slot = slotOf(static_cast<Index>(i));
+            if (slot.picture || slot.decoding || std::find(slots.begin(), slots.end(), &slot) != slots.end())
+                break;
+            const fw::FolderItem entry = resourceFile(kEntries[i].file);
+            if (entry.IsValid() && entry.Exists()) {
+                slots.push_back(&slot);
+                paths.push_back(entry.NativePath());
+            }
+            break;
+        }
+    }
+    if (slots.empty())
         return;
+    auto queue = std::make_shared<fw::PictureDecodeQueue>(std::move(paths), workers);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i]->decoding = queue;
+        slots[i]->decodingIndex = i;
     }
 }
 

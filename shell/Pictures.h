@@ -2,6 +2,8 @@
 
 #include "framework/Picture.h"
 
+#include <initializer_list>
+
 // The 84 pictures of the bundle, one accessor each. An accessor reads its file from
 // the bundle's Resources folder on first use, keeps the picture for the run and hands
 // the same object to every caller; masked ones draw their mask picture once, on load.
@@ -99,9 +101,11 @@ namespace pictures {
 // File name of an item, for tests and tools.
 const char* fileNameOf(const char* itemName);
 int itemCount();
-// Starts decoding a picture that will be shown soon on a worker thread; its accessor then
-// takes the result instead of reading the file.
-void decodeAhead(fw::PicturePtr (*accessor)());
+using Accessor = fw::PicturePtr (*)();
+// Starts decoding pictures that will be shown soon on worker threads, in the order given; their
+// accessors then take the results instead of reading the files. A picture already loaded or
+// on its way is not decoded again.
+void decodeAhead(std::initializer_list<Accessor> accessors, int workers = 1);
 // Forgets every cached picture (tests only: the program keeps them for the run).
 void resetCacheForTests();
 } // namespace pictures

@@ -6,6 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace catalogue {
 
@@ -152,7 +158,7 @@ void Catalogue::clearColumns()
         *v = std::vector<bool>();
     Mark = std::vector<int32_t>();
     date.clear();
-    m_packed = std::string();
+    m_packed = std::vector<char>();
 }
 
 void Catalogue::clear()
@@ -182,7 +188,103 @@ ReadResult Catalogue::loadBytes(std::string_view bytes)
     return readBlock();
 }
 
+namespace {
+
+// What tells one state of a file from another.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+            modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+bool stampOf(const std::string& path, FileStamp& stamp)
+{
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    return true;
+}
+
+struct ReadAhead {
+    std::string path;
+    FileStamp stamp;
+    Catalogue catalogue;
+    ReadResult result;
+    std::thread worker;
+
+    ~ReadAhead()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+std::unique_ptr<ReadAhead>& pendingRead()
+{
+    static std::unique_ptr<ReadAhead> pending;
+    return pending;
+}
+
+} // namespace
+
+void Catalogue::readAhead(const std::string& path)
+{
+    pendingRead().reset();
+    auto ahead = std::make_unique<ReadAhead>();
+    if (!stampOf(path, ahead->stamp))
+        return;
+    ahead->path = path;
+    ReadAhead* a = ahead.get();
+    try {
+        a->worker = std::thread([a] { a->result = a->catalogue.readFileAt(a->path); });
+    } catch (const std::system_error&) {
+        return; // no thread to be had: the load reads the file itself
+    }
+    pendingRead() = std::move(ahead);
+}
+
+void Catalogue::swapWith(Catalogue& other) noexcept
+{
+    TextColumn* mine[] = {&Binar, &Cat,      &DownLink,   &EnglishDesc, &FrenchDesc, &Icon,   &Names,
+                          &OS,    &Remarque, &ScreenLink, &Size,        &Version,    &WebLink};
+    TextColumn* theirs[] = {&other.Binar, &other.Cat,     &other.DownLink, &other.EnglishDesc, &other.FrenchDesc,
+                            &other.Icon,  &other.Names,   &other.OS,       &other.Remarque,    &other.ScreenLink,
+                            &other.Size,  &other.Version, &other.WebLink};
+    for (std::size_t i = 0; i < std::size(mine); ++i)
+        mine[i]->swap(*theirs[i]);
+    LangAll.swap(other.LangAll);
+    LangEn.swap(other.LangEn);
+    LangFr.swap(other.LangFr);
+    LangIt.swap(other.LangIt);
+    Mark.swap(other.Mark);
+    date.swap(other.date);
+    m_block.swap(other.m_block);
+    m_packed.swap(other.m_packed);
+}
+
 ReadResult Catalogue::load(const std::string& path)
+{
+    if (std::unique_ptr<ReadAhead> ahead = std::move(pendingRead())) {
+        ahead->worker.join();
+        FileStamp now;
+        if (ahead->path == path && stampOf(path, now) && now == ahead->stamp) {
+            swapWith(ahead->catalogue);
+            return ahead->result;
+        }
+        // read ahead from another file, or from one that changed since: dropped here
+    }
+    return readFileAt(path);
+}
+
+ReadResult Catalogue::readFileAt(const std::string& path)
 {
     // the new file goes into the old block's memory: no fresh pages to fault in
     clearColumns();

@@ -29,12 +29,13 @@ public:
     void shrink() { m_items = std::vector<std::string_view>(); }
     void reserve(std::size_t n) { m_items.reserve(n); }
     void push_back(std::string_view s) { m_items.push_back(s); }
+    void swap(TextColumn& other) noexcept { m_items.swap(other.m_items); }
     // Copies the texts to the end of store, whose capacity must already hold them, and views them there.
-    void packInto(std::string& store)
+    void packInto(std::vector<char>& store)
     {
         for (std::string_view& item : m_items) {
             const std::size_t at = store.size();
-            store.append(item);
+            store.insert(store.end(), item.begin(), item.end());
             item = std::string_view(store.data() + at, item.size());
         }
     }
@@ -96,16 +97,24 @@ public:
     void clear();
     std::size_t size() const { return Names.size(); }
 
+    // Starts reading the file on a worker thread, while the caller goes on. The next load of
+    // the same path takes what was read, unless the file changed in between; a load of
+    // another path drops it.
+    static void readAhead(const std::string& path);
+
     // What a file holds, read by the same rules, without keeping it.
     static ReadResult check(const std::string& path, fw::String* date = nullptr);
 
 private:
     void clearColumns();
     ReadResult readBlock();
+    ReadResult readFileAt(const std::string& path);
+    void swapWith(Catalogue& other) noexcept;
 
     ByteBlock m_block;
     // The names and categories again, side by side: the search runs over them on every keystroke.
-    std::string m_packed;
+    // A vector, whose buffer stays where it is when two catalogues swap.
+    std::vector<char> m_packed;
 };
 
 } // namespace catalogue

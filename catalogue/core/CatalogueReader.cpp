@@ -968,6 +968,14 @@ void ByteBlock::release()
     m_mapped = false;
 }
 
+void ByteBlock::swap(ByteBlock& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_mapped, other.m_mapped);
+}
+
 ReaderOutcome readCatalogue(ByteBlock& bytes, CatalogueSink& sink)
 {
     const Encoding e = detect({bytes.data(), bytes.size()});

@@ -34,6 +34,7 @@ public:
     char* resize(std::size_t n);
     void assign(std::string_view bytes);
     void release();
+    void swap(ByteBlock& other) noexcept;
 
 private:
     char* m_data = nullptr;

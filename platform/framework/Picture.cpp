@@ -8,7 +8,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include <future>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 
 namespace fw {
@@ -183,32 +185,102 @@ PicturePtr Picture::Open(const String& nativePath)
     return std::make_shared<Picture>(img);
 }
 
-struct PictureDecode::Job {
-    std::future<QImage> pixels;
+struct PictureDecodeQueue::State {
+    enum class Step { Waiting, Decoding, Done, Taken };
+    struct File {
+        String path;
+        Step step = Step::Waiting;
+        QImage pixels;
+    };
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<File> files;
+    std::size_t next = 0;
+    bool stopping = false;
+
+    // The next file nobody has begun, marked as begun; npos when none is left.
+    std::size_t claimNext()
+    {
+        while (next < files.size() && files[next].step != Step::Waiting)
+            ++next;
+        if (stopping || next == files.size())
+            return std::string::npos;
+        files[next].step = Step::Decoding;
+        return next++;
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (std::size_t i = claimNext(); i != std::string::npos; i = claimNext()) {
+            const String path = files[i].path;
+            lock.unlock();
+            QImage pixels = decodePicture(path);
+            lock.lock();
+            files[i].pixels = std::move(pixels);
+            files[i].step = Step::Done;
+            done.notify_all();
+        }
+    }
 };
 
-PictureDecode::PictureDecode(const String& nativePath)
-    : m_job(std::make_unique<Job>())
+PictureDecodeQueue::PictureDecodeQueue(std::vector<String> nativePaths, int workers)
+    : m_state(std::make_shared<State>())
 {
-    try {
-        m_job->pixels = std::async(std::launch::async, decodePicture, nativePath);
-    } catch (const std::system_error&) {
-        // no thread to be had: the picture decodes when it is taken
-        m_job->pixels = std::async(std::launch::deferred, decodePicture, nativePath);
+    m_state->files.reserve(nativePaths.size());
+    for (String& path : nativePaths)
+        m_state->files.push_back({std::move(path), State::Step::Waiting, QImage()});
+    const int wanted = std::min<int>(std::max(workers, 1), static_cast<int>(m_state->files.size()));
+    for (int i = 0; i < wanted; ++i) {
+        try {
+            m_workers.emplace_back([state = m_state] { state->work(); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: what no worker takes decodes when it is taken
+        }
     }
 }
 
-// an abandoned decode is waited for here, so no thread outlives its owner
-PictureDecode::~PictureDecode() = default;
-
-PicturePtr PictureDecode::take()
+PictureDecodeQueue::~PictureDecodeQueue()
 {
-    if (!m_job->pixels.valid())
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    // no thread outlives its owner
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+std::size_t PictureDecodeQueue::size() const { return m_state->files.size(); }
+
+PicturePtr PictureDecodeQueue::take(std::size_t i)
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    if (i >= m_state->files.size())
         return nullptr;
-    const QImage img = m_job->pixels.get();
-    if (img.isNull())
+    State::File& file = m_state->files[i];
+    QImage pixels;
+    switch (file.step) {
+    case State::Step::Taken:
         return nullptr;
-    return std::make_shared<Picture>(img);
+    case State::Step::Waiting: {
+        file.step = State::Step::Taken;
+        const String path = file.path;
+        lock.unlock();
+        pixels = decodePicture(path);
+        break;
+    }
+    case State::Step::Decoding:
+    case State::Step::Done:
+        m_state->done.wait(lock, [&file] { return file.step == State::Step::Done; });
+        pixels = std::move(file.pixels);
+        file.pixels = QImage();
+        file.step = State::Step::Taken;
+        break;
+    }
+    if (pixels.isNull())
+        return nullptr;
+    return std::make_shared<Picture>(pixels);
 }
 
 PicturePtr NewPicture(int width, int height)

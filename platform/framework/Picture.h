@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -103,20 +105,25 @@ private:
 // A new white picture with 32-bit pixels; null when none can be made (no area, no memory).
 PicturePtr NewPicture(int width, int height);
 
-// A picture file decoded on a worker thread, for a picture that will be shown soon: the
-// decode runs while the caller goes on building its windows.
-class PictureDecode {
+// Picture files decoded on worker threads, for pictures that will be shown soon: the decodes
+// run while the caller goes on building its windows. The workers take the files in the order
+// given; take(i) waits for a worker already on file i, and decodes it on the caller's thread
+// when no worker has reached it yet, so asking early never costs more than decoding.
+class PictureDecodeQueue {
 public:
-    explicit PictureDecode(const String& nativePath);
-    ~PictureDecode();
-    PictureDecode(const PictureDecode&) = delete;
-    PictureDecode& operator=(const PictureDecode&) = delete;
-    // Waits for the decode; null when the file is not a readable picture.
-    PicturePtr take();
+    explicit PictureDecodeQueue(std::vector<String> nativePaths, int workers = 1);
+    // The workers finish the file they are on and stop.
+    ~PictureDecodeQueue();
+    PictureDecodeQueue(const PictureDecodeQueue&) = delete;
+    PictureDecodeQueue& operator=(const PictureDecodeQueue&) = delete;
+    std::size_t size() const;
+    // File i's picture, once: null when it is not a readable picture or was taken before.
+    PicturePtr take(std::size_t i);
 
 private:
-    struct Job;
-    std::unique_ptr<Job> m_job;
+    struct State;
+    std::shared_ptr<State> m_state;
+    std::vector<std::thread> m_workers;
 };
 
 } // namespace fw

@@ -99,10 +99,8 @@ TEST_F(Pictures, APictureDecodedAheadIsTheOneItsAccessorGives)
     const QImage mask = direct->Mask(false)->image();
     pictures::resetCacheForTests();
 
-    for (auto* accessor : {&AddFav, &fondbienvenueFR}) {
-        pictures::decodeAhead(accessor);
-        pictures::decodeAhead(accessor); // a second ask starts nothing new
-    }
+    pictures::decodeAhead({AddFav, fondbienvenueFR});
+    pictures::decodeAhead({fondbienvenueFR, AddFav}); // a second ask starts nothing new
     fw::PicturePtr ahead = AddFav();
     ASSERT_TRUE(ahead && ahead->HasMask());
     EXPECT_EQ(ahead->image(), pixels);
@@ -117,7 +115,7 @@ TEST_F(Pictures, APictureDecodedAheadIsTheOneItsAccessorGives)
 
     // once loaded, asking again decodes nothing: the file may go
     QFile::remove(QString::fromStdString(file("fondbienvenueFR")));
-    pictures::decodeAhead(&fondbienvenueFR);
+    pictures::decodeAhead({fondbienvenueFR});
     EXPECT_EQ(fondbienvenueFR(), backdrop);
 }
 
