@@ -153,3 +153,43 @@ TEST_F(Pictures, AFileIsReadByTheFormatItsNameGives)
         EXPECT_EQ(p->Height(), 5);
     }
 }
+
+// Whatever the order the pictures are asked for, and however far the workers got, each file
+// gives its own pixels once; what is not a picture gives nothing, and untaken decodes end with
+// their queue.
+TEST_F(Pictures, ADecodeQueueGivesEachFileItsOwnPicture)
+{
+    const std::string dir = m_root.path().toStdString() + "/queued";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+    std::vector<fw::String> paths;
+    std::vector<QImage> expected;
+    for (int i = 0; i < 12; ++i) {
+        QImage source(30 + i, 20, QImage::Format_RGB32);
+        source.fill(QColor(10 * i, 120, 255 - 10 * i));
+        paths.push_back(dir + "/p" + std::to_string(i) + (i % 2 ? ".png" : ".bmp"));
+        ASSERT_TRUE(source.save(QString::fromStdString(paths.back())));
+        expected.push_back(source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    paths.push_back(dir + "/missing.png");
+    const std::vector<std::size_t> order{12, 11, 0, 5, 1, 10, 2, 9, 3, 8, 4, 7, 6};
+    for (const int workers : {0, 1, 3}) {
+        SCOPED_TRACE(workers);
+        fw::PictureDecodeQueue queue(paths, workers);
+        ASSERT_EQ(queue.size(), paths.size());
+        for (const std::size_t i : order) {
+            const fw::PicturePtr p = queue.take(i);
+            if (i == 12) {
+                EXPECT_EQ(p, nullptr);
+                continue;
+            }
+            ASSERT_TRUE(p) << i;
+            EXPECT_EQ(p->image(), expected[i]) << i;
+            EXPECT_EQ(queue.take(i), nullptr) << "taken twice: " << i;
+        }
+        EXPECT_EQ(queue.take(paths.size()), nullptr);
+    }
+    for (const int workers : {1, 2}) {
+        fw::PictureDecodeQueue abandoned(paths, workers);
+        EXPECT_TRUE(abandoned.take(paths.size() - 2));
+    }
+}

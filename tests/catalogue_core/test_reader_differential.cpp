@@ -2,6 +2,7 @@
 // failure, for every input of a seed corpus and of files mutated from it.
 
 #include "catalogue/core/Catalogue.h"
+#include "catalogue/core/CatalogueFilter.h"
 #include "catalogue/core/CatalogueReader.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -388,4 +390,70 @@ TEST(CatalogueCore, FilesReadAsTheirBytesWhateverTheBlockHeldBefore)
         EXPECT_EQ(c.date, expected.dates.empty() ? "" : expected.dates.back()) << shown(bytes);
     }
     std::filesystem::remove(path);
+}
+
+// A read ahead stands in for a load only when the load is of the same file, unchanged since:
+// the catalogue then holds what a load of its bytes gives, searchable as one.
+TEST(CatalogueCore, AReadAheadIsTakenOnlyForTheSameUnchangedFile)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lunavelt-ahead-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path first = dir / "first.xml", second = dir / "second.xml";
+    auto write = [](const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    };
+    // short names: the packed search texts fit in a string's own buffer
+    const std::string one = plist("<key>date</key><string>d1</string>" + record("A") + record("B"));
+    const std::string other = plist("<key>date</key><string>d2</string>" + record("Zed") + record("Y") + record("X"));
+    const std::string changed = plist("<key>date</key><string>d3</string>" + record("Changed"));
+    enum Step { Keep, Rewrite, LoadOther, Remove };
+    const struct {
+        const char* what;
+        Step step;
+        std::vector<std::string> names;
+        const char* date;
+    } cases[] = {
+        {"the same file, unchanged", Keep, {"A", "B"}, "d1"},
+        {"the file rewritten after the read began", Rewrite, {"Changed"}, "d3"},
+        {"a load of another file", LoadOther, {"Zed", "Y", "X"}, "d2"},
+        {"the file gone", Remove, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(first, one);
+        write(second, other);
+        catalogue::Catalogue cat;
+        catalogue::Catalogue::readAhead(first.string());
+        std::filesystem::path loaded = first;
+        switch (c.step) {
+        case Keep:
+            break;
+        case Rewrite:
+            write(first, changed);
+            std::filesystem::last_write_time(first, std::filesystem::last_write_time(first) + std::chrono::seconds(2));
+            break;
+        case LoadOther:
+            loaded = second;
+            break;
+        case Remove:
+            std::filesystem::remove(first);
+            break;
+        }
+        const catalogue::ReadResult r = cat.load(loaded.string());
+        EXPECT_EQ(r.parsed, c.step != Remove);
+        EXPECT_EQ(r.records, c.names.size());
+        EXPECT_EQ(cat.Names, c.names);
+        EXPECT_EQ(cat.date, c.date);
+        if (!c.names.empty()) {
+            const catalogue::RowFilter f = catalogue::searchFilter(cat, "Tous", c.names.back());
+            EXPECT_EQ(catalogue::filterRows(cat, f, true), std::vector<fw::String>{c.names.back()});
+        }
+        // the read ahead was used up or dropped: a second load reads the file as it is now
+        write(first, other);
+        EXPECT_EQ(cat.load(first.string()).records, 3u);
+    }
+    std::filesystem::remove_all(dir);
 }
