@@ -1,19 +1,20 @@
 #include "framework/Printing.h"
 
+#include "framework/Application.h"
+#include "framework/PrinterDevice.h"
 #include "framework/System.h"
 #include "framework/Window.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
-#include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <mutex>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace fw {
@@ -26,13 +27,26 @@ QWidget* parentWidget(Window* parent) { return parent ? parent->frameWidget() : 
 
 // Said by the print system, as its own dialogs would.
 void reportJobFailure() { MsgBox("The document could not be printed."); }
+
+// The print plug-in, opened with the first print job; null when it cannot be loaded.
+CreatePrinterDevice printerFactory()
+{
+    static CreatePrinterDevice create = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const String path = Application::plugInsFolder() + "/" + kPrintPlugInFile;
+        // kept open for the run
+        if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            create = reinterpret_cast<CreatePrinterDevice>(dlsym(lib, kCreatePrinterDeviceSymbol));
+    });
+    return create;
+}
 } // namespace
 
 PrinterSetup::PrinterSetup()
-    : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
-    // names the file that "Print to File" proposes
-    m_printer->setDocName(QStringLiteral("Lunavelt"));
+    if (CreatePrinterDevice create = printerFactory())
+        m_device.reset(create());
 }
 
 PrinterSetup::~PrinterSetup() = default;
@@ -41,14 +55,17 @@ bool PrinterSetup::PageSetupDialog(Window* parent)
 {
     if (g_pageSetupHook)
         return g_pageSetupHook(*this);
-    QPageSetupDialog dialog(m_printer.get(), parentWidget(parent));
-    return dialog.exec() == QDialog::Accepted;
+    if (!m_device) {
+        reportJobFailure();
+        return false;
+    }
+    return m_device->pageSetupDialog(parentWidget(parent));
 }
 
 void PrinterSetup::setOutputPDF(const String& nativePath)
 {
-    m_printer->setOutputFileName(QString::fromStdString(nativePath));
-    m_printer->setOutputFormat(nativePath.empty() ? QPrinter::NativeFormat : QPrinter::PdfFormat);
+    if (m_device)
+        m_device->setOutputPDF(nativePath);
 }
 
 PrintGraphics::PrintGraphics(std::unique_ptr<QPainter> painter, int width, int height)
@@ -86,7 +103,7 @@ bool PrintGraphics::finish()
     if (m_pdfTemp.empty())
         return m_result;
     // the setup names the file the user chose, as before the job
-    m_printer->setOutputFileName(QString::fromStdString(m_pdfTarget));
+    m_device->setOutputFileName(m_pdfTarget);
     const QString temp = QString::fromStdString(m_pdfTemp);
     m_result = m_result && pdfComplete(temp) && ::rename(m_pdfTemp.c_str(), m_pdfTarget.c_str()) == 0;
     if (!m_result)
@@ -96,24 +113,21 @@ bool PrintGraphics::finish()
 
 std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* parent)
 {
-    QPrinter* printer = setup.printer();
     if (g_printerHook) {
         if (!g_printerHook(setup))
             return nullptr;
-    } else {
-        QPrintDialog dialog(printer, parentWidget(parent));
-        // one page, drawn whole: nothing to choose but the printer, the copies or a file
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-        if (dialog.exec() != QDialog::Accepted)
-            return nullptr;
+    } else if (setup.m_device && !setup.m_device->printDialog(parentWidget(parent))) {
+        return nullptr;
+    }
+    PrinterDevice* device = setup.m_device.get();
+    if (!device) {
+        reportJobFailure();
+        return nullptr;
     }
     String pdfTarget;
     String pdfTemp;
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-        const QFileInfo target(printer->outputFileName());
+    if (const String pdf = device->outputPDF(); !pdf.empty()) {
+        const QFileInfo target(QString::fromStdString(pdf));
         QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".lunavelt-XXXXXXXX.tmp");
         temp.setAutoRemove(false);
         if (!temp.open()) {
@@ -122,26 +136,28 @@ std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* pa
         }
         pdfTarget = target.absoluteFilePath().toStdString();
         pdfTemp = temp.fileName().toStdString();
-        printer->setOutputFileName(temp.fileName());
+        device->setOutputFileName(pdfTemp);
     }
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(printer)) {
+    if (!painter->begin(device->paintDevice())) {
         if (!pdfTemp.empty()) {
-            printer->setOutputFileName(QString::fromStdString(pdfTarget));
+            device->setOutputFileName(pdfTarget);
             QFile::remove(QString::fromStdString(pdfTemp));
         }
         reportJobFailure();
         return nullptr;
     }
     // the program draws in points, whatever the printer's resolution
-    const double scale = printer->resolution() / 72.0;
+    const double scale = device->resolution() / 72.0;
     painter->scale(scale, scale);
-    const QRectF area = printer->pageRect(QPrinter::Point);
+    double width = 0;
+    double height = 0;
+    device->pageRect(width, height);
     std::unique_ptr<PrintGraphics> g(
-        new PrintGraphics(std::move(painter), static_cast<int>(area.width()), static_cast<int>(area.height())));
+        new PrintGraphics(std::move(painter), static_cast<int>(width), static_cast<int>(height)));
     g->m_pdfTarget = pdfTarget;
     g->m_pdfTemp = pdfTemp;
-    g->m_printer = printer;
+    g->m_device = device;
     return g;
 }
 

@@ -7,10 +7,11 @@
 #include <memory>
 
 class QPainter;
-class QPrinter;
 
 namespace fw {
 
+class PrintGraphics;
+class PrinterDevice;
 class Window;
 
 // The page setup of one print job, starting from the print system's defaults.
@@ -28,10 +29,10 @@ public:
     // dialog does; an empty path goes back to the printer.
     void setOutputPDF(const String& nativePath);
 
-    QPrinter* printer() const { return m_printer.get(); }
-
 private:
-    std::unique_ptr<QPrinter> m_printer;
+    friend std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup&, Window*);
+    // null when the print plug-in cannot be loaded: no dialog shows and no job starts
+    std::unique_ptr<PrinterDevice> m_device;
 };
 
 // The drawing surface of a print job: 72 units per inch, origin at the top-left corner of
@@ -50,7 +51,7 @@ private:
     // A PDF is drawn into a temporary file beside its target, renamed over it only once whole.
     String m_pdfTarget;
     String m_pdfTemp;
-    QPrinter* m_printer = nullptr;
+    PrinterDevice* m_device = nullptr;
     bool m_finished = false;
     bool m_result = true;
 };

@@ -1,15 +1,19 @@
 #include "framework/SMTPSocket.h"
 
+#include "framework/Application.h"
+#include "framework/NetTransport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+
+#include <dlfcn.h>
 
 namespace fw {
 
@@ -19,10 +23,24 @@ int g_defaultTimeout = 60;
 // a reply longer than this is no SMTP reply
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 
-QList<QSslCertificate>& extraCertificates()
+std::vector<String>& extraCertificates()
 {
-    static QList<QSslCertificate> certs;
+    static std::vector<String> certs;
     return certs;
+}
+
+// The network plug-in, opened on the first connection; null when it cannot be loaded.
+CreateNetTransport transportFactory()
+{
+    static CreateNetTransport create = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const String path = Application::plugInsFolder() + "/" + kNetPlugInFile;
+        // kept open for the run
+        if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+            create = reinterpret_cast<CreateNetTransport>(dlsym(lib, kCreateNetTransportSymbol));
+    });
+    return create;
 }
 
 // The name we greet with: the machine's, reduced to what a domain may hold.
@@ -109,14 +127,7 @@ public:
         QObject::connect(&m_idle, &QTimer::timeout, &m_context, [this] { guarded([this] { fail(kErrorTimeout); }); });
     }
 
-    ~Session()
-    {
-        if (m_sock) {
-            QObject::disconnect(m_sock, nullptr, nullptr, nullptr);
-            m_sock->abort();
-            m_sock->deleteLater();
-        }
-    }
+    ~Session() = default;
 
     void detach()
     {
@@ -127,7 +138,7 @@ public:
             m_sock->abort();
     }
 
-    bool connected() const { return m_sock && m_sock->state() == QAbstractSocket::ConnectedState; }
+    bool connected() const { return m_sock && m_sock->isConnected(); }
     bool busy() const { return m_state != Done; }
 
     // Starts from the event loop, so no event is raised inside SendMail.
@@ -155,30 +166,29 @@ private:
             return fail(kErrorInvalidPort);
         if (m_owner->Address.empty())
             return fail(kErrorNameResolution);
-        m_sock = new QSslSocket();
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.addCaCertificates(extraCertificates());
-        m_sock->setSslConfiguration(conf);
-        QObject::connect(m_sock, &QSslSocket::readyRead, &m_context, [this] { guarded([this] { readReplies(); }); });
-        QObject::connect(m_sock, &QSslSocket::bytesWritten, &m_context, [this] { touch(); });
-        QObject::connect(m_sock, &QSslSocket::encryptedBytesWritten, &m_context, [this] { touch(); });
-        QObject::connect(m_sock, &QSslSocket::connected, &m_context, [this] {
+        const CreateNetTransport create = transportFactory();
+        if (!create)
+            return fail(kErrorNoTransport);
+        NetTransport::Events events;
+        events.readyRead = [this] { guarded([this] { readReplies(); }); };
+        events.bytesWritten = [this] { touch(); };
+        events.connected = [this] {
             guarded([this] {
                 m_state = Greeting;
                 touch();
             });
-        });
-        QObject::connect(m_sock, &QSslSocket::encrypted, &m_context, [this] {
+        };
+        events.encrypted = [this] {
             guarded([this] {
                 m_tls = true;
                 send("EHLO " + heloName(), Ehlo);
             });
-        });
-        QObject::connect(m_sock, &QSslSocket::errorOccurred, &m_context,
-                         [this](QAbstractSocket::SocketError e) { guarded([this, e] { socketError(e); }); });
+        };
+        events.error = [this](NetTransport::Failure f) { guarded([this, f] { socketError(f); }); };
+        m_sock.reset(create(extraCertificates(), std::move(events)));
         m_state = Connecting;
         touch();
-        m_sock->connectToHost(QString::fromStdString(m_owner->Address), static_cast<quint16>(m_owner->Port));
+        m_sock->connectToHost(m_owner->Address, static_cast<uint16_t>(m_owner->Port));
     }
 
     void touch()
@@ -187,37 +197,38 @@ private:
             m_idle.start(m_timeout * 1000);
     }
 
+    void put(const QByteArray& bytes) { m_sock->write(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+
     void send(const QByteArray& line, State next)
     {
         m_state = next;
-        m_sock->write(line + "\r\n");
+        put(line + "\r\n");
         touch();
     }
 
-    void socketError(QAbstractSocket::SocketError e)
+    void socketError(NetTransport::Failure f)
     {
         if (m_state == Quitting || m_state == Done)
             return finishQuietly();
-        switch (e) {
-        case QAbstractSocket::ConnectionRefusedError:
+        switch (f) {
+        case NetTransport::Failure::Refused:
             return fail(kErrorConnectionRefused);
-        case QAbstractSocket::HostNotFoundError:
+        case NetTransport::Failure::HostNotFound:
             return fail(kErrorNameResolution);
-        case QAbstractSocket::SocketTimeoutError:
+        case NetTransport::Failure::Timeout:
             return fail(kErrorTimeout);
-        case QAbstractSocket::SslHandshakeFailedError:
-        case QAbstractSocket::SslInternalError:
-        case QAbstractSocket::SslInvalidUserDataError:
+        case NetTransport::Failure::TLS:
             return fail(kErrorTLS);
-        default:
-            return fail(kErrorLostConnection);
+        case NetTransport::Failure::Other:
+            break;
         }
+        fail(kErrorLostConnection);
     }
 
     void readReplies()
     {
         touch();
-        m_buffer += m_sock->readAll();
+        m_buffer += QByteArray::fromStdString(m_sock->readAll());
         for (;;) {
             if (!m_owner || m_state == Done)
                 return;
@@ -309,7 +320,7 @@ private:
             if (source.empty())
                 return fail(kErrorNoMessage);
             m_state = Body;
-            m_sock->write(dotStuffed(source));
+            put(dotStuffed(source));
             touch();
             return;
         }
@@ -387,7 +398,7 @@ private:
         m_current.reset();
         m_state = Done;
         m_idle.stop();
-        m_sock->write("QUIT\r\n");
+        put("QUIT\r\n");
         m_sock->disconnectFromHost();
         if (m_owner->ServerError)
             m_owner->ServerError(code, joined(lines), refused);
@@ -418,7 +429,7 @@ private:
     int m_timeout;
     QObject m_context;
     QTimer m_idle;
-    QSslSocket* m_sock = nullptr;
+    std::unique_ptr<NetTransport> m_sock;
     QByteArray m_buffer;
     std::vector<String> m_lines;
     State m_state = Idle;
@@ -436,10 +447,7 @@ SMTPSocket::~SMTPSocket() { Disconnect(); }
 
 void SMTPSocket::setDefaultTimeout(int seconds) { g_defaultTimeout = seconds; }
 
-void SMTPSocket::addTrustedCertificates(const String& pem)
-{
-    extraCertificates() += QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem);
-}
+void SMTPSocket::addTrustedCertificates(const String& pem) { extraCertificates().push_back(pem); }
 
 void SMTPSocket::clearTrustedCertificates() { extraCertificates().clear(); }
 

@@ -34,6 +34,7 @@ public:
     static constexpr int32_t kErrorTLS = 111;
     static constexpr int32_t kErrorProtocol = 112; // a reply the client cannot read
     static constexpr int32_t kErrorNoMessage = 113; // the message could not be rendered
+    static constexpr int32_t kErrorNoTransport = 114; // the network plug-in could not be loaded
 
     SMTPSocket();
     ~SMTPSocket();

@@ -9,8 +9,12 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -122,6 +126,10 @@ TEST(SingleInstance, ASecondStartKnocksAndGoesAway)
     int knocks = 0;
     auto first = std::make_unique<fw::SingleInstance>();
     ASSERT_TRUE(first->claim(key, [&knocks] { ++knocks; }));
+    struct stat st;
+    ASSERT_EQ(::lstat(fw::SingleInstance::socketPath(key).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u) << "reachable by its owner only";
     for (int i = 1; i <= 2; ++i) {
         fw::SingleInstance second;
         EXPECT_FALSE(second.claim(key, [] {}));
@@ -135,4 +143,46 @@ TEST(SingleInstance, ASecondStartKnocksAndGoesAway)
     first.reset();
     fw::SingleInstance next;
     EXPECT_TRUE(next.claim(key, [] {}));
+}
+
+// What a program that died left at the socket's place: a stale socket is replaced and the key
+// held; what cannot be removed leaves the program running alone rather than not at all.
+TEST(SingleInstance, WhatADeadProgramLeftDoesNotStopTheStart)
+{
+    struct Case {
+        const char* name;
+        bool removable;
+    };
+    const Case cases[] = {{"stale socket", true}, {"folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fw::String key = "/tmp/lunavelt-stale-" + std::to_string(::getpid()) + "-" + c.name;
+        const fw::String path = fw::SingleInstance::socketPath(key);
+        if (c.removable) {
+            // bound and never unlinked, as by a crash
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            ASSERT_LT(path.size(), sizeof addr.sun_path);
+            std::memcpy(addr.sun_path, path.c_str(), path.size());
+            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            ::close(fd);
+        } else {
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        }
+        int knocks = 0;
+        {
+            fw::SingleInstance first;
+            EXPECT_TRUE(first.claim(key, [&knocks] { ++knocks; }));
+            fw::SingleInstance second;
+            EXPECT_EQ(second.claim(key, [] {}), !c.removable);
+            if (c.removable) {
+                EXPECT_TRUE(harness::pumpUntil([&] { return knocks == 1; }));
+            }
+        }
+        struct stat st;
+        EXPECT_EQ(::lstat(path.c_str(), &st) == 0, !c.removable) << "the holder removes its socket as it ends";
+        ::rmdir(path.c_str());
+    }
 }

@@ -1,5 +1,6 @@
 // Every write either replaces its file whole or leaves the old one as it was, and says which.
 
+#include "framework/Application.h"
 #include "framework/FolderItem.h"
 #include "framework/Printing.h"
 #include "framework/Streams.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -180,6 +182,31 @@ TEST(FailedWrites, APrintedPdfReplacesTheEarlierOneOnlyWhenComplete)
         EXPECT_EQ(failing::contents(pdf), earlier);
         EXPECT_EQ(failing::strayFiles(faulty.folder(), {"sheet.pdf", "filler"}), QStringList());
     }
+    setPrinterDialogHook(nullptr);
+    setMsgBoxHook(nullptr);
+}
+
+// Without its print plug-in no job starts: the user hears of it once, the setup dialog
+// answers Cancel and nothing is written.
+TEST(FailedWrites, WithoutThePrintPlugInNoJobStarts)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    Application::setPlugInsFolderOverride(empty.path().toStdString());
+    std::vector<std::string> messages;
+    setMsgBoxHook([&messages](const String& m) { messages.push_back(m); });
+    const std::string pdf = empty.path().toStdString() + "/sheet.pdf";
+    setPrinterDialogHook([pdf](PrinterSetup& setup) {
+        setup.setOutputPDF(pdf);
+        return true;
+    });
+    PrinterSetup setup;
+    EXPECT_FALSE(OpenPrinterDialog(setup));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(setup.PageSetupDialog());
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+    EXPECT_EQ(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     setPrinterDialogHook(nullptr);
     setMsgBoxHook(nullptr);
 }

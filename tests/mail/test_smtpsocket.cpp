@@ -2,12 +2,14 @@
 
 #include "framework/Application.h"
 #include "framework/EmailMessage.h"
+#include "framework/NetTransport.h"
 #include "framework/SMTPSocket.h"
 #include "support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -330,9 +332,12 @@ TEST(SMTPSocket, NoFieldAddsAHeaderOrARecipient)
 // receives nothing, rather than an empty message.
 TEST(SMTPSocket, AMessageThatCannotBeRenderedIsAnErrorNotAnEmptyMail)
 {
-    QTemporaryDir empty;
-    ASSERT_TRUE(empty.isValid());
-    fw::Application::setPlugInsFolderOverride(empty.path().toStdString());
+    // the plug-ins less the MIME one
+    QTemporaryDir plugIns;
+    ASSERT_TRUE(plugIns.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUNAVELT_BUILD_PLUGINS "/") + fw::kNetPlugInFile,
+                            plugIns.filePath(fw::kNetPlugInFile)));
+    fw::Application::setPlugInsFolderOverride(plugIns.path().toStdString());
     SmtpServer server(SmtpServer::Options{});
     Client client(server.port());
     client.send(message());
@@ -340,5 +345,24 @@ TEST(SMTPSocket, AMessageThatCannotBeRenderedIsAnErrorNotAnEmptyMail)
     EXPECT_EQ(client.errors, 1);
     EXPECT_EQ(client.errorCode, fw::SMTPSocket::kErrorNoMessage);
     EXPECT_EQ(client.mailSent, 0);
+    EXPECT_TRUE(server.messages().empty());
+}
+
+// Without its network plug-in no connection can start: an Error from the event loop, as for
+// any connection that fails, and the message stays queued.
+TEST(SMTPSocket, WithoutTheNetworkPlugInTheConnectionFails)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    fw::Application::setPlugInsFolderOverride(empty.path().toStdString());
+    SmtpServer server(SmtpServer::Options{});
+    Client client(server.port());
+    client.send(message());
+    EXPECT_FALSE(client.done()) << "no event inside SendMail";
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    EXPECT_EQ(client.errors, 1);
+    EXPECT_EQ(client.errorCode, fw::SMTPSocket::kErrorNoTransport);
+    EXPECT_EQ(client.socket.Messages.size(), 1u);
+    EXPECT_FALSE(client.socket.busy());
     EXPECT_TRUE(server.messages().empty());
 }
