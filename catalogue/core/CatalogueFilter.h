@@ -2,6 +2,7 @@
 
 #include "catalogue/core/Catalogue.h"
 
+#include <string_view>
 #include <vector>
 
 namespace catalogue {
@@ -20,6 +21,7 @@ RowFilter searchFilter(const Catalogue& c, const fw::String& category, const fw:
 
 // The names of the rows, in catalogue order. With only A, `searching` says whether a is sought
 // inside the A text or matched whole; with both, A is matched whole and b sought inside B.
-std::vector<fw::String> filterRows(const Catalogue& c, const RowFilter& f, bool searching);
+// The views point into the catalogue: use them before it loads again.
+std::vector<std::string_view> filterRows(const Catalogue& c, const RowFilter& f, bool searching);
 
 } // namespace catalogue

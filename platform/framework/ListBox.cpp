@@ -14,34 +14,49 @@ namespace fw {
 
 QFont makeFont(const String& name, double size, bool bold, bool italic, bool underline);
 
-// Row texts in one flat array; further columns only once a cell beyond the first is set.
+// Column 0 of every row in one character buffer, row i at chars[starts[i], starts[i + 1]), so a
+// reset of tens of thousands of rows is two copies instead of a string per row, and a reset to no
+// more bytes than before allocates nothing. Further columns only once a cell beyond the first is set.
 class ListModel : public QAbstractListModel {
 public:
-    std::vector<String> text;
+    std::vector<char> chars;
+    std::vector<std::size_t> starts{0};
     std::vector<std::vector<String>> more; // columns 1.., empty or one entry per row
 
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(text.size());
-    }
+    std::size_t size() const { return starts.size() - 1; }
+    std::string_view row(std::size_t r) const { return {chars.data() + starts[r], starts[r + 1] - starts[r]}; }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(text.size()))
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(size()))
             return QVariant();
-        return QString::fromStdString(text[static_cast<std::size_t>(index.row())]);
+        const std::string_view t = row(static_cast<std::size_t>(index.row()));
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
-    void reset(std::vector<String> rows)
+    // Copies the texts: the views may point into a catalogue that is freed later.
+    void reset(const std::vector<std::string_view>& rows)
     {
         beginResetModel();
-        text = std::move(rows);
+        std::size_t total = 0;
+        for (std::string_view t : rows)
+            total += t.size();
+        chars.clear();
+        chars.reserve(total);
+        starts.resize(rows.size() + 1);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            chars.insert(chars.end(), rows[r].begin(), rows[r].end());
+            starts[r + 1] = chars.size();
+        }
         more.clear();
         endResetModel();
     }
     void append(const String& t)
     {
-        const int n = static_cast<int>(text.size());
+        const int n = static_cast<int>(size());
         beginInsertRows(QModelIndex(), n, n);
-        text.push_back(t);
+        chars.insert(chars.end(), t.begin(), t.end());
+        starts.push_back(chars.size());
         if (!more.empty())
             more.emplace_back();
         endInsertRows();
@@ -49,10 +64,21 @@ public:
     void removeAt(int row)
     {
         beginRemoveRows(QModelIndex(), row, row);
-        text.erase(text.begin() + row);
+        replaceText(static_cast<std::size_t>(row), {});
+        starts.erase(starts.begin() + row + 1);
         if (!more.empty())
             more.erase(more.begin() + row);
         endRemoveRows();
+    }
+    // Puts t in place of row r's text and moves the rows after it.
+    void replaceText(std::size_t r, std::string_view t)
+    {
+        const std::size_t from = starts[r];
+        const std::size_t to = starts[r + 1];
+        chars.erase(chars.begin() + static_cast<std::ptrdiff_t>(from), chars.begin() + static_cast<std::ptrdiff_t>(to));
+        chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(from), t.begin(), t.end());
+        for (std::size_t i = r + 1; i < starts.size(); ++i)
+            starts[i] = starts[i] - (to - from) + t.size();
     }
     void changed(int row) { emit dataChanged(index(row), index(row)); }
 };
@@ -194,11 +220,11 @@ void ListBox::selectionChangedByUser(int row)
 
 void ListBox::AddRow(const String& text) { m_model->append(text); }
 
-void ListBox::SetRows(std::vector<String> rows)
+void ListBox::SetRows(const std::vector<std::string_view>& rows)
 {
     auto* view = static_cast<QListView*>(widget());
     const QSignalBlocker block(view->selectionModel());
-    m_model->reset(std::move(rows));
+    m_model->reset(rows);
     m_index = -1;
 }
 
@@ -230,7 +256,7 @@ void ListBox::RemoveRow(int row)
         --m_index;
 }
 
-int ListBox::ListCount() const { return static_cast<int>(m_model->text.size()); }
+int ListBox::ListCount() const { return static_cast<int>(m_model->size()); }
 
 String ListBox::List(int row) const { return Cell(row, 0); }
 
@@ -240,7 +266,7 @@ String ListBox::Cell(int row, int column) const
         return String();
     const auto r = static_cast<std::size_t>(row);
     if (column == 0)
-        return m_model->text[r];
+        return String(m_model->row(r));
     if (m_model->more.empty())
         return String();
     const auto& cells = m_model->more[r];
@@ -254,10 +280,10 @@ void ListBox::setCell(int row, int column, const String& text)
         return;
     const auto r = static_cast<std::size_t>(row);
     if (column == 0) {
-        m_model->text[r] = text;
+        m_model->replaceText(r, text);
     } else {
         if (m_model->more.empty())
-            m_model->more.resize(m_model->text.size());
+            m_model->more.resize(m_model->size());
         auto& cells = m_model->more[r];
         const auto c = static_cast<std::size_t>(column - 1);
         if (cells.size() <= c)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace fw {
@@ -17,8 +18,9 @@ public:
     ~ListBox() override;
 
     void AddRow(const String& text);
-    // Replaces every row at once: one model reset, no work per row in the view.
-    void SetRows(std::vector<String> rows);
+    // Replaces every row at once: one model reset, no work per row in the view. The texts are
+    // copied, so the views need to live only for the call.
+    void SetRows(const std::vector<std::string_view>& rows);
     void DeleteAllRows();
     void RemoveRow(int row);
     int ListCount() const;

@@ -449,7 +449,7 @@ TEST(CatalogueCore, AReadAheadIsTakenOnlyForTheSameUnchangedFile)
         EXPECT_EQ(cat.date, c.date);
         if (!c.names.empty()) {
             const catalogue::RowFilter f = catalogue::searchFilter(cat, "Tous", c.names.back());
-            EXPECT_EQ(catalogue::filterRows(cat, f, true), std::vector<fw::String>{c.names.back()});
+            EXPECT_EQ(catalogue::filterRows(cat, f, true), std::vector<std::string_view>{c.names.back()});
         }
         // the read ahead was used up or dropped: a second load reads the file as it is now
         write(first, other);
