@@ -1,5 +1,6 @@
 #include "framework/Picture.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -185,6 +186,39 @@ PicturePtr Picture::Open(const String& nativePath)
     return std::make_shared<Picture>(img);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUNAVELT_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUNAVELT_LEAK_CHECKED 1
+#endif
+
+#if LUNAVELT_LEAK_CHECKED
+namespace {
+
+// Under the leak checker only: the image plug-ins the files need are loaded on this thread, so
+// no worker opens a library. clang 14's leak checker crashes at exit when a library was opened
+// on a thread that ended before another library was opened.
+void loadDecodersHere(const std::vector<String>& nativePaths)
+{
+    std::vector<QByteArray> formats;
+    for (const String& path : nativePaths) {
+        const QByteArray suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower().toLatin1();
+        if (suffix.isEmpty() || std::find(formats.begin(), formats.end(), suffix) != formats.end())
+            continue;
+        formats.push_back(suffix);
+        QBuffer empty;
+        QImageReader reader(&empty, suffix);
+        reader.setAutoDetectImageFormat(false);
+        (void)reader.canRead();
+    }
+}
+
+} // namespace
+#endif
+
 struct PictureDecodeQueue::State {
     enum class Step { Waiting, Decoding, Done, Taken };
     struct File {
@@ -228,6 +262,9 @@ PictureDecodeQueue::PictureDecodeQueue(std::vector<String> nativePaths, int work
     : m_state(std::make_shared<State>())
 {
     m_state->files.reserve(nativePaths.size());
+#if LUNAVELT_LEAK_CHECKED
+    loadDecodersHere(nativePaths);
+#endif
     for (String& path : nativePaths)
         m_state->files.push_back({std::move(path), State::Step::Waiting, QImage()});
     const int wanted = std::min<int>(std::max(workers, 1), static_cast<int>(m_state->files.size()));
