@@ -2,10 +2,12 @@
 
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
+#include "framework/PrinterDevice.h"
 #include "framework/Printing.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "support/FailingWrites.h"
+#include "support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,8 @@ TEST(FailedWrites, APrintedPdfReplacesTheEarlierOneOnlyWhenComplete)
 // answers Cancel and nothing is written.
 TEST(FailedWrites, WithoutThePrintPlugInNoJobStarts)
 {
+    if (harness::plugInLoaded(kPrintPlugInFile))
+        GTEST_SKIP() << "an earlier case of this process loaded the print plug-in";
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
     Application::setPlugInsFolderOverride(empty.path().toStdString());

@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/EmailMessage.h"
+#include "framework/MimeDocument.h"
 #include "framework/NetTransport.h"
 #include "framework/SMTPSocket.h"
 #include "support/ProgramHarness.h"
@@ -332,6 +333,8 @@ TEST(SMTPSocket, NoFieldAddsAHeaderOrARecipient)
 // receives nothing, rather than an empty message.
 TEST(SMTPSocket, AMessageThatCannotBeRenderedIsAnErrorNotAnEmptyMail)
 {
+    if (harness::plugInLoaded(fw::kMimePlugInFile))
+        GTEST_SKIP() << "an earlier case of this process loaded the MIME plug-in";
     // the plug-ins less the MIME one
     QTemporaryDir plugIns;
     ASSERT_TRUE(plugIns.isValid());
@@ -352,6 +355,8 @@ TEST(SMTPSocket, AMessageThatCannotBeRenderedIsAnErrorNotAnEmptyMail)
 // any connection that fails, and the message stays queued.
 TEST(SMTPSocket, WithoutTheNetworkPlugInTheConnectionFails)
 {
+    if (harness::plugInLoaded(fw::kNetPlugInFile))
+        GTEST_SKIP() << "an earlier case of this process loaded the network plug-in";
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
     fw::Application::setPlugInsFolderOverride(empty.path().toStdString());

@@ -1,5 +1,7 @@
 #include "support/ProgramHarness.h"
 
+#include <dlfcn.h>
+
 #include "app/App.h"
 #include "components/AnimationCore.h"
 #include "framework/Application.h"
@@ -138,6 +140,15 @@ void processEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+bool plugInLoaded(const char* fileName)
+{
+    const std::string path = std::string(LUNAVELT_BUILD_PLUGINS) + "/" + fileName;
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (lib)
+        dlclose(lib); // only the reference just taken
+    return lib != nullptr;
 }
 
 } // namespace harness

@@ -23,5 +23,8 @@ bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
 void pumpFor(int ms);
 // Runs what is already queued (posted events, zero timers, deferred deletes) without waiting.
 void processEvents();
+// Whether this process already opened the build's plug-in of that file name: a plug-in stays
+// open once loaded, so a case about its absence can only run in a process of its own.
+bool plugInLoaded(const char* fileName);
 
 } // namespace harness
