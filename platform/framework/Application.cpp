@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <system_error>
 
 #include <fontconfig/fontconfig.h>
@@ -96,6 +97,13 @@ String Application::plugInsFolder()
 }
 
 void Application::setPlugInsFolderOverride(const String& nativePath) { g_plugInsOverride = nativePath; }
+
+void* Application::plugInSymbol(const char* fileName, const char* symbol)
+{
+    const String path = plugInsFolder() + "/" + fileName;
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return lib ? dlsym(lib, symbol) : nullptr;
+}
 
 void Application::AddMenuHandler(const String& itemName, std::function<bool()> handler)
 {

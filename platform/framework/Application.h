@@ -37,6 +37,9 @@ public:
     // The bundle's PlugIns folder, beside MacOS; a program run from outside a bundle (a test)
     // names it.
     static String plugInsFolder();
+    // A symbol of one of the bundle's plug-ins, the plug-in opened on first use and kept open
+    // for the run; null when the plug-in or the symbol cannot be had.
+    static void* plugInSymbol(const char* fileName, const char* symbol);
     static void setPlugInsFolderOverride(const String& nativePath);
 
     // Handlers keyed by menu item Name; a handler returns true when it handled the command.

@@ -4,11 +4,8 @@
 #include "framework/MimeDocument.h"
 #include "framework/Streams.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 namespace fw {
 
@@ -17,15 +14,9 @@ namespace {
 // The MIME plug-in, opened on the first message; null when it cannot be loaded.
 ComposeMime mimeComposer()
 {
-    static ComposeMime compose = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const String path = Application::plugInsFolder() + "/" + kMimePlugInFile;
-        // kept open for the run
-        if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            compose = reinterpret_cast<ComposeMime>(dlsym(lib, kComposeMimeSymbol));
-    });
-    return compose;
+    static const auto found =
+        reinterpret_cast<ComposeMime>(Application::plugInSymbol(kMimePlugInFile, kComposeMimeSymbol));
+    return found;
 }
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }

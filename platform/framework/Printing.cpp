@@ -12,9 +12,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-#include <mutex>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 namespace fw {
@@ -31,15 +29,9 @@ void reportJobFailure() { MsgBox("The document could not be printed."); }
 // The print plug-in, opened with the first print job; null when it cannot be loaded.
 CreatePrinterDevice printerFactory()
 {
-    static CreatePrinterDevice create = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const String path = Application::plugInsFolder() + "/" + kPrintPlugInFile;
-        // kept open for the run
-        if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            create = reinterpret_cast<CreatePrinterDevice>(dlsym(lib, kCreatePrinterDeviceSymbol));
-    });
-    return create;
+    static const auto found =
+        reinterpret_cast<CreatePrinterDevice>(Application::plugInSymbol(kPrintPlugInFile, kCreatePrinterDeviceSymbol));
+    return found;
 }
 } // namespace
 

@@ -11,9 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
-
-#include <dlfcn.h>
 
 namespace fw {
 
@@ -32,15 +29,9 @@ std::vector<String>& extraCertificates()
 // The network plug-in, opened on the first connection; null when it cannot be loaded.
 CreateNetTransport transportFactory()
 {
-    static CreateNetTransport create = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const String path = Application::plugInsFolder() + "/" + kNetPlugInFile;
-        // kept open for the run
-        if (void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-            create = reinterpret_cast<CreateNetTransport>(dlsym(lib, kCreateNetTransportSymbol));
-    });
-    return create;
+    static const auto found =
+        reinterpret_cast<CreateNetTransport>(Application::plugInSymbol(kNetPlugInFile, kCreateNetTransportSymbol));
+    return found;
 }
 
 // The name we greet with: the machine's, reduced to what a domain may hold.
