@@ -366,8 +366,6 @@ void Mainwin::Event_Open()
     }
 
     LoadSettings();
-    // the welcome backdrop decodes while the catalogue loads
-    pictures::decodeAhead({isEnglish(checklangage->Text()) ? fondbienvenueEN : fondbienvenueFR});
 
     SearchFieldToolbarItem1->Append(this);
     SearchFieldToolbarItem1->setSearchIcon(true);

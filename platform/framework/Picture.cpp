@@ -259,7 +259,7 @@ struct PictureDecodeQueue::State {
 };
 
 PictureDecodeQueue::PictureDecodeQueue(std::vector<String> nativePaths, int workers)
-    : m_state(std::make_shared<State>())
+    : m_state(std::make_unique<State>())
 {
     m_state->files.reserve(nativePaths.size());
 #if LUNAVELT_LEAK_CHECKED
@@ -267,10 +267,11 @@ PictureDecodeQueue::PictureDecodeQueue(std::vector<String> nativePaths, int work
 #endif
     for (String& path : nativePaths)
         m_state->files.push_back({std::move(path), State::Step::Waiting, QImage()});
-    const int wanted = std::min<int>(std::max(workers, 1), static_cast<int>(m_state->files.size()));
+    const int wanted = std::min<int>(std::max(workers, 0), static_cast<int>(m_state->files.size()));
     for (int i = 0; i < wanted; ++i) {
         try {
-            m_workers.emplace_back([state = m_state] { state->work(); });
+            // the workers end before the state: the destructor joins them
+            m_workers.emplace_back([state = m_state.get()] { state->work(); });
         } catch (const std::system_error&) {
             break; // no thread to be had: what no worker takes decodes when it is taken
         }

@@ -108,7 +108,8 @@ PicturePtr NewPicture(int width, int height);
 // Picture files decoded on worker threads, for pictures that will be shown soon: the decodes
 // run while the caller goes on building its windows. The workers take the files in the order
 // given; take(i) waits for a worker already on file i, and decodes it on the caller's thread
-// when no worker has reached it yet, so asking early never costs more than decoding.
+// when no worker has reached it yet, so asking early never costs more than decoding. With no
+// worker every file decodes when it is taken.
 class PictureDecodeQueue {
 public:
     explicit PictureDecodeQueue(std::vector<String> nativePaths, int workers = 1);
@@ -122,7 +123,7 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> m_state;
+    std::unique_ptr<State> m_state;
     std::vector<std::thread> m_workers;
 };
 
