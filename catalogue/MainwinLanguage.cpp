@@ -33,10 +33,16 @@ void Transition(fw::Window* w, int type, int option)
 void Mainwin::checklangage_TextChange()
 {
     Timer3->setMode(1);
-    if (isEnglish(checklangage->Text()))
+    const bool english = isEnglish(checklangage->Text());
+    if (english)
         EnglishMultilingue();
     else
         FrenchMultilingue();
+    // a language chosen after the window opened (the welcome assistant) reaches the welcome
+    // picture, until a record replaces it
+    const fw::PicturePtr shown = Backdrop();
+    if (shown && (shown == fondbienvenueEN() || shown == fondbienvenueFR()))
+        setBackdrop(english ? fondbienvenueEN() : fondbienvenueFR());
 }
 
 void Mainwin::Timer2_Action()

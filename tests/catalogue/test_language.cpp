@@ -10,6 +10,7 @@
 #include "framework/Timer.h"
 #include "kit/Transition.h"
 #include "shell/MenuBars.h"
+#include "shell/Pictures.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -155,6 +156,30 @@ TEST_F(Language, EveryWriteRelabelsTheWindowAndSwapsTheBar)
     w->checklangage->setText("French");
     w->checklangage->setText("English");
     EXPECT_EQ(fw::Application::instance()->MenuBar(), en);
+}
+
+// A language chosen once the window is open (the first run's assistant) reaches the welcome
+// picture while no record is shown; a shown record keeps its backdrop.
+TEST_F(Language, AChosenLanguageReachesTheWelcomePicture)
+{
+    writeSettings(kFrench);
+    startProgram();
+    class Mainwin* w = Mainwin();
+    ASSERT_EQ(w->Backdrop(), fondbienvenueFR());
+    const struct {
+        const char* language;
+        fw::PicturePtr (*welcome)();
+    } steps[] = {{"English", fondbienvenueEN}, {"French", fondbienvenueFR}, {"ENGLISH", fondbienvenueEN}};
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.language);
+        w->checklangage->setText(c.language);
+        EXPECT_EQ(w->Backdrop(), c.welcome());
+    }
+    selectRecord(w->ListBox1->List(0));
+    const fw::PicturePtr record = w->Backdrop();
+    ASSERT_NE(record, fondbienvenueEN());
+    w->checklangage->setText("French");
+    EXPECT_EQ(w->Backdrop(), record);
 }
 
 TEST_F(Language, EachWriteSchedulesTheSettingsEvenForTheSameLanguage)
