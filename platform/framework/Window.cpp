@@ -568,15 +568,25 @@ bool Window::paintNow(int maxMs)
         QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
     QElapsedTimer waited;
     waited.start();
-    while (!d->frame->testAttribute(Qt::WA_Mapped) || !d->frame->windowHandle() ||
-           !d->frame->windowHandle()->isExposed()) {
+    const auto exposed = [this] {
+        return d->frame->testAttribute(Qt::WA_Mapped) && d->frame->windowHandle() &&
+            d->frame->windowHandle()->isExposed();
+    };
+    if (exposed()) {
+        // painted and flushed to the display now, before the caller blocks
+        d->frame->repaint();
+        return true;
+    }
+    for (;;) {
+        QCoreApplication::processEvents(windowSystemOnly);
+        if (exposed())
+            break;
         if (waited.elapsed() >= maxMs || !isOnScreen())
             return false;
-        QCoreApplication::processEvents(windowSystemOnly);
         QThread::msleep(1);
     }
-    // painted and flushed to the display now, before the caller blocks
-    d->frame->repaint();
+    // the first exposure painted and flushed the whole window; a second paint would wait
+    // for the display to finish taking the first
     return true;
 }
 
