@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -463,25 +464,32 @@ public:
 
 namespace {
 
-// An empty thread when none can be had: the toolkit then sets the fonts up itself.
-std::thread fontSetupThread()
+// An empty thread when none can be had: the caller's thread then does the work when it
+// first needs it.
+std::thread sideThread(void (*work)())
 {
     try {
-        return std::thread([] { FcInit(); });
+        return std::thread(work);
     } catch (const std::system_error&) {
         return std::thread();
     }
 }
 
+void joinIfRunning(std::thread& t)
+{
+    if (t.joinable())
+        t.join();
+}
+
 } // namespace
 
 Runtime::Runtime(int& argc, char** argv)
-    : m_fontSetup(fontSetupThread())
+    : m_fontSetup(sideThread([] { FcInit(); }))
     , m_app(std::make_unique<QApplication>(argc, argv))
+    , m_busSetup(sideThread([] { (void)QDBusConnection::sessionBus(); }))
 {
     // done before the first window measures a text, so the toolkit finds it loaded
-    if (m_fontSetup.joinable())
-        m_fontSetup.join();
+    joinIfRunning(m_fontSetup);
     QApplication::setStyle(new ProgramStyle);
     QCoreApplication::setApplicationName(QStringLiteral("Lunavelt"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -489,6 +497,7 @@ Runtime::Runtime(int& argc, char** argv)
 
 Runtime::~Runtime()
 {
+    joinIfRunning(m_busSetup);
     // what lives until the application ends lets go while Qt is still there
     delete Application::instance();
 }
@@ -498,6 +507,7 @@ void Runtime::Start(const std::function<void()>& startup)
     startup();
     if (Application* app = Application::instance())
         app->start();
+    joinIfRunning(m_busSetup);
 }
 
 int Runtime::Run(const std::function<void()>& startup)

@@ -125,6 +125,9 @@ private:
     // the font configuration loads on a second core while the toolkit starts
     std::thread m_fontSetup;
     std::unique_ptr<QApplication> m_app;
+    // the session bus, which the accessibility bridge asks for when the first window is
+    // built, is reached meanwhile on another core
+    std::thread m_busSetup;
 };
 
 } // namespace fw
