@@ -27,6 +27,13 @@ public:
     std::string_view row(std::size_t r) const { return {chars.data() + starts[r], starts[r + 1] - starts[r]}; }
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(size()); }
+    // The view asks for every row's index when it lays the rows out: no virtual calls per row.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override
+    {
+        if (row < 0 || row >= static_cast<int>(size()) || column != 0 || parent.isValid())
+            return QModelIndex();
+        return createIndex(row, column);
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= static_cast<int>(size()))

@@ -146,4 +146,29 @@ TEST_F(ListBoxRows, RowsOutliveTheTextsTheyWereSetFrom)
     }
 }
 
+// The view asks the model for an index of every row; one beyond the rows is none.
+TEST_F(ListBoxRows, TheViewIsGivenIndexesOnlyWithinTheRows)
+{
+    list().SetRows({"Alpha", "Beta", "Gamma"});
+    const QAbstractItemModel* model = static_cast<QListView*>(list().widget())->model();
+    const QModelIndex inside = model->index(2, 0);
+    ASSERT_TRUE(inside.isValid());
+    EXPECT_EQ(inside.row(), 2);
+    EXPECT_EQ(model->data(inside).toString().toStdString(), "Gamma");
+    struct Outside {
+        const char* what;
+        int row, column;
+        QModelIndex parent;
+    } const outside[] = {
+        {"before the first row", -1, 0, {}},
+        {"after the last row", 3, 0, {}},
+        {"a second column", 0, 1, {}},
+        {"under a row", 0, 0, inside},
+    };
+    for (const Outside& o : outside)
+        EXPECT_FALSE(model->index(o.row, o.column, o.parent).isValid()) << o.what;
+    list().DeleteAllRows();
+    EXPECT_FALSE(model->index(0, 0).isValid()) << "an emptied list";
+}
+
 } // namespace
