@@ -173,6 +173,9 @@ void Control::attach(QWidget* widget)
     m_widgetAlive = widget;
     if (m_window && widget) {
         widget->setParent(m_window->contentWidget());
+        // placed before it shows: a widget shown unplaced is first sized to fit its text, work
+        // the control's bounds then undo
+        widget->setGeometry(m_left, m_top, m_width, m_height);
         widget->show();
     }
 }
@@ -679,10 +682,42 @@ void PagePanel::updateShown()
 
 // PopupMenu
 
+namespace {
+// The list that drops down is built when it first opens: a font given before then would build it
+// at once, for every menu of a window that is only being made.
+class ComboBox : public QComboBox {
+public:
+    void showPopup() override
+    {
+        if (m_fontPending) {
+            m_fontPending = false;
+            QEvent change(QEvent::FontChange);
+            QComboBox::changeEvent(&change);
+        }
+        QComboBox::showPopup();
+    }
+
+protected:
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange && !findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+            m_fontPending = true;
+            QWidget::changeEvent(e);
+            updateGeometry();
+            return;
+        }
+        QComboBox::changeEvent(e);
+    }
+
+private:
+    bool m_fontPending = false;
+};
+} // namespace
+
 PopupMenu::PopupMenu(Window* owner)
     : Control(owner)
 {
-    auto* c = new QComboBox();
+    auto* c = new ComboBox();
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this](int index) {
         m_index = index;
         if (Change)
