@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -116,11 +115,9 @@ private:
         const std::size_t guess = size / read * kSample + size % read * kSample / read;
         // no record is shorter than this, whatever the first ones were
         const std::size_t n = std::min(guess + guess / 32 + 1, size / kShortestRecord);
-        for (TextColumn* c :
-             {&m_c.Binar, &m_c.Cat, &m_c.DownLink, &m_c.EnglishDesc, &m_c.FrenchDesc, &m_c.Icon, &m_c.Names, &m_c.OS,
-              &m_c.Remarque, &m_c.ScreenLink, &m_c.Size, &m_c.Version, &m_c.WebLink})
+        for (TextColumn* c : m_c.textColumns())
             c->reserve(n);
-        for (std::vector<bool>* v : {&m_c.LangAll, &m_c.LangEn, &m_c.LangFr, &m_c.LangIt})
+        for (std::vector<bool>* v : m_c.languageColumns())
             v->reserve(n);
         m_c.Mark.reserve(n);
     }
@@ -151,10 +148,9 @@ ReadResult result(const ReaderOutcome& o, const fw::String& date, std::size_t re
 
 void Catalogue::clearColumns()
 {
-    for (TextColumn* c : {&Binar, &Cat, &DownLink, &EnglishDesc, &FrenchDesc, &Icon, &Names, &OS, &Remarque,
-                          &ScreenLink, &Size, &Version, &WebLink})
+    for (TextColumn* c : textColumns())
         c->shrink();
-    for (std::vector<bool>* v : {&LangAll, &LangEn, &LangFr, &LangIt})
+    for (std::vector<bool>* v : languageColumns())
         *v = std::vector<bool>();
     Mark = std::vector<int32_t>();
     date.clear();
@@ -253,17 +249,14 @@ void Catalogue::readAhead(const std::string& path)
 
 void Catalogue::swapWith(Catalogue& other) noexcept
 {
-    TextColumn* mine[] = {&Binar, &Cat,      &DownLink,   &EnglishDesc, &FrenchDesc, &Icon,   &Names,
-                          &OS,    &Remarque, &ScreenLink, &Size,        &Version,    &WebLink};
-    TextColumn* theirs[] = {&other.Binar, &other.Cat,     &other.DownLink, &other.EnglishDesc, &other.FrenchDesc,
-                            &other.Icon,  &other.Names,   &other.OS,       &other.Remarque,    &other.ScreenLink,
-                            &other.Size,  &other.Version, &other.WebLink};
-    for (std::size_t i = 0; i < std::size(mine); ++i)
+    const auto mine = textColumns();
+    const auto theirs = other.textColumns();
+    for (std::size_t i = 0; i < mine.size(); ++i)
         mine[i]->swap(*theirs[i]);
-    LangAll.swap(other.LangAll);
-    LangEn.swap(other.LangEn);
-    LangFr.swap(other.LangFr);
-    LangIt.swap(other.LangIt);
+    const auto myLanguages = languageColumns();
+    const auto theirLanguages = other.languageColumns();
+    for (std::size_t i = 0; i < myLanguages.size(); ++i)
+        myLanguages[i]->swap(*theirLanguages[i]);
     Mark.swap(other.Mark);
     date.swap(other.date);
     m_block.swap(other.m_block);

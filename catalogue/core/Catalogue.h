@@ -3,6 +3,7 @@
 #include "catalogue/core/CatalogueReader.h"
 #include "framework/Text.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -96,6 +97,13 @@ public:
     ReadResult loadBytes(std::string_view bytes);
     void clear();
     std::size_t size() const { return Names.size(); }
+    // The text columns and the language flags, for what is done to each of them alike.
+    std::array<TextColumn*, 13> textColumns()
+    {
+        return {&Binar, &Cat,      &DownLink,   &EnglishDesc, &FrenchDesc, &Icon,   &Names,
+                &OS,    &Remarque, &ScreenLink, &Size,        &Version,    &WebLink};
+    }
+    std::array<std::vector<bool>*, 4> languageColumns() { return {&LangAll, &LangEn, &LangFr, &LangIt}; }
 
     // Starts reading the file on a worker thread, while the caller goes on. The next load of
     // the same path takes what was read, unless the file changed in between; a load of
