@@ -300,7 +300,11 @@ protected:
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(box.width());
-                lines << paragraph.mid(line.textStart(), line.textLength());
+                // the space a line breaks at stays with the line but takes no room in the box
+                QString text = paragraph.mid(line.textStart(), line.textLength());
+                while (text.endsWith(QLatin1Char(' ')))
+                    text.chop(1);
+                lines << text;
             }
             layout.endLayout();
         }
