@@ -6,7 +6,6 @@
 
 #include "framework/Application.h"
 #include "framework/System.h"
-#include "framework/Xml.h"
 #include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
 

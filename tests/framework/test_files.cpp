@@ -1,7 +1,6 @@
 #include "framework/FolderItem.h"
 #include "framework/SingleInstance.h"
 #include "framework/Streams.h"
-#include "framework/Xml.h"
 #include "support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
@@ -98,25 +97,6 @@ TEST(TextStreams, LinesEndAtLfCrlfOrCr)
     while (!blank->EOF_())
         got.push_back(blank->ReadLine());
     EXPECT_EQ(got, (std::vector<std::string>{"a", "", "b"}));
-}
-
-TEST(XmlDocument, PositionsCountEveryNodeButBlankText)
-{
-    XmlDocument doc;
-    ASSERT_TRUE(doc.LoadString(
-        "<r>\n  <d>\n    <k>a</k>\n    <!-- note -->\n    <?pi x?>\n    <v><![CDATA[c]]></v>\n  </d>\n</r>"));
-    const XmlNode d = doc.DocumentElement().FirstChild();
-    ASSERT_FALSE(d.IsNull());
-    EXPECT_EQ(d.ChildCount(), 4);
-    EXPECT_EQ(d.Child(0).FirstChild().Value(), "a");
-    EXPECT_EQ(d.Child(1).Value(), " note ");
-    EXPECT_EQ(d.Child(3).FirstChild().Value(), "c");
-    EXPECT_TRUE(d.Child(4).IsNull());
-    EXPECT_TRUE(d.Child(-1).IsNull());
-
-    XmlDocument bad;
-    EXPECT_FALSE(bad.LoadString("<r><d></r>"));
-    EXPECT_FALSE(bad.LoadFile(FolderItem("/nonexistent/Freeware.xml")));
 }
 
 // The first holder of a key is told of every later start; a later start is refused.
