@@ -456,8 +456,6 @@ void SearchFieldToolbarItem::SetFocus()
         CARBON_SOFT(kCarbon, SetKeyboardFocus)(owner, HISearchField, kEditTextPart);
 }
 
-// --- Properties: each one asks or tells the OS at once -----------------------------------
-
 bool SearchFieldToolbarItem::readSelection(carbon::ControlEditTextSelectionRec& selection)
 {
     if (!HISearchField)
@@ -668,8 +666,6 @@ void SearchFieldToolbarItem::setHelpTag(const fw::String& value)
     CARBON_SOFT(kCarbon, HIToolbarItemSetHelpText)(ToolbarItemRef, text, 0);
     CARBON_SOFT(kCarbon, CFRelease)(text);
 }
-
-// --- Four-character codes ----------------------------------------------------------------
 
 uint32_t SearchFieldToolbarItem::OSTypeToUInt(const fw::String& code)
 {

@@ -18,8 +18,6 @@ constexpr const char* kCarbonLibrary = "carbon.framework";
 
 } // namespace
 
-// --- Window command items ----------------------------------------------------------------
-
 MacWindowActionMenuItem::MacWindowActionMenuItem() { construct(); }
 
 MacWindowActionMenuItem::MacWindowActionMenuItem(Deferred) { }
@@ -128,8 +126,6 @@ void WindowZoomMenuItem::SetState(fw::Window* w)
     SOFT(SetWindowUserState)(carbon::windowRefOf(w), &bounds);
 }
 
-// --- Separator and window items ----------------------------------------------------------
-
 SeparatorMenuItem::SeparatorMenuItem()
     : fw::MenuItem("-")
 { }
@@ -166,8 +162,6 @@ void WindowMenuItem::EnableMenu()
     if (fw::Window* w = Window())
         Text = w->Title();
 }
-
-// --- The Window menu ---------------------------------------------------------------------
 
 bool WindowMenu::LocalizedTextSet = false;
 bool WindowMenu::relocationPerformed = false;

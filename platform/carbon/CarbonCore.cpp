@@ -336,8 +336,6 @@ SInt32 CFGetRetainCount(CFTypeRef object)
     return o ? o->retainCount : 0;
 }
 
-// --- Events ----------------------------------------------------------------------------
-
 EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr proc) { return proc; }
 void DisposeEventHandlerUPP(EventHandlerUPP) { }
 

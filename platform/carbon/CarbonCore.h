@@ -30,7 +30,6 @@ CFStringRef makeCFString(const std::string& text);
 // The text of a CFString handed over by a call, which is then released.
 std::string takeText(CFStringRef string);
 
-// --- Events ----------------------------------------------------------------------------
 using EventHandlerProcPtr = OSStatus (*)(EventHandlerCallRef nextHandler, EventRef event, void* userData);
 using EventHandlerUPP = EventHandlerProcPtr;
 

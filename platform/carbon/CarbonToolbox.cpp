@@ -35,8 +35,6 @@ namespace {
 constexpr OSType kParamType_CFString = fourCC("cfst");
 constexpr OSType kParamType_UInt32 = fourCC("magn");
 
-// --- HIObject classes -------------------------------------------------------------------
-
 struct ClassInfo {
     std::string base;
     EventHandlerUPP proc = nullptr;
@@ -49,8 +47,6 @@ std::map<std::string, ClassInfo>& classes()
     static std::map<std::string, ClassInfo> m;
     return m;
 }
-
-// --- Views ------------------------------------------------------------------------------
 
 // A view is a widget; the widget may go before the view's reference does (its window closed).
 struct ViewObject : Object {
@@ -90,8 +86,6 @@ QWidget* widgetOf(HIViewRef view)
     auto* v = as<ViewObject>(view);
     return v ? v->widget.data() : nullptr;
 }
-
-// --- Search field -----------------------------------------------------------------------
 
 class SearchLineEdit;
 
@@ -261,8 +255,6 @@ void popUpSearchMenu(HIViewRef view)
     }
     CFRelease(menu);
 }
-
-// --- Toolbar ----------------------------------------------------------------------------
 
 struct ToolbarObject : Object {
     QPointer<QToolBar> bar;
@@ -472,8 +464,6 @@ void registerToolboxFunctions()
 
 using namespace detail;
 
-// --- HIObject ---------------------------------------------------------------------------
-
 OSStatus HIObjectRegisterSubclass(CFStringRef classID, CFStringRef baseClassID, OptionBits,
                                   EventHandlerUPP constructProc, UInt32 numEvents, const EventTypeSpec* eventList,
                                   void* constructData, HIObjectClassRef* outClassRef)
@@ -554,8 +544,6 @@ OSStatus HIObjectCreate(CFStringRef classID, EventRef initEvent, HIObjectRef* ou
     *outObject = ref;
     return noErr;
 }
-
-// --- Toolbar ----------------------------------------------------------------------------
 
 OSStatus GetWindowToolbar(WindowRef window, HIToolbarRef* outToolbar)
 {
@@ -676,8 +664,6 @@ OSStatus HIToolbarItemCopyIdentifier(HIToolbarItemRef item, CFStringRef* outIden
     *outIdentifier = makeCFString(i->identifier);
     return noErr;
 }
-
-// --- Controls ---------------------------------------------------------------------------
 
 namespace {
 
@@ -823,8 +809,6 @@ OSStatus SetKeyboardFocus(WindowRef window, ControlRef control, ControlPartCode 
     return noErr;
 }
 
-// --- Search field -----------------------------------------------------------------------
-
 OSStatus HISearchFieldCreate(const HIRect* bounds, OptionBits attributes, MenuRef searchMenu,
                              CFStringRef descriptiveText, HIViewRef* outRef)
 {
@@ -941,8 +925,6 @@ OSStatus HISearchFieldGetSearchMenu(HIViewRef field, MenuRef* outMenu)
     *outMenu = f->menu;
     return noErr;
 }
-
-// --- System library ---------------------------------------------------------------------
 
 void* malloc(std::size_t size) { return std::malloc(size); }
 void free(void* block) { std::free(block); }

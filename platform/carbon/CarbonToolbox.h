@@ -12,7 +12,6 @@ using ControlPartCode = SInt16;
 using ResType = OSType;
 using MenuCommand = UInt32;
 
-// --- HIObject --------------------------------------------------------------------------
 constexpr OSType kEventClassHIObject = fourCC("hiob");
 constexpr UInt32 kEventHIObjectConstruct = 1;
 constexpr UInt32 kEventHIObjectInitialize = 2;
@@ -30,7 +29,6 @@ OSStatus HIObjectRegisterSubclass(CFStringRef classID, CFStringRef baseClassID, 
 // as its initialize event. The caller owns the object (CFRelease).
 OSStatus HIObjectCreate(CFStringRef classID, EventRef initEvent, HIObjectRef* outObject);
 
-// --- Toolbar ---------------------------------------------------------------------------
 constexpr OSType kEventClassToolbarItem = fourCC("tbit");
 constexpr UInt32 kEventToolbarItemCreateCustomView = 6;
 constexpr UInt32 kEventToolbarItemPerformAction = 8;
@@ -55,7 +53,6 @@ OSStatus HIToolbarItemSetCommandID(HIToolbarItemRef item, MenuCommand command);
 OSStatus HIToolbarItemGetCommandID(HIToolbarItemRef item, MenuCommand* outCommand);
 OSStatus HIToolbarItemCopyIdentifier(HIToolbarItemRef item, CFStringRef* outIdentifier);
 
-// --- Controls --------------------------------------------------------------------------
 constexpr OSType kEventClassControl = fourCC("cntl");
 constexpr UInt32 kEventControlSetFocusPart = 7;
 constexpr UInt32 kEventControlSetData = 103;
@@ -84,7 +81,6 @@ OSStatus HIViewGetFrame(HIViewRef view, HIRect* outRect);
 WindowRef GetControlOwner(ControlRef control);
 OSStatus SetKeyboardFocus(WindowRef window, ControlRef control, ControlPartCode part);
 
-// --- Search field ----------------------------------------------------------------------
 constexpr OSType kEventClassSearchField = fourCC("srfd");
 constexpr UInt32 kEventSearchFieldCancelClicked = 1;
 constexpr OSType kEventClassTextField = fourCC("txfd");
@@ -105,7 +101,6 @@ OSStatus HISearchFieldCopyDescriptiveText(HIViewRef field, CFStringRef* outText)
 OSStatus HISearchFieldSetSearchMenu(HIViewRef field, MenuRef menu);
 OSStatus HISearchFieldGetSearchMenu(HIViewRef field, MenuRef* outMenu);
 
-// --- System library --------------------------------------------------------------------
 void* malloc(std::size_t size);
 void free(void* block);
 

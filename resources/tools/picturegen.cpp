@@ -31,8 +31,6 @@ QString gStage;
 int gCount = 0;
 bool gOk = true;
 
-// ---------------------------------------------------------------- helpers
-
 QImage blank(int w, int h)
 {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -177,8 +175,6 @@ void plusBadge(QPainter& p, QPointF c, double r)
     p.drawPath(plus.simplified());
 }
 
-// ------------------------------------------------------------- writing
-
 bool isGrey(const QImage& img) { return img.format() == QImage::Format_Grayscale8; }
 
 void stage(const QImage& img, const QString& fileName)
@@ -303,8 +299,6 @@ QImage draw(int w, int h, const std::function<void(QPainter&)>& fn)
     p.end();
     return img;
 }
-
-// ------------------------------------------------------- toolbar icons
 
 QImage iconAddFav()
 {
@@ -527,8 +521,6 @@ QImage iconGlobe()
         gloss(p, ball, QRectF(5, 2, 20, 14), 0.55);
     });
 }
-
-// -------------------------------------------------------- pictograms
 
 QImage pictoMonitor()
 {
@@ -786,8 +778,6 @@ QImage pictoReinstall()
     });
 }
 
-// ------------------------------------------------------------ flags
-
 QPainterPath flagShape() { return roundRect(QRectF(1, 4, 22, 16), 3); }
 
 QImage flag(const std::function<void(QPainter&, const QRectF&)>& content)
@@ -870,8 +860,6 @@ QImage flagAll()
     });
 }
 
-// ------------------------------------------------------------ stars
-
 // Five stars on a 17 px pitch, centred on the 86 px pill that sits 3 px lower.
 QImage stars(int gold)
 {
@@ -896,8 +884,6 @@ QImage starGround()
         fillOutlined(p, pill, vgrad(0, 20, {{0, QColor("#fdfbf4")}, {1, QColor("#efe8d3")}}), QColor("#d3c9ab"), 1.0);
     });
 }
-
-// ----------------------------------------------------- image button
 
 // The whole 27 px button; left 11, middle 5 and right 11 px are cut from it.
 // The middle is drawn uniform across so it can be stretched.
@@ -925,8 +911,6 @@ QImage plasticButton(bool pressed)
         p.drawLine(QPointF(8, 1.5), QPointF(19, 1.5));
     });
 }
-
-// ------------------------------------------------- window furniture
 
 QImage solid(int w, int h)
 {

@@ -235,8 +235,6 @@ TEST_F(ListFilter, ARebuildDropsTheSelection)
     EXPECT_FALSE(w->ListBox1->Selected(0));
 }
 
-// --- The list column's look and keys -----------------------------------------------------
-
 TEST_F(ListFilter, SelectedRowPaintsTheGradientAndWhiteText)
 {
     constexpr int W = 40, H = 20;

@@ -19,8 +19,6 @@ using namespace AnimationEasing;
 
 namespace {
 
-// ---- easing ----
-
 struct EaseCase {
     int type;
     double t;
@@ -183,8 +181,6 @@ TEST(AnimationEasing, DisplayNamesInTypeOrder)
     EXPECT_STREQ(names[29], "EaseOutBounce");
     EXPECT_STREQ(names[30], "EaseInOutBounce");
 }
-
-// ---- engine ----
 
 // Records what the engine asks of it; ElapsedTime hands out the queued positions in turn
 // (then repeats the last one).
@@ -499,8 +495,6 @@ TEST_F(AnimationEngine, TheTimerDrivesTheTicks)
     EXPECT_TRUE(AnimationCore::Tasks().empty());
     EXPECT_EQ(AnimationCore::FPS(), 0);
 }
-
-// ---- the main window's hidden list of easing names ----
 
 class MainwinAnimMenu : public ProgramFixture { };
 

@@ -593,8 +593,6 @@ TEST_F(SearchField, TheSearchMenuPopsUpFromTheIconAndItsChoiceIsRaised)
     EXPECT_EQ(static_cast<int32_t>(*none), 0);
 }
 
-// --- Properties ----------------------------------------------------------------------------
-
 TEST_F(SearchField, SelectionMovesAndKeepsItsLength)
 {
     auto s = placed();
@@ -702,8 +700,6 @@ TEST(SearchFieldCodes, FourCharacterCodesRoundTripInMacRoman)
         EXPECT_EQ(SearchFieldToolbarItem::OSTypeToUInt(SearchFieldToolbarItem::UIntToOSType(value)), value) << byte;
     }
 }
-
-// --- The main window's search box ----------------------------------------------------------
 
 class MainwinSearch : public ProgramFixture { };
 

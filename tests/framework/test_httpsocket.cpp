@@ -312,8 +312,6 @@ TEST(InternetHeadersTest, NamesMatchWithoutCaseAndKeepOrder)
     EXPECT_EQ(h.Value(-1), "");
 }
 
-// ---- the blocking query
-
 TEST_F(HTTPSocketTest, QueryReturnsBodyWhateverTheStatus)
 {
     struct Case {
@@ -441,8 +439,6 @@ TEST_F(HTTPSocketTest, QueryRunsNoEventLoop)
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(rec.count("complete"), 1);
 }
-
-// ---- the file download
 
 TEST_F(HTTPSocketTest, DownloadWritesBodyAndReportsProgressInOrder)
 {
