@@ -9,6 +9,8 @@
 #include "shell/MenuBars.h"
 #include "shell/Pictures.h"
 
+#include "carbon/CarbonCore.h"
+
 namespace {
 std::vector<FileType>& fileTypes()
 {
@@ -86,6 +88,12 @@ void _MakeDefaultView()
 {
     // the framework keeps the default window alive
     fw::Application::instance()->setMenuHost(Mainwin());
+}
+
+void registerProgramParts()
+{
+    carbon::registerFunctions();
+    Mainwin::makeReachable();
 }
 
 void _Startup()

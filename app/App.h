@@ -28,6 +28,10 @@ struct FileType {
 // Built once at start-up.
 const std::vector<FileType>& FileTypes();
 
+// What the program's parts must know of each other before the first window: the stand-in
+// functions looked up by name, and how the windows below reach the main window.
+void registerProgramParts();
+
 // The start-up chain, run by the framework before its event loop.
 void _Startup();
 void _InitFileTypes();

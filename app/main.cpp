@@ -5,5 +5,6 @@
 int main(int argc, char** argv)
 {
     fw::Runtime runtime(argc, argv);
+    registerProgramParts();
     return runtime.Run(_Startup);
 }

@@ -8,7 +8,6 @@
 #include "framework/Application.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
-#include "framework/Xml.h"
 #include "setup/assistantaccueil.h"
 #include "shell/AboutWindows.h"
 #include "shell/MenuBars.h"
@@ -91,15 +90,15 @@ void installButtonSlices()
 
 class Mainwin* Mainwin() { return fw::implicitInstance<class Mainwin>(); }
 
-namespace {
-// the windows below reach the main window through its shared state
-const bool kReachable = (MainwinState::setAccessor([](bool liveOnly) -> MainwinState* {
-                             if (liveOnly)
-                                 return static_cast<class Mainwin*>(fw::Window::liveInstance(typeid(class Mainwin)));
-                             return Mainwin();
-                         }),
-                         true);
-} // namespace
+void Mainwin::makeReachable()
+{
+    // the windows below reach the main window through its shared state
+    MainwinState::setAccessor([](bool liveOnly) -> MainwinState* {
+        if (liveOnly)
+            return static_cast<class Mainwin*>(fw::Window::liveInstance(typeid(class Mainwin)));
+        return ::Mainwin();
+    });
+}
 
 Mainwin::Mainwin() = default;
 

@@ -225,9 +225,16 @@ void registerCoreFunctions()
     CARBON_REGISTER(HIObjectGetEventTarget);
 }
 
-namespace {
-// Every unit's functions are in the declares table before the program's first call.
-const bool g_registered = [] {
+} // namespace detail
+
+using namespace detail;
+
+void registerFunctions()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     // the OS's objects go with the application; at the process's exit the classes' own
     // registries may be gone before the table, so no event could safely reach them then
     fw::Application::addEndHook(destroyAtEnd);
@@ -237,15 +244,7 @@ const bool g_registered = [] {
     registerMenuFunctions();
     registerWindowCommandFunctions();
     registerToolboxFunctions();
-    return true;
-}();
-} // namespace
-
-} // namespace detail
-
-using namespace detail;
-
-// --- Core Foundation -------------------------------------------------------------------
+}
 
 CFStringRef makeCFString(const std::string& text)
 {

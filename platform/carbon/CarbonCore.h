@@ -10,7 +10,10 @@
 // Core Foundation strings, the event model and the object table of the Carbon stand-in.
 namespace carbon {
 
-// --- Core Foundation -------------------------------------------------------------------
+// Puts every stand-in function in the declares table, where the program looks them up by name;
+// called once as the program starts, before its first call.
+void registerFunctions();
+
 using CFStringEncoding = UInt32;
 constexpr CFStringEncoding kCFStringEncodingMacRoman = 0;
 constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;

@@ -1,3 +1,4 @@
+#include "app/App.h"
 #include "framework/Application.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // test programs live outside the bundle
     fw::Application::setPlugInsFolderOverride(LUNAVELT_BUILD_PLUGINS);
+    registerProgramParts();
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     // cases that ran windows without an application object end as the program does
