@@ -128,6 +128,19 @@ protected:
     std::unique_ptr<SmtpServer> m_server;
 };
 
+// The domain of the one Message-ID a received message carries; empty when it has none or more.
+std::string messageIdDomain(const QJsonObject& r)
+{
+    std::vector<std::string> ids;
+    for (const QJsonValue& h : r["headers"].toArray())
+        if (h.toArray()[0].toString().compare("Message-ID", Qt::CaseInsensitive) == 0)
+            ids.push_back(h.toArray()[1].toString().toStdString());
+    if (ids.size() != 1 || ids[0].size() < 5 || ids[0].front() != '<' || ids[0].back() != '>')
+        return std::string();
+    const auto at = ids[0].rfind('@');
+    return at == std::string::npos ? std::string() : ids[0].substr(at + 1, ids[0].size() - at - 2);
+}
+
 } // namespace
 
 // Entries are separated by commas, CR, CRLF and a bare LF alike; blanks around an entry go,
@@ -186,6 +199,7 @@ TEST_F(MailForms, RecordSheetMailReachesTheServer)
     const QJsonObject r = m_server->messages()[0];
     EXPECT_EQ(str(r["greeting"]), "HELO");
     EXPECT_EQ(str(r["from"]), "me@example.org");
+    EXPECT_EQ(messageIdDomain(r), "example.org");
     EXPECT_EQ(str(r["to"]), "one@example.org, two@example.org");
     EXPECT_EQ(str(r["subject"]), "Lunavelt's technical sheet - Zed & <Co>  2.0");
     EXPECT_EQ(r["x_mailer"].toArray().size(), 1);
@@ -273,6 +287,7 @@ TEST_F(MailForms, ProblemReportIsThankedOnlyOnceSent)
     const QJsonObject r = m_server->messages()[0];
     EXPECT_EQ(str(r["subject"]), "Problème(s) signalé pour Lunavelt Crash");
     EXPECT_EQ(str(r["to"]), MailAddresses::kDeveloper);
+    EXPECT_EQ(messageIdDomain(r), "example.org");
     EXPECT_EQ(str(r["plain"]), "It breaks.\n.\nEnd.");
     EXPECT_EQ(str(r["html"]).rfind("Crash-----Doe", 0), 0u) << str(r["html"]);
     EXPECT_EQ(r["rcpt_tos"].toArray().size(), 1);
@@ -325,6 +340,7 @@ TEST_F(MailForms, UpdateReportOfTheRecordOnShow)
     const QJsonObject r = m_server->messages()[0];
     EXPECT_EQ(str(r["subject"]), "Mise à jour signalée ! (Lunavelt)");
     EXPECT_EQ(str(r["from"]), MailAddresses::kDeveloper);
+    EXPECT_EQ(messageIdDomain(r), "tallowmarch.example");
     EXPECT_EQ(str(r["html"]),
               "Nom du logiciel : Alpha &lt;b&gt;-----Version du logiciel : 2.0-----Site web :"
               "http://dev.example.org/?a=1&amp;b=2");
@@ -403,6 +419,7 @@ TEST_F(MailForms, SubmissionByDropReachesTheServer)
     EXPECT_TRUE(r["authenticated"].toBool());
     EXPECT_EQ(str(r["login"]), MailAddresses::kNoReply);
     EXPECT_EQ(str(r["to"]), MailAddresses::kContact);
+    EXPECT_EQ(messageIdDomain(r), "tallowmarch.example");
     EXPECT_EQ(str(r["subject"]), "Proposition freeware");
     EXPECT_EQ(str(r["plain"]), tool + "\n"); // a single text part ends with its line break
     EXPECT_TRUE(r["attachments"].toArray().isEmpty());

@@ -559,3 +559,35 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessCase{
             "message_end_a_line_at_a_time", {{".", S::trickle("250-slow\r\n", 10)}}, fw::SMTPSocket::kErrorTimeout}),
     [](const testing::TestParamInfo<EndlessCase>& info) { return std::string(info.param.name); });
+
+// Every message carries its own identifier, on the sender's domain; the machine's name stands
+// in for a sender without one.
+TEST(SMTPSocket, EveryMessageCarriesItsOwnMessageId)
+{
+    SmtpServer server;
+    Client client(server.port());
+    auto withoutDomain = message();
+    withoutDomain->FromAddress = "";
+    client.socket.Messages = {message(), message(), withoutDomain};
+    client.socket.SendMail();
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    ASSERT_EQ(client.mailSent, 1) << client.serverText << " " << client.errorCode;
+    const std::vector<QJsonObject> received = server.messages();
+    ASSERT_EQ(received.size(), 3u);
+    std::vector<std::string> ids;
+    for (const QJsonObject& r : received) {
+        std::vector<std::string> found;
+        for (const QJsonValue& h : r["headers"].toArray())
+            if (h.toArray()[0].toString().compare("Message-ID", Qt::CaseInsensitive) == 0)
+                found.push_back(h.toArray()[1].toString().toStdString());
+        ASSERT_EQ(found.size(), 1u);
+        ids.push_back(found[0]);
+    }
+    for (int i : {0, 1}) {
+        EXPECT_EQ(ids[i].front(), '<');
+        EXPECT_EQ(ids[i].substr(ids[i].size() - 13), "@example.org>") << ids[i];
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[2].find('@'), std::string::npos) << ids[2];
+    EXPECT_EQ(ids[2].back(), '>');
+}
