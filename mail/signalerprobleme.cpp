@@ -136,6 +136,7 @@ void signalerprobleme::Socket1_Error(int32_t) { backToForm(english() ? kNotSentE
 
 void signalerprobleme::backToForm(const String& message)
 {
+    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     if (Height() != kFormHeight)

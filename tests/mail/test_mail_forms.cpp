@@ -19,6 +19,7 @@
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTcpServer>
 #include <QUrl>
 #include <QWidget>
 
@@ -469,3 +470,92 @@ TEST(TechnicalSheet, LanguagesAndDesignTexts)
         EXPECT_EQ(html.find('\n'), std::string::npos) << "lines are separated by CR";
     }
 }
+
+// A form given back after a failed connection sends, next time, only the new message: nothing
+// of the failed attempt is left to go with it.
+struct RetryCase {
+    const char* name;
+    bool login; // the server asks for the submission window's login
+    // opens the form and fills it; the file is one the user may drop
+    std::function<fw::Window*(const std::string& file)> open;
+    std::function<void(fw::Window*)> send;
+    std::function<bool(fw::Window*)> formBack;
+    std::function<bool(fw::Window*)> thanked;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+class MailFormsRetry : public MailForms, public testing::WithParamInterface<RetryCase> { };
+
+TEST_P(MailFormsRetry, AfterARefusedConnectionOnlyTheNewMessageGoes)
+{
+    const RetryCase& c = GetParam();
+    start("English",
+          c.login ? SmtpOptions{false, MailAddresses::kNoReply, "test-pass-1", false, false} : SmtpOptions());
+    const std::string serverPort = std::to_string(m_server->port());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const std::string closedPort = std::to_string(closed.serverPort());
+    closed.close();
+
+    fw::Window* w = c.open(file("tool.zip", "PK"));
+    ASSERT_TRUE(w);
+    setenv("LUNAVELT_MAIL_PORT", closedPort.c_str(), 1);
+    ServerSettings::reload();
+    c.send(w);
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_TRUE(c.formBack(w)) << m_messages[0];
+
+    // the server is up again
+    setenv("LUNAVELT_MAIL_PORT", serverPort.c_str(), 1);
+    ServerSettings::reload();
+    m_messages.clear();
+    c.send(w);
+    ASSERT_TRUE(pumpUntil([&] { return c.thanked(w); }, 15000));
+    ASSERT_TRUE(waitMessages(1));
+    pumpFor(200); // a second message would have reached the server with the first
+    EXPECT_EQ(m_server->messages().size(), 1u);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailForms, MailFormsRetry,
+    testing::Values(
+        RetryCase{"record_sheet", false,
+                  [](const std::string&) -> fw::Window* {
+                      fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+                      auto* w = live<class envoisficheemail>();
+                      if (w) {
+                          w->fromAddressFld->setText("me@example.org");
+                          w->toAddressFld->setText("you@example.org");
+                      }
+                      return w;
+                  },
+                  [](fw::Window* w) { static_cast<class envoisficheemail*>(w)->PushButton1->Push(); },
+                  [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 0; },
+                  [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 2; }},
+        RetryCase{"problem_report", false,
+                  [](const std::string&) -> fw::Window* {
+                      fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+                      auto* w = live<class signalerprobleme>();
+                      if (w) {
+                          w->EditField5->setText("jane@example.org");
+                          w->EditField1->setText("It breaks.");
+                      }
+                      return w;
+                  },
+                  [](fw::Window* w) { static_cast<class signalerprobleme*>(w)->PushButton4->Push(); },
+                  [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 0; },
+                  [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 2; }},
+        RetryCase{"submission", true,
+                  [](const std::string& file) -> fw::Window* {
+                      Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
+                      auto* w = live<class sendDemoWindow>();
+                      if (w)
+                          dropFiles(w, {file});
+                      return w;
+                  },
+                  [](fw::Window* w) { static_cast<class sendDemoWindow*>(w)->PushButton2->Push(); },
+                  [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 1; },
+                  [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 3; }}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
