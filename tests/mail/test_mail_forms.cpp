@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTcpServer>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
 
@@ -140,6 +141,14 @@ std::string messageIdDomain(const QJsonObject& r)
         return std::string();
     const auto at = ids[0].rfind('@');
     return at == std::string::npos ? std::string() : ids[0].substr(at + 1, ids[0].size() - at - 2);
+}
+
+// The text a mail reader shows of an HTML part.
+std::string rendered(const std::string& html)
+{
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(html));
+    return doc.toPlainText().toStdString();
 }
 
 } // namespace
@@ -296,6 +305,31 @@ TEST_F(MailForms, ProblemReportIsThankedOnlyOnceSent)
         EXPECT_NE(name, "Bcc");
         EXPECT_NE(name, "X-Injected");
     }
+}
+
+// What the user typed reaches the HTML part as text: markup characters shown, not obeyed, and
+// every line break kept.
+TEST_F(MailForms, ProblemReportHtmlShowsTheTextAsTyped)
+{
+    start("French");
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    w->PopupMenu2->setListIndex(1); // "Bug-Crash"
+    w->EditField3->setText("Dupont & <Fils>");
+    w->EditField4->setText("Zoé");
+    w->EditField5->setText("zoe@example.org");
+    const std::string typed = "Quand a < b et c > d, le mot <b>gras</b>\rreste & \"maigre\"\r\rFin.\r\nVraiment.";
+    w->EditField1->setText(typed);
+    w->PushButton4->Push();
+    ASSERT_TRUE(waitMessages(1));
+    const QJsonObject r = m_server->messages()[0];
+    const std::string html = str(r["html"]);
+    EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+    EXPECT_EQ(rendered(html),
+              "Bug-Crash-----Dupont & <Fils>-----Zoé-----zoe@example.org-----Quand a < b et c > d, le "
+              "mot <b>gras</b>\nreste & \"maigre\"\n\nFin.\nVraiment.");
+    EXPECT_EQ(str(r["plain"]), "Quand a < b et c > d, le mot <b>gras</b>\nreste & \"maigre\"\n\nFin.\nVraiment.");
 }
 
 TEST_F(MailForms, ProblemReportRefusedGivesTheFormBack)
