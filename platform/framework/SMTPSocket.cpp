@@ -251,15 +251,15 @@ private:
             if (line.endsWith('\r'))
                 line.chop(1);
             if (!wellFormed(line))
-                return fail(kErrorProtocol);
+                return unreadable();
             const int code = line.left(3).toInt();
             // a reply that says two things at once is no answer: "550-no" then "250 ok" is not a yes
             if (!m_lines.empty() && code != m_replyCode)
-                return fail(kErrorProtocol);
+                return unreadable();
             m_replyCode = code;
             m_lines.push_back(line.size() > 4 ? line.mid(4).toStdString() : String());
             if (m_lines.size() > kMaxReplyLines || m_replyBytes > kMaxReplyBytes)
-                return fail(kErrorProtocol);
+                return unreadable();
             if (line.size() > 3 && line[3] == '-')
                 continue;
             std::vector<String> lines;
@@ -268,7 +268,15 @@ private:
             reply(code, lines);
         }
         if (m_state != Done && m_replyBytes + m_buffer.size() > kMaxReplyBytes)
-            fail(kErrorProtocol);
+            unreadable();
+    }
+
+    // Once every message is through, whatever the server says to QUIT changes nothing.
+    void unreadable()
+    {
+        if (m_state == Quitting)
+            return finishQuietly();
+        fail(kErrorProtocol);
     }
 
     static String joined(const std::vector<String>& lines)

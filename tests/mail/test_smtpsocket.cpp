@@ -474,6 +474,9 @@ TEST_P(SMTPReplies, ContradictingOrMalformedRepliesAreErrors)
     if (c.sent) {
         EXPECT_EQ(client.mailSent, 1) << client.errorCode;
         EXPECT_TRUE(client.socket.Messages.empty());
+        // what follows QUIT never turns a sent mail into a failure
+        ASSERT_TRUE(harness::pumpUntil([&] { return !client.socket.busy(); }, kSessionMs));
+        EXPECT_EQ(client.errors, 0);
     } else {
         EXPECT_EQ(client.mailSent, 0);
         EXPECT_EQ(client.serverErrors, 0);
@@ -497,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"multi_line_and_bare_codes_are_fine",
                   {{"CONNECT", S::say("220-first\r\n220-\r\n220\r\n")}, {"HELO", S::say("250-a\r\n250 b\r\n")}},
                   true,
-                  ""}),
+                  ""},
+        ReplyCase{"quit_answered_badly", {{"QUIT", S::say("221-bye\r\n250 what\r\n")}}, true, ""}),
     [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 // A reply that never ends, or that comes a little at a time, ends the session: memory stays
