@@ -201,6 +201,8 @@ void MailSettingsBlock::LangLunavelt_TextChange()
 
 void MailSettingsBlock::followMainwinLanguage() { LangLunavelt->setText(mainwinState()->checklangage->Text()); }
 
+void MailSettingsBlock::forgetUnsent() { Socket1->Messages.clear(); }
+
 void MailSettingsBlock::keepSendingAfterClose(const fw::String& failureMessage)
 {
     if (!Socket1 || !Socket1->busy())

@@ -71,6 +71,9 @@ protected:
     bool english() const;
     // The captions take the main window's language.
     void followMainwinLanguage();
+    // The form is given back after a failed send: what that send left queued is dropped, so the
+    // next send carries only the new message.
+    void forgetUnsent();
     // The window is closing: a send under way goes on without it, and a failure is still told.
     void keepSendingAfterClose(const fw::String& failureMessage);
 };

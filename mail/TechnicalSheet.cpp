@@ -179,6 +179,21 @@ String htmlEscaped(const String& s)
     return out;
 }
 
+String htmlEscapedLines(const String& s)
+{
+    String out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r' && s[i] != '\n')
+            continue;
+        out += htmlEscaped(s.substr(start, i - start)) + "<br>\r";
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    return out + htmlEscaped(s.substr(start));
+}
+
 String TechnicalSheetSubject(const SheetRecord& r, bool english)
 {
     return String(english ? "Lunavelt's technical sheet - " : "Fiche Technique Lunavelt - ") + r.name + "  " +
@@ -194,7 +209,7 @@ String TechnicalSheetHTML(const SheetRecord& r, bool english)
     out += htmlEscaped(r.name);
     out += " : </strong></span></td>";
     out += html2();
-    out += htmlEscaped(r.description);
+    out += htmlEscapedLines(r.description);
     out += "</span></td>";
     out += html3();
     for (int i = 0; i < 6; ++i) {

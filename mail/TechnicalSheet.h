@@ -14,3 +14,6 @@ fw::String TechnicalSheetSubject(const SheetRecord& r, bool english);
 // character set the reader assumes.
 fw::String TechnicalSheetHTML(const SheetRecord& r, bool english);
 fw::String htmlEscaped(const fw::String& s);
+// The same for a text of several lines: each line break (CR, LF or CRLF) shows as one, a
+// "<br>" followed by CR.
+fw::String htmlEscapedLines(const fw::String& s);

@@ -85,6 +85,7 @@ void envoisficheemail::htmlFld_Open()
 
 void envoisficheemail::Socket1_ServerError(int32_t, const String& text, fw::EmailMessagePtr)
 {
+    forgetUnsent();
     ProgressBar1->setVisible(false);
     // back on the form first: every entry is kept for another try
     PagePanel1->setValue(0);
@@ -99,6 +100,7 @@ void envoisficheemail::Socket1_MailSent()
 
 void envoisficheemail::Socket1_Error(int32_t)
 {
+    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     fw::MsgBox(english() ? kNotSentEN : kNotSentFR);

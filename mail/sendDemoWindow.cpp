@@ -163,6 +163,7 @@ void sendDemoWindow::TimerTransition_Action()
 // A failed connection is no success: the user is told and may confirm again.
 void sendDemoWindow::Socket1_Error(int32_t)
 {
+    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(1);
     fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
@@ -176,6 +177,7 @@ void sendDemoWindow::Socket1_MailSent()
 
 void sendDemoWindow::Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr)
 {
+    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     setBackdrop(draganddrop());

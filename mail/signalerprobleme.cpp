@@ -3,6 +3,7 @@
 #include "components/carbonDeclares.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
+#include "mail/TechnicalSheet.h"
 
 namespace {
 
@@ -110,8 +111,10 @@ void signalerprobleme::PushButton4_Action()
     const String kind = PopupMenu2->Text() + PopupMenu3->Text();
     subjectFld->setText("Problème(s) signalé pour Lunavelt " + kind);
     fromAddressFld->setText(EditField5->Text());
-    htmlFld->setText(kind + "-----" + EditField3->Text() + "-----" + EditField4->Text() + "-----" + EditField5->Text() +
-                     "-----" + EditField1->Text());
+    // what the user typed reads as typed, never as markup
+    htmlFld->setText(htmlEscapedLines(kind) + "-----" + htmlEscapedLines(EditField3->Text()) + "-----" +
+                     htmlEscapedLines(EditField4->Text()) + "-----" + htmlEscapedLines(EditField5->Text()) + "-----" +
+                     htmlEscapedLines(EditField1->Text()));
     Timer1->setMode(1);
     PagePanel1->setValue(1);
     carbonDeclares::SmoothResize(this, Width(), Height() - kShrink, 0);
@@ -136,6 +139,7 @@ void signalerprobleme::Socket1_Error(int32_t) { backToForm(english() ? kNotSentE
 
 void signalerprobleme::backToForm(const String& message)
 {
+    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     if (Height() != kFormHeight)

@@ -17,8 +17,9 @@ namespace fw {
 namespace {
 
 int g_defaultTimeout = 60;
-// a reply longer than this is no SMTP reply
+// a reply longer than this is no SMTP reply: a server that never ends one cannot fill memory
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
+constexpr std::size_t kMaxReplyLines = 100;
 
 std::vector<String>& extraCertificates()
 {
@@ -114,8 +115,9 @@ public:
         : m_owner(owner)
         , m_timeout(std::max(1, timeout))
     {
-        m_idle.setSingleShot(true);
-        QObject::connect(&m_idle, &QTimer::timeout, &m_context, [this] { guarded([this] { fail(kErrorTimeout); }); });
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, &m_context,
+                         [this] { guarded([this] { fail(kErrorTimeout); }); });
     }
 
     ~Session() = default;
@@ -124,7 +126,7 @@ public:
     {
         m_owner = nullptr;
         m_state = Done;
-        m_idle.stop();
+        m_deadline.stop();
         if (m_sock)
             m_sock->abort();
     }
@@ -162,11 +164,15 @@ private:
             return fail(kErrorNoTransport);
         NetTransport::Events events;
         events.readyRead = [this] { guarded([this] { readReplies(); }); };
-        events.bytesWritten = [this] { touch(); };
+        // our own upload moving on is no answer from the server: it only counts for the body
+        events.bytesWritten = [this] {
+            if (m_state == Body)
+                arm();
+        };
         events.connected = [this] {
             guarded([this] {
                 m_state = Greeting;
-                touch();
+                arm();
             });
         };
         events.encrypted = [this] {
@@ -178,14 +184,16 @@ private:
         events.error = [this](NetTransport::Failure f) { guarded([this, f] { socketError(f); }); };
         m_sock.reset(create(extraCertificates(), std::move(events)));
         m_state = Connecting;
-        touch();
+        arm();
         m_sock->connectToHost(m_owner->Address, static_cast<uint16_t>(m_owner->Port));
     }
 
-    void touch()
+    // The deadline of the reply awaited, counted from its command (the greeting's from the
+    // connection): bytes that trickle in do not extend it.
+    void arm()
     {
         if (m_state != Done && m_state != Quitting)
-            m_idle.start(m_timeout * 1000);
+            m_deadline.start(m_timeout * 1000);
     }
 
     void put(const QByteArray& bytes) { m_sock->write(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
@@ -194,7 +202,7 @@ private:
     {
         m_state = next;
         put(line + "\r\n");
-        touch();
+        arm();
     }
 
     void socketError(NetTransport::Failure f)
@@ -216,9 +224,20 @@ private:
         fail(kErrorLostConnection);
     }
 
+    // A reply line is three digits, then a blank or "-" (more lines follow) and the text, or the
+    // three digits alone.
+    static bool wellFormed(const QByteArray& line)
+    {
+        if (line.size() < 3)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(line[i])))
+                return false;
+        return line.size() == 3 || line[3] == ' ' || line[3] == '-';
+    }
+
     void readReplies()
     {
-        touch();
         m_buffer += QByteArray::fromStdString(m_sock->readAll());
         for (;;) {
             if (!m_owner || m_state == Done)
@@ -228,23 +247,36 @@ private:
                 break;
             QByteArray line = m_buffer.left(nl);
             m_buffer.remove(0, nl + 1);
+            m_replyBytes += nl + 1;
             if (line.endsWith('\r'))
                 line.chop(1);
-            if (line.size() < 3 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
-                !std::isdigit(static_cast<unsigned char>(line[1])) ||
-                !std::isdigit(static_cast<unsigned char>(line[2])))
-                return fail(kErrorProtocol);
-            const bool more = line.size() > 3 && line[3] == '-';
-            m_lines.push_back(line.size() > 4 ? line.mid(4).toStdString() : String());
-            if (more)
-                continue;
+            if (!wellFormed(line))
+                return unreadable();
             const int code = line.left(3).toInt();
+            // a reply that says two things at once is no answer: "550-no" then "250 ok" is not a yes
+            if (!m_lines.empty() && code != m_replyCode)
+                return unreadable();
+            m_replyCode = code;
+            m_lines.push_back(line.size() > 4 ? line.mid(4).toStdString() : String());
+            if (m_lines.size() > kMaxReplyLines || m_replyBytes > kMaxReplyBytes)
+                return unreadable();
+            if (line.size() > 3 && line[3] == '-')
+                continue;
             std::vector<String> lines;
             lines.swap(m_lines);
+            m_replyBytes = 0;
             reply(code, lines);
         }
-        if (m_buffer.size() > kMaxReplyBytes)
-            fail(kErrorProtocol);
+        if (m_state != Done && m_replyBytes + m_buffer.size() > kMaxReplyBytes)
+            unreadable();
+    }
+
+    // Once every message is through, whatever the server says to QUIT changes nothing.
+    void unreadable()
+    {
+        if (m_state == Quitting)
+            return finishQuietly();
+        fail(kErrorProtocol);
     }
 
     static String joined(const std::vector<String>& lines)
@@ -281,6 +313,7 @@ private:
             if (code != 220)
                 return refuse(code, lines);
             m_state = Handshake;
+            arm();
             m_sock->startClientEncryption();
             return;
         case AuthPlain:
@@ -312,7 +345,7 @@ private:
                 return fail(kErrorNoMessage);
             m_state = Body;
             put(dotStuffed(source));
-            touch();
+            arm();
             return;
         }
         case Body: {
@@ -352,7 +385,7 @@ private:
     {
         if (m_owner->Messages.empty()) {
             send("QUIT", Quitting);
-            m_idle.stop();
+            m_deadline.stop();
             if (m_owner->MailSent)
                 m_owner->MailSent();
             return;
@@ -388,7 +421,7 @@ private:
             dequeue(refused);
         m_current.reset();
         m_state = Done;
-        m_idle.stop();
+        m_deadline.stop();
         put("QUIT\r\n");
         m_sock->disconnectFromHost();
         if (m_owner->ServerError)
@@ -400,7 +433,7 @@ private:
         if (!m_owner || m_state == Done)
             return;
         m_state = Done;
-        m_idle.stop();
+        m_deadline.stop();
         m_current.reset();
         if (m_sock)
             m_sock->abort();
@@ -411,7 +444,7 @@ private:
     void finishQuietly()
     {
         m_state = Done;
-        m_idle.stop();
+        m_deadline.stop();
         if (m_sock)
             m_sock->disconnectFromHost();
     }
@@ -419,10 +452,12 @@ private:
     SMTPSocket* m_owner;
     int m_timeout;
     QObject m_context;
-    QTimer m_idle;
+    QTimer m_deadline;
     std::unique_ptr<NetTransport> m_sock;
     QByteArray m_buffer;
-    std::vector<String> m_lines;
+    std::vector<String> m_lines; // of the reply under way
+    int m_replyCode = 0;
+    qsizetype m_replyBytes = 0;
     State m_state = Idle;
     bool m_tls = false;
     EmailMessagePtr m_current;

@@ -23,6 +23,9 @@ namespace fw {
 // A message leaves the queue once the server accepted or refused it. A refusal (any reply
 // that is not the one expected, at any step) raises ServerError with the server's code and
 // text and ends the session: no MailSent follows, and later messages stay queued.
+//
+// Replies are read strictly: every line carries the same three-digit code followed by a blank
+// or "-", and a reply holds at most 100 lines and 64 KiB; anything else is Error(kErrorProtocol).
 class SMTPSocket {
 public:
     // Codes of the Error event.
@@ -54,8 +57,10 @@ public:
     // A session is under way: connecting, talking, or about to report.
     bool busy() const;
 
-    // Seconds without any byte from the server (or without progress in writing to it)
-    // after which the session fails with Error(kErrorTimeout). Applies to the next SendMail.
+    // Seconds that each reply may take from its command (the greeting from the connection),
+    // however the server trickles it, before the session fails with Error(kErrorTimeout); while
+    // a message's body is written, each part written restarts the count. Applies to the next
+    // SendMail.
     void setTimeout(int seconds) { m_timeout = seconds; }
     int timeout() const { return m_timeout; }
     static void setDefaultTimeout(int seconds);

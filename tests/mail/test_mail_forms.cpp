@@ -19,6 +19,8 @@
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTcpServer>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
 
@@ -128,6 +130,27 @@ protected:
     std::unique_ptr<SmtpServer> m_server;
 };
 
+// The domain of the one Message-ID a received message carries; empty when it has none or more.
+std::string messageIdDomain(const QJsonObject& r)
+{
+    std::vector<std::string> ids;
+    for (const QJsonValue& h : r["headers"].toArray())
+        if (h.toArray()[0].toString().compare("Message-ID", Qt::CaseInsensitive) == 0)
+            ids.push_back(h.toArray()[1].toString().toStdString());
+    if (ids.size() != 1 || ids[0].size() < 5 || ids[0].front() != '<' || ids[0].back() != '>')
+        return std::string();
+    const auto at = ids[0].rfind('@');
+    return at == std::string::npos ? std::string() : ids[0].substr(at + 1, ids[0].size() - at - 2);
+}
+
+// The text a mail reader shows of an HTML part.
+std::string rendered(const std::string& html)
+{
+    QTextDocument doc;
+    doc.setHtml(QString::fromStdString(html));
+    return doc.toPlainText().toStdString();
+}
+
 } // namespace
 
 // Entries are separated by commas, CR, CRLF and a bare LF alike; blanks around an entry go,
@@ -186,6 +209,7 @@ TEST_F(MailForms, RecordSheetMailReachesTheServer)
     const QJsonObject r = m_server->messages()[0];
     EXPECT_EQ(str(r["greeting"]), "HELO");
     EXPECT_EQ(str(r["from"]), "me@example.org");
+    EXPECT_EQ(messageIdDomain(r), "example.org");
     EXPECT_EQ(str(r["to"]), "one@example.org, two@example.org");
     EXPECT_EQ(str(r["subject"]), "Lunavelt's technical sheet - Zed & <Co>  2.0");
     EXPECT_EQ(r["x_mailer"].toArray().size(), 1);
@@ -273,6 +297,7 @@ TEST_F(MailForms, ProblemReportIsThankedOnlyOnceSent)
     const QJsonObject r = m_server->messages()[0];
     EXPECT_EQ(str(r["subject"]), "Problème(s) signalé pour Lunavelt Crash");
     EXPECT_EQ(str(r["to"]), MailAddresses::kDeveloper);
+    EXPECT_EQ(messageIdDomain(r), "example.org");
     EXPECT_EQ(str(r["plain"]), "It breaks.\n.\nEnd.");
     EXPECT_EQ(str(r["html"]).rfind("Crash-----Doe", 0), 0u) << str(r["html"]);
     EXPECT_EQ(r["rcpt_tos"].toArray().size(), 1);
@@ -280,6 +305,31 @@ TEST_F(MailForms, ProblemReportIsThankedOnlyOnceSent)
         EXPECT_NE(name, "Bcc");
         EXPECT_NE(name, "X-Injected");
     }
+}
+
+// What the user typed reaches the HTML part as text: markup characters shown, not obeyed, and
+// every line break kept.
+TEST_F(MailForms, ProblemReportHtmlShowsTheTextAsTyped)
+{
+    start("French");
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    w->PopupMenu2->setListIndex(1); // "Bug-Crash"
+    w->EditField3->setText("Dupont & <Fils>");
+    w->EditField4->setText("Zoé");
+    w->EditField5->setText("zoe@example.org");
+    const std::string typed = "Quand a < b et c > d, le mot <b>gras</b>\rreste & \"maigre\"\r\rFin.\r\nVraiment.";
+    w->EditField1->setText(typed);
+    w->PushButton4->Push();
+    ASSERT_TRUE(waitMessages(1));
+    const QJsonObject r = m_server->messages()[0];
+    const std::string html = str(r["html"]);
+    EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+    EXPECT_EQ(rendered(html),
+              "Bug-Crash-----Dupont & <Fils>-----Zoé-----zoe@example.org-----Quand a < b et c > d, le "
+              "mot <b>gras</b>\nreste & \"maigre\"\n\nFin.\nVraiment.");
+    EXPECT_EQ(str(r["plain"]), "Quand a < b et c > d, le mot <b>gras</b>\nreste & \"maigre\"\n\nFin.\nVraiment.");
 }
 
 TEST_F(MailForms, ProblemReportRefusedGivesTheFormBack)
@@ -325,6 +375,7 @@ TEST_F(MailForms, UpdateReportOfTheRecordOnShow)
     const QJsonObject r = m_server->messages()[0];
     EXPECT_EQ(str(r["subject"]), "Mise à jour signalée ! (Lunavelt)");
     EXPECT_EQ(str(r["from"]), MailAddresses::kDeveloper);
+    EXPECT_EQ(messageIdDomain(r), "tallowmarch.example");
     EXPECT_EQ(str(r["html"]),
               "Nom du logiciel : Alpha &lt;b&gt;-----Version du logiciel : 2.0-----Site web :"
               "http://dev.example.org/?a=1&amp;b=2");
@@ -403,6 +454,7 @@ TEST_F(MailForms, SubmissionByDropReachesTheServer)
     EXPECT_TRUE(r["authenticated"].toBool());
     EXPECT_EQ(str(r["login"]), MailAddresses::kNoReply);
     EXPECT_EQ(str(r["to"]), MailAddresses::kContact);
+    EXPECT_EQ(messageIdDomain(r), "tallowmarch.example");
     EXPECT_EQ(str(r["subject"]), "Proposition freeware");
     EXPECT_EQ(str(r["plain"]), tool + "\n"); // a single text part ends with its line break
     EXPECT_TRUE(r["attachments"].toArray().isEmpty());
@@ -452,3 +504,92 @@ TEST(TechnicalSheet, LanguagesAndDesignTexts)
         EXPECT_EQ(html.find('\n'), std::string::npos) << "lines are separated by CR";
     }
 }
+
+// A form given back after a failed connection sends, next time, only the new message: nothing
+// of the failed attempt is left to go with it.
+struct RetryCase {
+    const char* name;
+    bool login; // the server asks for the submission window's login
+    // opens the form and fills it; the file is one the user may drop
+    std::function<fw::Window*(const std::string& file)> open;
+    std::function<void(fw::Window*)> send;
+    std::function<bool(fw::Window*)> formBack;
+    std::function<bool(fw::Window*)> thanked;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+class MailFormsRetry : public MailForms, public testing::WithParamInterface<RetryCase> { };
+
+TEST_P(MailFormsRetry, AfterARefusedConnectionOnlyTheNewMessageGoes)
+{
+    const RetryCase& c = GetParam();
+    start("English",
+          c.login ? SmtpOptions{false, MailAddresses::kNoReply, "test-pass-1", false, false} : SmtpOptions());
+    const std::string serverPort = std::to_string(m_server->port());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const std::string closedPort = std::to_string(closed.serverPort());
+    closed.close();
+
+    fw::Window* w = c.open(file("tool.zip", "PK"));
+    ASSERT_TRUE(w);
+    setenv("LUNAVELT_MAIL_PORT", closedPort.c_str(), 1);
+    ServerSettings::reload();
+    c.send(w);
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_TRUE(c.formBack(w)) << m_messages[0];
+
+    // the server is up again
+    setenv("LUNAVELT_MAIL_PORT", serverPort.c_str(), 1);
+    ServerSettings::reload();
+    m_messages.clear();
+    c.send(w);
+    ASSERT_TRUE(pumpUntil([&] { return c.thanked(w); }, 15000));
+    ASSERT_TRUE(waitMessages(1));
+    pumpFor(200); // a second message would have reached the server with the first
+    EXPECT_EQ(m_server->messages().size(), 1u);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailForms, MailFormsRetry,
+    testing::Values(
+        RetryCase{"record_sheet", false,
+                  [](const std::string&) -> fw::Window* {
+                      fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+                      auto* w = live<class envoisficheemail>();
+                      if (w) {
+                          w->fromAddressFld->setText("me@example.org");
+                          w->toAddressFld->setText("you@example.org");
+                      }
+                      return w;
+                  },
+                  [](fw::Window* w) { static_cast<class envoisficheemail*>(w)->PushButton1->Push(); },
+                  [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 0; },
+                  [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 2; }},
+        RetryCase{"problem_report", false,
+                  [](const std::string&) -> fw::Window* {
+                      fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+                      auto* w = live<class signalerprobleme>();
+                      if (w) {
+                          w->EditField5->setText("jane@example.org");
+                          w->EditField1->setText("It breaks.");
+                      }
+                      return w;
+                  },
+                  [](fw::Window* w) { static_cast<class signalerprobleme*>(w)->PushButton4->Push(); },
+                  [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 0; },
+                  [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 2; }},
+        RetryCase{"submission", true,
+                  [](const std::string& file) -> fw::Window* {
+                      Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
+                      auto* w = live<class sendDemoWindow>();
+                      if (w)
+                          dropFiles(w, {file});
+                      return w;
+                  },
+                  [](fw::Window* w) { static_cast<class sendDemoWindow*>(w)->PushButton2->Push(); },
+                  [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 1; },
+                  [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 3; }}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });

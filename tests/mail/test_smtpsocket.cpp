@@ -15,8 +15,13 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -70,6 +75,79 @@ struct Client {
         socket.Messages.push_back(m);
         socket.SendMail();
     }
+};
+
+// A server that says what a case scripts, for replies no real server gives: what it does on
+// the connection and on each command (by its first word; "." is the message's end). A command
+// without a script gets "250 ok" (DATA "354 go on").
+class ScriptedServer {
+public:
+    using Script = std::function<void(QTcpSocket*)>;
+
+    explicit ScriptedServer(std::map<std::string, Script> scripts)
+        : m_scripts(std::move(scripts))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket* client = m_server.nextPendingConnection();
+            QObject::connect(client, &QTcpSocket::readyRead, client, [this, client] { read(client); });
+            run("CONNECT", client, "220 scripted\r\n");
+        });
+    }
+
+    static Script say(const QByteArray& bytes)
+    {
+        return [bytes](QTcpSocket* c) { c->write(bytes); };
+    }
+    // Writes one more piece of the text, over and over, every 50 ms.
+    static Script trickle(const QByteArray& text, int piece)
+    {
+        return [text, piece](QTcpSocket* c) {
+            auto* timer = new QTimer(c);
+            auto at = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, c, [c, text, piece, at] {
+                c->write(text.mid(*at, piece));
+                *at = (*at + piece) % text.size();
+            });
+            timer->start(50);
+        };
+    }
+
+    int port() const { return m_server.serverPort(); }
+    const std::vector<std::string>& commands() const { return m_commands; }
+
+private:
+    void run(const std::string& word, QTcpSocket* c, const QByteArray& otherwise)
+    {
+        const auto it = m_scripts.find(word);
+        if (it != m_scripts.end())
+            it->second(c);
+        else
+            c->write(otherwise);
+    }
+
+    void read(QTcpSocket* c)
+    {
+        m_buffer += c->readAll();
+        for (qsizetype nl; (nl = m_buffer.indexOf("\r\n")) >= 0;) {
+            const QByteArray line = m_buffer.left(nl);
+            m_buffer.remove(0, nl + 2);
+            if (m_inData && line != ".")
+                continue;
+            m_inData = false;
+            const std::string word = line.split(' ').first().toUpper().toStdString();
+            m_commands.push_back(word);
+            if (word == "DATA")
+                m_inData = true;
+            run(word, c, word == "DATA" ? "354 go on\r\n" : word == "QUIT" ? "221 bye\r\n" : "250 ok\r\n");
+        }
+    }
+
+    QTcpServer m_server;
+    std::map<std::string, Script> m_scripts;
+    std::vector<std::string> m_commands;
+    QByteArray m_buffer;
+    bool m_inData = false;
 };
 
 } // namespace
@@ -370,4 +448,150 @@ TEST(SMTPSocket, WithoutTheNetworkPlugInTheConnectionFails)
     EXPECT_EQ(client.socket.Messages.size(), 1u);
     EXPECT_FALSE(client.socket.busy());
     EXPECT_TRUE(server.messages().empty());
+}
+
+// Every line of a reply carries one code, followed by a blank or "-"; a reply that contradicts
+// itself or breaks that form is no answer, whatever its last line says.
+struct ReplyCase {
+    const char* name;
+    std::map<std::string, ScriptedServer::Script> scripts;
+    bool sent; // a well-formed reply goes on
+    const char* lastCommand; // the last command the client sent
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class SMTPReplies : public testing::TestWithParam<ReplyCase> { };
+
+TEST_P(SMTPReplies, ContradictingOrMalformedRepliesAreErrors)
+{
+    const ReplyCase& c = GetParam();
+    ScriptedServer server(c.scripts);
+    ASSERT_GT(server.port(), 0);
+    Client client(server.port());
+    client.send(message());
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    if (c.sent) {
+        EXPECT_EQ(client.mailSent, 1) << client.errorCode;
+        EXPECT_TRUE(client.socket.Messages.empty());
+        // what follows QUIT never turns a sent mail into a failure
+        ASSERT_TRUE(harness::pumpUntil([&] { return !client.socket.busy(); }, kSessionMs));
+        EXPECT_EQ(client.errors, 0);
+    } else {
+        EXPECT_EQ(client.mailSent, 0);
+        EXPECT_EQ(client.serverErrors, 0);
+        EXPECT_EQ(client.errors, 1);
+        EXPECT_EQ(client.errorCode, fw::SMTPSocket::kErrorProtocol);
+        EXPECT_EQ(client.socket.Messages.size(), 1u) << "a message not known to be taken stays queued";
+        // nothing more is said to a server that cannot be understood
+        EXPECT_EQ(server.commands().empty() ? std::string() : server.commands().back(), c.lastCommand);
+    }
+}
+
+using S = ScriptedServer;
+INSTANTIATE_TEST_SUITE_P(
+    SMTPSocket, SMTPReplies,
+    testing::Values(
+        ReplyCase{"greeting_of_four_digits", {{"CONNECT", S::say("2200 hello\r\n")}}, false, ""},
+        ReplyCase{"greeting_220_then_554", {{"CONNECT", S::say("220-welcome\r\n554 go away\r\n")}}, false, ""},
+        ReplyCase{"no_blank_after_the_code", {{"HELO", S::say("250ok\r\n")}}, false, "HELO"},
+        ReplyCase{"recipient_550_then_250", {{"RCPT", S::say("550-no such user\r\n250 ok\r\n")}}, false, "RCPT"},
+        ReplyCase{"message_end_554_then_250", {{".", S::say("554-rejected\r\n250 queued\r\n")}}, false, "."},
+        ReplyCase{"multi_line_and_bare_codes_are_fine",
+                  {{"CONNECT", S::say("220-first\r\n220-\r\n220\r\n")}, {"HELO", S::say("250-a\r\n250 b\r\n")}},
+                  true,
+                  ""},
+        ReplyCase{"quit_answered_badly", {{"QUIT", S::say("221-bye\r\n250 what\r\n")}}, true, ""}),
+    [](const testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+// A reply that never ends, or that comes a little at a time, ends the session: memory stays
+// bounded and the reply's deadline counts from its command, however often bytes arrive.
+struct EndlessCase {
+    const char* name;
+    std::map<std::string, ScriptedServer::Script> scripts;
+    int32_t code;
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) { *os << c.name; }
+
+class SMTPEndlessReplies : public testing::TestWithParam<EndlessCase> { };
+
+TEST_P(SMTPEndlessReplies, EndInError)
+{
+    const EndlessCase& c = GetParam();
+    ScriptedServer server(c.scripts);
+    Client client(server.port());
+    client.socket.setTimeout(c.code == fw::SMTPSocket::kErrorTimeout ? 1 : 30);
+    client.send(message());
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    EXPECT_EQ(client.errors, 1);
+    EXPECT_EQ(client.errorCode, c.code);
+    EXPECT_EQ(client.mailSent, 0);
+    EXPECT_FALSE(client.socket.busy());
+}
+
+namespace {
+
+// "220-" lines as fast as the client takes them, up to 16 MiB.
+ScriptedServer::Script endlessLines()
+{
+    return [](QTcpSocket* c) {
+        auto written = std::make_shared<qint64>(0);
+        auto more = [c, written] {
+            const QByteArray lines = QByteArray("220-and more\r\n").repeated(4096);
+            while (c->state() == QAbstractSocket::ConnectedState && c->bytesToWrite() < (1 << 20) &&
+                   *written < (qint64(16) << 20))
+                *written += c->write(lines);
+        };
+        QObject::connect(c, &QTcpSocket::bytesWritten, c, more);
+        more();
+    };
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    SMTPSocket, SMTPEndlessReplies,
+    testing::Values(
+        EndlessCase{"endless_greeting", {{"CONNECT", endlessLines()}}, fw::SMTPSocket::kErrorProtocol},
+        EndlessCase{
+            "one_long_line", {{"CONNECT", S::say("220 " + QByteArray(70000, 'x'))}}, fw::SMTPSocket::kErrorProtocol},
+        EndlessCase{
+            "greeting_a_byte_at_a_time", {{"CONNECT", S::trickle("220-slow\r\n", 1)}}, fw::SMTPSocket::kErrorTimeout},
+        EndlessCase{
+            "greeting_a_line_at_a_time", {{"CONNECT", S::trickle("220-slow\r\n", 10)}}, fw::SMTPSocket::kErrorTimeout},
+        EndlessCase{
+            "message_end_a_line_at_a_time", {{".", S::trickle("250-slow\r\n", 10)}}, fw::SMTPSocket::kErrorTimeout}),
+    [](const testing::TestParamInfo<EndlessCase>& info) { return std::string(info.param.name); });
+
+// Every message carries its own identifier, on the sender's domain; the machine's name stands
+// in for a sender without one.
+TEST(SMTPSocket, EveryMessageCarriesItsOwnMessageId)
+{
+    SmtpServer server;
+    Client client(server.port());
+    auto withoutDomain = message();
+    withoutDomain->FromAddress = "";
+    client.socket.Messages = {message(), message(), withoutDomain};
+    client.socket.SendMail();
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    ASSERT_EQ(client.mailSent, 1) << client.serverText << " " << client.errorCode;
+    const std::vector<QJsonObject> received = server.messages();
+    ASSERT_EQ(received.size(), 3u);
+    std::vector<std::string> ids;
+    for (const QJsonObject& r : received) {
+        std::vector<std::string> found;
+        for (const QJsonValue& h : r["headers"].toArray())
+            if (h.toArray()[0].toString().compare("Message-ID", Qt::CaseInsensitive) == 0)
+                found.push_back(h.toArray()[1].toString().toStdString());
+        ASSERT_EQ(found.size(), 1u);
+        ids.push_back(found[0]);
+    }
+    for (int i : {0, 1}) {
+        EXPECT_EQ(ids[i].front(), '<');
+        EXPECT_EQ(ids[i].substr(ids[i].size() - 13), "@example.org>") << ids[i];
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[2].find('@'), std::string::npos) << ids[2];
+    EXPECT_EQ(ids[2].back(), '>');
 }

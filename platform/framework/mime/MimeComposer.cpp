@@ -7,6 +7,7 @@
 #include <vmime/vmime.hpp>
 
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -29,6 +30,21 @@ vmime::shared_ptr<vmime::mailbox> mailboxOf(const MimeDocument::Mailbox& m)
     if (m.name.empty())
         return vmime::make_shared<vmime::mailbox>(email);
     return vmime::make_shared<vmime::mailbox>(vmime::text(m.name, vmime::charsets::UTF_8), email);
+}
+
+// The sender's domain, when it is one a message identifier may carry; else empty.
+std::string domainOf(const String& address)
+{
+    const auto at = address.rfind('@');
+    if (at == String::npos)
+        return std::string();
+    const std::string domain = address.substr(at + 1);
+    if (domain.empty() || domain.front() == '.' || domain.back() == '.' || domain.find("..") != std::string::npos)
+        return std::string();
+    for (char c : domain)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return std::string();
+    return domain;
 }
 
 } // namespace
@@ -70,6 +86,13 @@ extern "C" __attribute__((visibility("default"))) void lunavelt_compose_mime(con
     vmime::shared_ptr<vmime::header> header = msg->getHeader();
     // the caller writes the subject itself
     header->removeAllFields(vmime::fields::SUBJECT);
+    // receiving servers score mail without an identifier as spam; the sender's domain vouches
+    // for it, the machine's name stands in when the sender gives none
+    vmime::messageId id = vmime::messageId::generateId();
+    const std::string domain = domainOf(doc.from.address);
+    if (!domain.empty())
+        id.setRight(domain);
+    header->MessageId()->setValue(id);
     for (const auto& [name, value] : doc.headers) {
         auto field = vmime::headerFieldFactory::getInstance()->create(name);
         // one word for the whole text: split into words, runs of blanks would come back as one
