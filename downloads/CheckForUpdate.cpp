@@ -70,7 +70,7 @@ const UpdateCheckTexts kCheckFrench = {
     ").",
     "Téléchargement interrompu.",
     "Fermer",
-    "La recherche d'une nouvelle version a échoué. Vérifiez votre connexion et réessayez plus tard.",
+    "La recherche d'une nouvelle version a échoué.",
 };
 const UpdateCheckTexts kCheckEnglish = {
     "Download",
@@ -83,7 +83,7 @@ const UpdateCheckTexts kCheckEnglish = {
     "). Please contact the developer.",
     "Download interrupted.",
     "Close",
-    "The update check failed. Please check your connection and try again later.",
+    "The update check failed.",
 };
 } // namespace
 
@@ -367,6 +367,8 @@ void UpdateCheckWindow::checkFailed(const UpdateCheckTexts& texts)
     }
     // the start-up check was never seen: it says so on its last page, which the user closes
     StaticText7->setText(texts.checkFailed);
+    // the page's tick would say the opposite
+    Canvas3->setBackdrop(nullptr);
     PagePanel1->setValue(3);
     setVisible(true);
 }

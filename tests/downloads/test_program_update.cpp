@@ -189,7 +189,7 @@ const Language kFrench = {
     "La nouvelle version se trouve sur votre bureau.",
     "Téléchargement : ",
     " sur ",
-    "La recherche d'une nouvelle version a échoué. Vérifiez votre connexion et réessayez plus tard.",
+    "La recherche d'une nouvelle version a échoué.",
 };
 
 const Language kEnglish = {
@@ -204,7 +204,7 @@ const Language kEnglish = {
     "The newest version is now on your desktop.",
     "Download : ",
     " on ",
-    "The update check failed. Please check your connection and try again later.",
+    "The update check failed.",
 };
 
 // What one offer dialog looked like when it came up.
