@@ -468,6 +468,8 @@ void Mainwin::prepareAhead()
 
 void Mainwin::Event_Close()
 {
+    // a check still waiting for the server ends with the window
+    m_versionQuery->Disconnect();
     // a settings change of the last half second is not lost to the quit
     if (Timer3->Mode() == 1) {
         Timer3->setMode(0);

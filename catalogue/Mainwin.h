@@ -15,6 +15,7 @@
 #include "framework/Timer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -215,6 +216,9 @@ public:
     // A catalogue download runs (this window's or the re-installation's), or its reload is still to come.
     bool catalogueUpdateRunning() const override;
     void setCatalogueReinstalling(bool running) override { m_reinstalling = running; }
+    String interfaceLanguage() const override;
+    // A version check (at launch or from the menu) waits for the server's answer.
+    bool catalogueCheckRunning() const;
     // Inactivity time-out of the version query and of the catalogue download (80 s).
     void setUpdateTimeout(int seconds) { m_updateTimeout = seconds; }
 
@@ -249,6 +253,14 @@ private:
     void TCPSocket1_Error(int32_t code);
     void catalogueDownloadFailed();
     void announceDownload();
+    // The menu check while the download runs: the user is told, and may stop it.
+    void offerToStopDownload();
+    // The version file, without holding the window: then runs after its answer, with
+    // whether a whole 2xx body came.
+    void queryCatalogueVersion(std::function<void(bool answered, const String& version)> then);
+    void launchCheckAnswered(bool answered, const String& version);
+    void menuCheckAnswered(bool answered, const String& version);
+    std::unique_ptr<fw::HTTPSocket> m_versionQuery = std::make_unique<fw::HTTPSocket>();
     const struct UpdateTexts& updateTexts() const;
     int m_updateTimeout = 80;
     bool m_announcing = false;

@@ -5,6 +5,7 @@
 #include "catalogue/MainwinShared.h"
 
 #include "framework/Application.h"
+#include "framework/MessageDialog.h"
 #include "framework/System.h"
 #include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
@@ -26,6 +27,7 @@ struct UpdateTexts {
     const char* downloading;
     const char* latest;
     const char* downloadFailed;
+    const char* stopDownload;
 };
 
 namespace {
@@ -36,6 +38,7 @@ const UpdateTexts kFrench = {
     "Une mise à jour de la base de données est en cours de téléchargement.",
     "Vous avez la toute dernière mise à jour de la base de données.",
     "Le téléchargement de la mise à jour de la base de données a échoué. La base de données actuelle est conservée.",
+    "Arrêter le téléchargement",
 };
 // the connection text is the program update's English one
 const UpdateTexts kEnglish = {
@@ -44,6 +47,7 @@ const UpdateTexts kEnglish = {
     "A data base update is being downloaded.",
     "You already have the latest data base update.",
     "The data base update could not be downloaded. The current data base is kept.",
+    "Stop the download",
 };
 
 // The light after a failed update: red, drawn here as the bundle has no picture for it.
@@ -69,15 +73,6 @@ fw::PicturePtr failedLight()
 // The same positions ParseBDD reads: a file that passes loads whole, without a fault, into
 // at least one record and a date the next check can compare.
 bool isCatalogue(const fw::FolderItem& file) { return checkCatalogue(file).isReplacement(); }
-
-// Blocks the main thread without an event loop. False when the query failed, timed
-// out or did not answer 2xx: its body then says nothing about the server's catalogue.
-bool queryCatalogueVersion(int timeoutSeconds, String& version)
-{
-    fw::HTTPSocket socket;
-    version = socket.Get(ServerSettings::webURL(kVersionPath), timeoutSeconds);
-    return socket.LastQueryComplete();
-}
 
 } // namespace
 
@@ -124,20 +119,48 @@ void Mainwin::bindUpdateHandlers()
 
 bool Mainwin::catalogueUpdateRunning() const { return TCPSocket1->IsConnected() || m_reloadPending || m_reinstalling; }
 
+bool Mainwin::catalogueCheckRunning() const { return m_versionQuery->IsConnected(); }
+
+String Mainwin::interfaceLanguage() const
+{
+    // the start-up windows open before this one has read its settings
+    if (!checklangage->Text().empty())
+        return checklangage->Text();
+    const StringArray saved = savedSettings();
+    return saved.size() > 1 ? saved[1] : String();
+}
+
+// The window goes on answering while the server does not. False when the query failed, timed
+// out or did not answer 2xx: its body then says nothing about the server's catalogue.
+void Mainwin::queryCatalogueVersion(std::function<void(bool answered, const String& version)> then)
+{
+    m_versionQuery->Query(ServerSettings::webURL(kVersionPath), m_updateTimeout,
+                          [this, then = std::move(then)](const String& body) {
+                              // the window may have been closed while the server kept it waiting
+                              if (isClosed())
+                                  return;
+                              then(m_versionQuery->LastQueryComplete(), body);
+                          });
+}
+
 const UpdateTexts& Mainwin::updateTexts() const { return isEnglish(checklangage->Text()) ? kEnglish : kFrench; }
 
 void Mainwin::checkupdate_Action()
 {
     if (!fw::textEquals(EditField1->Text(), "update"))
         return;
-    if (catalogueUpdateRunning())
+    if (catalogueUpdateRunning() || catalogueCheckRunning())
         return;
     if (!fw::System::Network::IsConnected()) {
         fw::MsgBox(updateTexts().connectionError);
         return;
     }
-    String version;
-    if (!queryCatalogueVersion(m_updateTimeout, version)) {
+    queryCatalogueVersion([this](bool answered, const String& version) { launchCheckAnswered(answered, version); });
+}
+
+void Mainwin::launchCheckAnswered(bool answered, const String& version)
+{
+    if (!answered) {
         // the light is how this check speaks: it must not say "current", nor "downloading"
         Canvas9->setBackdrop(failedLight());
         return;
@@ -157,18 +180,26 @@ bool Mainwin::_RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonn�
     // one download at a time into the one catalogue file
     if (catalogueUpdateRunning()) {
         Canvas9->setBackdrop(connexionbaseNonMask());
-        announceDownload();
+        offerToStopDownload();
         return false;
     }
+    // the check already under way answers for both
+    if (catalogueCheckRunning())
+        return false;
     if (!fw::System::Network::IsConnected()) {
         fw::MsgBox(updateTexts().connectionError);
         return false;
     }
-    String version;
-    if (!queryCatalogueVersion(m_updateTimeout, version)) {
+    queryCatalogueVersion([this](bool answered, const String& version) { menuCheckAnswered(answered, version); });
+    return false;
+}
+
+void Mainwin::menuCheckAnswered(bool answered, const String& version)
+{
+    if (!answered) {
         Canvas9->setBackdrop(failedLight());
         fw::MsgBox(updateTexts().connectionError);
-        return false;
+        return;
     }
     if (fw::textCompare(version, StaticText6->Text()) > 0) {
         Download();
@@ -180,7 +211,43 @@ bool Mainwin::_RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonn�
         Canvas9->setBackdrop(connexionbaseOuiMask());
         fw::MsgBox(updateTexts().latest);
     }
-    return false;
+}
+
+// A download that crawls would otherwise hold the one catalogue file until its deadline.
+void Mainwin::offerToStopDownload()
+{
+    // only this window's own download; the re-installation has its own button
+    if (!TCPSocket1->IsConnected()) {
+        announceDownload();
+        return;
+    }
+    const UpdateTexts& texts = updateTexts();
+    fw::MessageDialog dialog;
+    dialog.Message = texts.downloading;
+    dialog.ActionButton.Caption = "OK";
+    dialog.CancelButton.Visible = false;
+    dialog.AlternateActionButton.Visible = true;
+    dialog.AlternateActionButton.Caption = texts.stopDownload;
+    m_announcing = true;
+    const std::weak_ptr<bool> alive = aliveToken();
+    fw::MessageDialogButton* pressed = dialog.ShowModal();
+    if (alive.expired() || isClosed())
+        return;
+    m_announcing = false;
+    if (m_failureWaiting) {
+        // it ended meanwhile: the failure is the last word
+        m_failureWaiting = false;
+        fw::MsgBox(texts.downloadFailed);
+        return;
+    }
+    if (pressed != &dialog.AlternateActionButton || !TCPSocket1->IsConnected())
+        return;
+    // the old catalogue stays, on disk and in memory; the light says it was not brought up to date
+    TCPSocket1->Disconnect();
+    Canvas9->setBackdrop(failedLight());
+    ProgressBar1->setVisible(false);
+    StaticText14->setVisible(false);
+    StaticText6->setVisible(true);
 }
 
 // The download goes on under the modal notice: a failure that comes meanwhile is told after
@@ -209,6 +276,7 @@ void Mainwin::Download()
         return;
     }
     TCPSocket1->SetTimeout(m_updateTimeout);
+    limitCatalogueDownload(*TCPSocket1);
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), file);
 }
 

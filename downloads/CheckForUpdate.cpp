@@ -51,9 +51,11 @@ struct UpdateCheckTexts {
     const char* message;
     const char* explanation;
     const char* notConnected;
-    const char* imageFailed; // followed by the error code and ")."
+    const char* imageFailed; // then the error code and imageFailedEnd
+    const char* imageFailedEnd;
     const char* imageFailedLine;
     const char* close;
+    const char* checkFailed;
 };
 
 namespace {
@@ -65,8 +67,10 @@ const UpdateCheckTexts kCheckFrench = {
     "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
     "Veuillez vérifier vos configurations et essayez encore.",
     "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur ",
+    ").",
     "Téléchargement interrompu.",
     "Fermer",
+    "La recherche d'une nouvelle version a échoué.",
 };
 const UpdateCheckTexts kCheckEnglish = {
     "Download",
@@ -75,9 +79,11 @@ const UpdateCheckTexts kCheckEnglish = {
     "This new version includes new features and fixes some bugs.",
     "An error occured while trying to connect to the server. Please check your internet connection or try "
     "again later.",
-    "The new version of Lunavelt could not be downloaded (error ",
+    "An error has occured (",
+    "). Please contact the developer.",
     "Download interrupted.",
     "Close",
+    "The update check failed.",
 };
 } // namespace
 
@@ -248,13 +254,16 @@ void UpdateCheckWindow::AddMenuHandlers()
     AddMenuHandler("FenêtreFermer", [this] { return _FenêtreFermer_Action(); });
 }
 
-void UpdateCheckWindow::Event_Open() { LangLunavelt->setText(mainwinState()->checklangage->Text()); }
+// The start-up check opens before the main window has read its settings: the language comes
+// from them all the same.
+void UpdateCheckWindow::Event_Open() { LangLunavelt->setText(mainwinState()->interfaceLanguage()); }
 
 void UpdateCheckWindow::Event_Close()
 {
     // a closed window checks nothing more, and a cut image leaves no file behind
     TimerFR->setMode(0);
     TimerEN->setMode(0);
+    m_query->Disconnect();
     DSocket->Disconnect();
     if (g_imageDownloader == this)
         g_imageDownloader = nullptr;
@@ -306,14 +315,19 @@ void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
             Close();
         return;
     }
-    fw::HTTPSocket query;
-    const String body = query.Get(ServerSettings::webURL(kProgramVersionPath), kQueryTimeout);
-    if (!query.LastQueryComplete()) {
-        // no whole answer says nothing about the version: never "you have the latest"; the
-        // searching page has nothing more to show once the user is told
-        if (!m_design.startup)
-            fw::MsgBox(texts.notConnected);
-        Close();
+    // the window goes on answering while the server does not
+    const UpdateCheckTexts* language = &texts;
+    m_query->Query(ServerSettings::webURL(kProgramVersionPath), kQueryTimeout,
+                   [this, language](const String& body) { versionAnswered(*language, body); });
+}
+
+void UpdateCheckWindow::versionAnswered(const UpdateCheckTexts& texts, const String& body)
+{
+    if (isClosed())
+        return;
+    if (!m_query->LastQueryComplete()) {
+        // no whole answer says nothing about the version: never "you have the latest"
+        checkFailed(texts);
         return;
     }
     if (!isNewerProgramVersion(body)) {
@@ -339,6 +353,24 @@ void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
         acceptOffer();
     else if (pressed == &dialog.AlternateActionButton)
         Close();
+}
+
+void UpdateCheckWindow::checkFailed(const UpdateCheckTexts& texts)
+{
+    if (!m_design.startup) {
+        // the searching page has nothing more to show once the user is told
+        const std::weak_ptr<bool> alive = aliveToken();
+        fw::MsgBox(texts.notConnected);
+        if (!alive.expired() && !isClosed())
+            Close();
+        return;
+    }
+    // the start-up check was never seen: it says so on its last page, which the user closes
+    StaticText7->setText(texts.checkFailed);
+    // the page's tick would say the opposite
+    Canvas3->setBackdrop(nullptr);
+    PagePanel1->setValue(3);
+    setVisible(true);
 }
 
 UpdateCheckWindow* UpdateCheckWindow::imageDownloadElsewhere() const
@@ -418,7 +450,7 @@ void UpdateCheckWindow::DSocket_Error(int32_t code)
     ProgressBar1->setMaximum(kBarMaximum);
     ProgressBar1->setValue(0);
     PushButton6->setCaption(texts.close);
-    fw::MsgBox(texts.imageFailed + fw::Str(code) + ").");
+    fw::MsgBox(texts.imageFailed + fw::Str(code) + texts.imageFailedEnd);
 }
 
 void UpdateCheckWindow::PushButton6_Action() { Close(); }

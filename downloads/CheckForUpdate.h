@@ -90,6 +90,9 @@ protected:
 
 private:
     void runCheck(const UpdateCheckTexts& texts);
+    // What follows the version query, once the server answered or the time ran out.
+    void versionAnswered(const UpdateCheckTexts& texts, const String& body);
+    void checkFailed(const UpdateCheckTexts& texts);
     void acceptOffer();
     void noNewerVersion();
     // The other update window that is downloading the image now, if any.
@@ -97,6 +100,8 @@ private:
     void _CreateControls0();
 
     const Design& m_design;
+    // The version query; it ends with the window, and no answer reaches a closed one.
+    std::unique_ptr<fw::HTTPSocket> m_query = std::make_unique<fw::HTTPSocket>();
 };
 
 // The manual check, opened from the main window's toolbar and menu.

@@ -188,11 +188,14 @@ void assistant::PushButton3_Action()
     TCPSocket1->SetReplaceCheck(
         [](const fw::FolderItem& f) { return catalogue::Catalogue::check(f.NativePath()).isReplacement(); });
     TCPSocket1->SetTimeout(g_stallTimeout);
+    MainwinState::limitCatalogueDownload(*TCPSocket1);
     const std::weak_ptr<bool> alive = aliveToken();
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);
     // a target that cannot be written failed inside Get
     if (alive.expired() || isClosed())
         return;
+    // a server that crawls must not hold the user on this page: cancelling keeps the old catalogue
+    PushButton6->setEnabled(true);
     PagePanel1->setValue(2);
 }
 
@@ -239,7 +242,11 @@ void assistant::TCPSocket1_Error(int32_t)
 void assistant::PushButton2_Action() { Close(); }
 void assistant::PushButton4_Action() { Close(); }
 void assistant::PushButton5_Action() { }
-void assistant::PushButton6_Action() { }
+void assistant::PushButton6_Action()
+{
+    if (m_downloading)
+        Close();
+}
 void assistant::PushButton7_Action() { Close(); }
 
 // Every way out shows the main window again; a download cut short keeps the old catalogue.

@@ -1,6 +1,7 @@
 #include "shell/MainwinState.h"
 
 #include "framework/Application.h"
+#include "framework/HTTPSocket.h"
 
 namespace {
 MainwinState::Accessor g_accessor = nullptr;
@@ -39,4 +40,18 @@ fw::FolderItem MainwinState::catalogueTarget()
     if (user.IsValid() && !user.Parent().Exists())
         user.Parent().CreateAsFolder();
     return user;
+}
+
+MainwinState::CatalogueDownloadLimits& MainwinState::catalogueDownloadLimits()
+{
+    static CatalogueDownloadLimits limits;
+    return limits;
+}
+
+void MainwinState::limitCatalogueDownload(fw::HTTPSocket& socket)
+{
+    const CatalogueDownloadLimits& limits = catalogueDownloadLimits();
+    socket.SetMaxBytes(limits.maxBytes);
+    socket.SetDeadline(limits.deadlineSeconds);
+    socket.SetMinimumRate(limits.rateBytes, limits.rateSeconds);
 }

@@ -6,7 +6,12 @@
 #include "framework/FolderItem.h"
 #include "framework/Timer.h"
 
+#include <cstdint>
 #include <memory>
+
+namespace fw {
+class HTTPSocket;
+}
 
 // The main window as the windows it opens read it back and set it: the shown record, the
 // language, the folders, the catalogue update. The one dependency that points up: the main
@@ -32,6 +37,20 @@ public:
     // A catalogue download runs (the main window's or the re-installation's), or its reload is still to come.
     virtual bool catalogueUpdateRunning() const = 0;
     virtual void setCatalogueReinstalling(bool running) = 0;
+    // The interface language, known from the settings file even before this window has read it.
+    virtual String interfaceLanguage() const = 0;
+
+    // What a catalogue download may take: well above any catalogue, and never for ever.
+    struct CatalogueDownloadLimits {
+        int64_t maxBytes = int64_t{256} * 1024 * 1024;
+        int deadlineSeconds = 60 * 60;
+        // fewer body bytes than this in any such window: the server only keeps the line busy
+        int64_t rateBytes = 16 * 1024;
+        int rateSeconds = 60;
+    };
+    // Tests shorten them; every catalogue download started afterwards takes them.
+    static CatalogueDownloadLimits& catalogueDownloadLimits();
+    static void limitCatalogueDownload(fw::HTTPSocket& socket);
 
     static fw::FolderItem bundledCatalogueFile();
     // $XDG_DATA_HOME/Lunavelt/Freeware.xml, the copy an update writes where the bundle is read-only.

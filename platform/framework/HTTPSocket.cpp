@@ -193,7 +193,7 @@ void setCommonOptions(CURL* easy, const String& url)
     curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
 }
 
-struct Query {
+struct QueryState {
     String body;
     ResponseTracker response;
     int64_t maxBytes = 0;
@@ -202,13 +202,13 @@ struct Query {
 
 size_t queryHeader(char* data, size_t size, size_t count, void* user)
 {
-    auto* q = static_cast<Query*>(user);
+    auto* q = static_cast<QueryState*>(user);
     return trackHeader(data, size, count, &q->response);
 }
 
 size_t appendBody(char* data, size_t size, size_t count, void* user)
 {
-    auto* q = static_cast<Query*>(user);
+    auto* q = static_cast<QueryState*>(user);
     const size_t n = size * count;
     if (q->maxBytes > 0 && static_cast<int64_t>(q->body.size() + n) > q->maxBytes) {
         q->tooLarge = true;
@@ -218,7 +218,7 @@ size_t appendBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-void setTracking(CURL* easy, Query* query)
+void setTracking(CURL* easy, QueryState* query)
 {
     curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &queryHeader);
     curl().easy_setopt(easy, CURLOPT_HEADERDATA, query);
@@ -314,8 +314,19 @@ public:
             m_host->deleteLater();
     }
 
+    // When each transfer gives up: without data (idle), at all (deadline), or too slowly.
+    struct Limits {
+        int idleSeconds = 0;
+        int deadlineSeconds = 0;
+        int64_t rateBytes = 0;
+        int rateSeconds = 0;
+    };
+
     bool finished() const { return m_stopped || m_done; }
     void setMaxBytes(int64_t bytes) { m_maxBytes = bytes; }
+    // The body is kept in memory and handed to done instead of written to a file.
+    void setQuery(QueryDone done) { m_queryDone = std::move(done); }
+    bool isQuery() const { return static_cast<bool>(m_queryDone); }
 
     // Plain mode empties the target now; safe mode opens a temporary file beside it.
     bool openTarget()
@@ -347,7 +358,7 @@ public:
         return false;
     }
 
-    bool begin(int timeoutSeconds)
+    bool begin(const Limits& limits)
     {
         makeHost();
         m_easy = curl().easy_init();
@@ -374,10 +385,16 @@ public:
             releaseCurl();
             return false;
         }
-        if (timeoutSeconds > 0) {
-            m_idleMs = static_cast<int>(
-                std::min<int64_t>(static_cast<int64_t>(timeoutSeconds) * 1000, std::numeric_limits<int>::max()));
+        if (limits.idleSeconds > 0) {
+            m_idleMs = milliseconds(limits.idleSeconds);
             m_idle->start(m_idleMs);
+        }
+        if (limits.deadlineSeconds > 0)
+            m_deadline->start(milliseconds(limits.deadlineSeconds));
+        if (limits.rateBytes > 0 && limits.rateSeconds > 0) {
+            m_rateBytes = limits.rateBytes;
+            m_rateMark = 0;
+            m_rate->start(milliseconds(limits.rateSeconds));
         }
         return true;
     }
@@ -422,6 +439,12 @@ private:
         QSocketNotifier* write = nullptr;
     };
 
+    static int milliseconds(int seconds)
+    {
+        return static_cast<int>(
+            std::min<int64_t>(static_cast<int64_t>(seconds) * 1000, std::numeric_limits<int>::max()));
+    }
+
     void makeHost()
     {
         if (m_host)
@@ -441,6 +464,40 @@ private:
             if (auto self = weak.lock())
                 self->idleExpired();
         });
+        m_deadline = new QTimer(m_host);
+        m_deadline->setSingleShot(true);
+        m_deadline->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_deadline, &QTimer::timeout, m_host, [weak] {
+            if (auto self = weak.lock())
+                self->giveUp();
+        });
+        m_rate = new QTimer(m_host);
+        QObject::connect(m_rate, &QTimer::timeout, m_host, [weak] {
+            if (auto self = weak.lock())
+                self->checkRate();
+        });
+    }
+
+    // Past the deadline, whatever the server still sends.
+    void giveUp()
+    {
+        auto self = shared_from_this();
+        if (m_stopped || m_done || !m_multi)
+            return;
+        finish(CURLE_OPERATION_TIMEDOUT);
+        deliver();
+    }
+
+    // Body bytes since the last look; data held back for a running handler is not the server's fault.
+    void checkRate()
+    {
+        if (m_stopped || m_done || !m_multi)
+            return;
+        if (m_delivering || m_paused || m_received - m_rateMark >= m_rateBytes) {
+            m_rateMark = m_received;
+            return;
+        }
+        giveUp();
     }
 
     // Data came in: the inactivity time-out starts again.
@@ -544,6 +601,8 @@ private:
         if (m_connectedRaised)
             return;
         m_connectedRaised = true;
+        if (isQuery())
+            return;
         Event e;
         e.kind = Event::Connected;
         m_queue.push_back(std::move(e));
@@ -563,6 +622,11 @@ private:
         if (t->m_maxBytes > 0 && t->m_received + static_cast<int64_t>(n) > t->m_maxBytes) {
             t->m_tooLarge = true;
             return 0;
+        }
+        if (t->isQuery()) {
+            t->m_body.append(data, n);
+            t->m_received += static_cast<int64_t>(n);
+            return n;
         }
         if (!writeAll(t->m_fd, data, n)) {
             t->m_writeFailed = true;
@@ -631,7 +695,11 @@ private:
         e.complete = rc == CURLE_OK && success && m_response.lengthAsAnnounced(m_received);
         e.code = rc == CURLE_OK ? 0 : connectionErrorCode(rc);
         e.kind = Event::Complete;
-        if (!established) {
+        if (isQuery()) {
+            // the query answers whatever came, as the blocking one does
+            if (m_tooLarge)
+                e.code = kErrorTooLarge;
+        } else if (!established) {
             e.kind = Event::Failed;
         } else if (m_tooLarge) {
             e.kind = Event::Failed;
@@ -715,6 +783,13 @@ private:
         m_owner = nullptr;
         if (s->m_transfer.get() == this)
             s->m_transfer.reset();
+        if (isQuery()) {
+            const QueryDone done = m_queryDone;
+            const bool answered = e.kind == Event::Complete && e.code != kErrorTooLarge;
+            s->m_bytesReceived = answered ? static_cast<int64_t>(m_body.size()) : 0;
+            done(answered ? m_body : String());
+            return;
+        }
         if (e.kind == Event::Complete) {
             if (auto fn = s->DownloadComplete)
                 fn(m_url, e.status, e.headers, m_file);
@@ -737,6 +812,10 @@ private:
             m_timer->stop();
         if (m_idle)
             m_idle->stop();
+        if (m_deadline)
+            m_deadline->stop();
+        if (m_rate)
+            m_rate->stop();
         while (!m_watches.empty())
             unwatch(m_watches.begin()->first);
     }
@@ -772,7 +851,13 @@ private:
     QObject* m_host = nullptr;
     QTimer* m_timer = nullptr;
     QTimer* m_idle = nullptr;
+    QTimer* m_deadline = nullptr;
+    QTimer* m_rate = nullptr;
     int m_idleMs = 0;
+    int64_t m_rateBytes = 0;
+    int64_t m_rateMark = 0;
+    QueryDone m_queryDone;
+    String m_body;
     std::map<curl_socket_t, Watch> m_watches;
     ResponseTracker m_response;
     std::deque<Event> m_queue;
@@ -830,7 +915,7 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
         m_errorCode = CURLE_FAILED_INIT;
         return String();
     }
-    Query query;
+    QueryState query;
     query.maxBytes = maxBytes;
     setCommonOptions(easy, url);
     setTracking(easy, &query);
@@ -875,7 +960,30 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
             fn(kErrorTargetNotCreatable);
         return;
     }
-    if (!transfer->begin(m_timeout))
+    Transfer::Limits limits;
+    limits.idleSeconds = m_timeout;
+    limits.deadlineSeconds = m_deadline;
+    limits.rateBytes = m_minRateBytes;
+    limits.rateSeconds = m_minRateSeconds;
+    if (!transfer->begin(limits))
+        transfer->failLater(CURLE_FAILED_INIT);
+    m_transfer = std::move(transfer);
+}
+
+void HTTPSocket::Query(const String& url, int timeoutSeconds, QueryDone done, int64_t maxBytes)
+{
+    Disconnect();
+    resetResults();
+    auto transfer = std::make_shared<Transfer>(this, url, FolderItem(), false, nullptr);
+    transfer->setQuery(done ? std::move(done) : [](const String&) {});
+    transfer->setMaxBytes(maxBytes);
+    Transfer::Limits limits;
+    limits.deadlineSeconds = timeoutSeconds;
+    if (!CurlLibrary::get())
+        transfer->failLater(CURLE_FAILED_INIT);
+    else if (!isFetchable(url))
+        transfer->failLater(kErrorURLRefused);
+    else if (!transfer->begin(limits))
         transfer->failLater(CURLE_FAILED_INIT);
     m_transfer = std::move(transfer);
 }

@@ -15,7 +15,8 @@ namespace fw {
 // are followed at most 5 hops, to http or https only.
 //
 // Get(url, timeout) is the blocking query: it runs no event loop, so no timer,
-// socket or input handler can run inside it.
+// socket or input handler can run inside it. Query(url, timeout, done) is the same
+// query without the wait: the window goes on answering, and done follows the reply.
 // Get(url, file) is the file download: it returns at once and reports through
 // the events below, delivered later from the event loop of the calling thread.
 // The one exception is Error(kErrorTargetNotCreatable), raised inside Get.
@@ -46,6 +47,13 @@ public:
     // maxBytes ends the query at once with kErrorTooLarge and an empty answer.
     String Get(const String& url, int timeoutSeconds, int64_t maxBytes = kQueryBodyCap);
 
+    // Get(url, timeout) without blocking: returns at once, and done runs later from the
+    // event loop with the body Get would have returned, the results set as after Get.
+    // Disconnect, a new Get or Query, or the socket's end cancels it: done never runs then.
+    // Destroying the socket inside done is safe.
+    using QueryDone = std::function<void(const String& body)>;
+    void Query(const String& url, int timeoutSeconds, QueryDone done, int64_t maxBytes = kQueryBodyCap);
+
     // Downloads into file. Plain mode empties or creates the file at once and writes
     // the body into it as it arrives. Nothing is touched when the URL is refused.
     void Get(const String& url, const FolderItem& file);
@@ -60,6 +68,16 @@ public:
     // since the start, so it covers connecting too); 0 for none. Applies to the next Get.
     void SetTimeout(int seconds) { m_timeout = seconds; }
     int Timeout() const { return m_timeout; }
+    // Overall deadline of downloads in seconds from the start (0: none): however the server
+    // keeps the transfer alive, it ends then, cut short. Applies to the next Get.
+    void SetDeadline(int seconds) { m_deadline = seconds; }
+    // Downloads that bring fewer than bytes of body in any window of seconds end, cut
+    // short: headers or interim replies that keep the line busy do not count. 0: none.
+    void SetMinimumRate(int64_t bytes, int seconds)
+    {
+        m_minRateBytes = bytes;
+        m_minRateSeconds = seconds;
+    }
     // Size cap of downloads in bytes (0: none): a longer body ends the transfer with
     // Error(kErrorTooLarge). Applies to the next Get.
     void SetMaxBytes(int64_t bytes) { m_maxBytes = bytes; }
@@ -105,6 +123,9 @@ private:
 
     std::shared_ptr<Transfer> m_transfer;
     int m_timeout = 80;
+    int m_deadline = 0;
+    int64_t m_minRateBytes = 0;
+    int m_minRateSeconds = 0;
     int64_t m_maxBytes = 0;
     bool m_safeReplace = false;
     ReplaceCheck m_replaceCheck;

@@ -5,6 +5,7 @@
 #include "catalogue/Mainwin.h"
 #include "downloads/CheckForUpdateStartup.h"
 #include "framework/Application.h"
+#include "framework/MessageDialog.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "shell/Pictures.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTest>
 
 #include <atomic>
 #include <condition_variable>
@@ -119,6 +122,10 @@ protected:
                                                   "French\x00",
                                                   17));
         startProgram();
+        // the program's own check asks the same site for a file it lacks: its window would come
+        // to the front and take the main window's menu
+        if (fw::Window* programCheck = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
+            programCheck->Close();
         ASSERT_EQ(Mainwin()->Names, kOldNames);
         recordProgress();
     }
@@ -135,10 +142,15 @@ protected:
         };
     }
 
-    // Until no download runs nor waits for its reload, and the messages have come.
+    // Until no check nor download runs nor waits for its reload, and the messages have come.
     bool settle(size_t messages)
     {
-        if (!pumpUntil([&] { return m_messages.size() >= messages && !Mainwin()->catalogueUpdateRunning(); }, 15000))
+        if (!pumpUntil(
+                [&] {
+                    return m_messages.size() >= messages && !Mainwin()->catalogueCheckRunning() &&
+                        !Mainwin()->catalogueUpdateRunning();
+                },
+                15000))
             return false;
         pumpFor(150); // nothing more may follow
         return true;
@@ -433,7 +445,10 @@ TEST_F(CatalogueUpdate, MenuCheck)
         QElapsedTimer query;
         query.start();
         fw::Application::instance()->dispatchMenu(kMenuItem);
-        const qint64 queryMs = query.elapsed();
+        const qint64 dispatchMs = query.elapsed();
+        ASSERT_TRUE(
+            pumpUntil([&] { return m_messages.size() >= c.messages.size() && !w->catalogueCheckRunning(); }, 15000));
+        const qint64 answerMs = query.elapsed();
         ASSERT_TRUE(settle(c.messages.size()));
 
         EXPECT_EQ(m_messages, c.messages);
@@ -473,14 +488,15 @@ TEST_F(CatalogueUpdate, MenuCheck)
         for (const BarState& b : m_bars)
             EXPECT_TRUE(b.shown);
 
-        // the time-out counts from the last byte, not curl's averaged low speed
+        // the time-out counts from the start, not curl's averaged low speed; the window is not held meanwhile
         if (c.version.reply == Reply::Stalled) {
-            EXPECT_GE(queryMs, 900);
-            EXPECT_LT(queryMs, 2500);
+            EXPECT_LT(dispatchMs, 500);
+            EXPECT_GE(answerMs, 900);
+            EXPECT_LT(answerMs, 2500);
         }
         if (c.catalogue.reply == Reply::Stalled) {
             ASSERT_FALSE(m_bars.empty());
-            EXPECT_LT(queryMs, 1000);
+            EXPECT_LT(dispatchMs, 1000);
         }
 
         TearDown();
@@ -544,6 +560,114 @@ TEST_F(CatalogueUpdate, LaunchCheck)
         TearDown();
         SetUp();
     }
+}
+
+// A server that accepts and never answers: the window goes on (timers, keys, menus), the same
+// check is not started twice, and Quit quits at once; no answer reaches the closed window.
+TEST_F(CatalogueUpdate, SilentServerLeavesTheWindowServingAndQuitQuits)
+{
+    for (const bool atLaunch : {false, true}) {
+        SCOPED_TRACE(atLaunch ? "launch check" : "menu check");
+        m_quits.clear();
+        UpdateSite site({Reply::Silent, kNewDate}, {Reply::Whole, kNewCatalogue});
+        fw::Timer::setTimeScale(0.1);
+        start(site, atLaunch);
+        stopStartupChecks();
+        class Mainwin* w = Mainwin();
+        w->setUpdateTimeout(60);
+        if (atLaunch)
+            w->checkupdate->setMode(1);
+        else
+            fw::Application::instance()->dispatchMenu(kMenuItem);
+        ASSERT_TRUE(pumpUntil([&] { return site.versionRequests() == 1; }));
+        EXPECT_TRUE(w->catalogueCheckRunning());
+
+        bool fired = false;
+        fw::Timer timer;
+        timer.setPeriod(10);
+        timer.Action = [&] { fired = true; };
+        timer.setMode(1);
+        EXPECT_TRUE(pumpUntil([&] { return fired; }, 2000)) << "a timer fires while the server is silent";
+        w->ListBox1->setListIndex(0);
+        QTest::keyClick(w->frameWidget(), Qt::Key_Down);
+        EXPECT_EQ(w->ListBox1->ListIndex(), 1) << "a key is handled";
+
+        // neither check starts a second query meanwhile
+        fw::Application::instance()->dispatchMenu(kMenuItem);
+        w->checkupdate_Action();
+        pumpFor(100);
+        EXPECT_EQ(site.versionRequests(), 1);
+        EXPECT_TRUE(m_messages.empty());
+
+        fw::Application::instance()->dispatchMenu("FileQuit");
+        EXPECT_EQ(m_quits, std::vector<int>{0}) << "at once";
+        EXPECT_EQ(fw::Window::liveInstance(typeid(class Mainwin)), nullptr);
+        site.release();
+        pumpFor(300);
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(site.catalogueRequests(), 0);
+        EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A download that the server keeps alive a byte at a time ends as too slow, or when the user
+// stops it; either way the old catalogue stays and a re-installation may start again.
+TEST_F(CatalogueUpdate, TricklingDownloadEndsOrIsStopped)
+{
+    for (const bool userStops : {false, true}) {
+        SCOPED_TRACE(userStops ? "stopped by the user" : "too slow");
+        UpdateSite site({Reply::Whole, kNewDate}, {Reply::Trickle, kNewCatalogue});
+        MainwinState::CatalogueDownloadLimits& limits = MainwinState::catalogueDownloadLimits();
+        limits.rateBytes = userStops ? 0 : 1000; // ten bytes a second is no download
+        limits.rateSeconds = 1;
+        start(site);
+        class Mainwin* w = Mainwin();
+        w->setUpdateTimeout(60); // a byte every 100 ms is never idle
+        fw::Application::instance()->dispatchMenu(kMenuItem);
+        ASSERT_TRUE(pumpUntil([&] { return !m_bars.empty(); }));
+        if (userStops) {
+            fw::setMessageDialogHook([this](fw::MessageDialog& d) -> fw::MessageDialogButton* {
+                m_messages.push_back(d.Message);
+                EXPECT_EQ(d.AlternateActionButton.Caption, "Arrêter le téléchargement");
+                return &d.AlternateActionButton;
+            });
+            fw::Application::instance()->dispatchMenu(kMenuItem);
+            EXPECT_FALSE(w->catalogueUpdateRunning()) << "stopped at once";
+            ASSERT_TRUE(settle(2));
+            EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kDownloading}));
+        } else {
+            ASSERT_TRUE(settle(2));
+            EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kFailed}));
+        }
+        EXPECT_FALSE(w->catalogueUpdateRunning());
+        EXPECT_EQ(light(), expected(Light::Failed));
+        EXPECT_FALSE(w->ProgressBar1->Visible());
+        EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
+        EXPECT_EQ(w->Names, kOldNames);
+        EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"});
+        EXPECT_EQ(site.catalogueRequests(), 1);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A body past the size bound is refused with the update's failure message, before it is whole.
+TEST_F(CatalogueUpdate, OversizedCatalogueIsRefused)
+{
+    ASSERT_GT(MainwinState::catalogueDownloadLimits().maxBytes, int64_t{87} * 1024 * 1024)
+        << "far above the largest catalogue";
+    MainwinState::catalogueDownloadLimits().maxBytes = static_cast<int64_t>(kNewCatalogue.size()) - 1;
+    UpdateSite site({Reply::Whole, kNewDate}, {Reply::Whole, kNewCatalogue});
+    start(site);
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(settle(2));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kFailed}));
+    EXPECT_EQ(light(), expected(Light::Failed));
+    EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
+    EXPECT_EQ(Mainwin()->Names, kOldNames);
+    EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"});
 }
 
 TEST_F(CatalogueUpdate, SecondCheckWhileDownloadingStartsNoSecondDownload)

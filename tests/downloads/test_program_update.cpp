@@ -53,7 +53,10 @@ public:
     {
         m_http.server().Get(kVersionPath, [this](const httplib::Request&, httplib::Response& res) {
             ++versionRequests;
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // a silent server accepts and answers nothing until released
+            if (m_versionSilent)
+                m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
             res.status = m_versionStatus;
             res.set_content(m_version, "text/plain");
         });
@@ -74,6 +77,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_version = body;
         m_versionStatus = status;
+    }
+    void setVersionSilent(bool silent)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_versionSilent = silent;
+        m_released = false;
     }
     void setImage(Image mode)
     {
@@ -149,6 +158,7 @@ private:
     std::condition_variable m_cv;
     std::string m_version = "120";
     int m_versionStatus = 200;
+    bool m_versionSilent = false;
     Image m_image = Image::Whole;
     bool m_released = false;
 };
@@ -164,6 +174,7 @@ struct Language {
     const char* onDesktop;
     const char* progressWord;
     const char* of;
+    const char* checkFailed;
 };
 
 const Language kFrench = {
@@ -178,6 +189,7 @@ const Language kFrench = {
     "La nouvelle version se trouve sur votre bureau.",
     "Téléchargement : ",
     " sur ",
+    "La recherche d'une nouvelle version a échoué.",
 };
 
 const Language kEnglish = {
@@ -192,6 +204,7 @@ const Language kEnglish = {
     "The newest version is now on your desktop.",
     "Download : ",
     " on ",
+    "The update check failed.",
 };
 
 // What one offer dialog looked like when it came up.
@@ -397,8 +410,9 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                 };
                 ASSERT_TRUE(pumpUntil(
                     [&] { return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0; }));
-                // where the window ends: only the manual window stays, to say there is nothing newer
-                const bool stays = c.outcome == UpToDate && !startup;
+                // where the window ends: the manual window stays to say there is nothing newer, the
+                // start-up one to say its check failed
+                const bool stays = (c.outcome == UpToDate && !startup) || (c.outcome == Failed && startup);
                 ASSERT_TRUE(pumpUntil([&] { return stays ? !gone() && w->PagePanel1->Value() == 3 : gone(); }));
 
                 switch (c.outcome) {
@@ -434,8 +448,14 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                 case Failed:
                     EXPECT_TRUE(m_offers.empty());
                     if (startup) {
-                        // a launch against an unreachable server stays quiet, and claims nothing
+                        // a launch against an unreachable server claims nothing, but says it failed
+                        // in its own window, which the user closes
                         EXPECT_TRUE(m_messages.empty());
+                        ASSERT_FALSE(gone());
+                        EXPECT_TRUE(w->Visible());
+                        EXPECT_EQ(w->PagePanel1->Value(), 3);
+                        EXPECT_EQ(w->StaticText7->Text(), lang->checkFailed);
+                        w->PushButton3->Push();
                         EXPECT_TRUE(gone());
                     } else {
                         ASSERT_EQ(m_messages.size(), 1u);
@@ -580,9 +600,9 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
         } else {
             ASSERT_EQ(m_messages.size(), 1u);
             const std::string& m = m_messages[0];
-            const std::string said = "The new version of Lunavelt could not be downloaded (error ";
+            const std::string said = "An error has occured (";
             if (c.code != 0) {
-                EXPECT_EQ(m, said + fw::Str(c.code) + ").");
+                EXPECT_EQ(m, said + fw::Str(c.code) + "). Please contact the developer.");
             }
             EXPECT_EQ(m.rfind(said, 0), 0u) << m;
             EXPECT_EQ(w->PagePanel1->Value(), 1) << "the window stays on its download page";
@@ -731,4 +751,78 @@ TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
     processEvents();
     EXPECT_EQ(m_messages, std::vector<std::string>{kFrench.notConnected});
     EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+}
+
+// The start-up offer speaks the interface language of the settings, though the main window
+// has not read them when the start-up check opens.
+TEST_F(ProgramUpdate, StartupOfferSpeaksTheInterfaceLanguage)
+{
+    for (const Language* lang : {&kEnglish, &kFrench}) {
+        SCOPED_TRACE(lang->setting);
+        writeSettings(settingsFor(lang->setting));
+        m_server.setVersion("121");
+        m_answer = Answer::Later;
+        m_offers.clear();
+        startProgram();
+        ASSERT_TRUE(pumpUntil([this] { return !m_offers.empty(); }));
+        EXPECT_EQ(m_offers[0].message, lang->message);
+        EXPECT_EQ(m_offers[0].explanation, lang->explanation);
+        EXPECT_EQ(m_offers[0].action, lang->action);
+        EXPECT_EQ(m_offers[0].alternate, lang->alternate);
+        TearDown();
+        SetUp();
+    }
+}
+
+// While the version file does not come, both checks leave the program serving: a timer fires,
+// the window closes or the program quits at once, and the late answer reaches nobody.
+TEST_F(ProgramUpdate, SilentServerHoldsNoWindow)
+{
+    enum class End { CloseWindow, Quit };
+    for (const bool startup : {false, true}) {
+        for (const End end : {End::CloseWindow, End::Quit}) {
+            SCOPED_TRACE(std::string(startup ? "start-up" : "manual") + (end == End::Quit ? ", quit" : ", close"));
+            m_quits.clear();
+            m_offers.clear();
+            m_messages.clear();
+            m_server.setVersion("121");
+            m_server.setVersionSilent(true);
+            if (startup) {
+                startProgram();
+            } else {
+                startWithStartupCheckSpent();
+                CheckForUpdate()->Show();
+            }
+            ASSERT_TRUE(pumpUntil([this] { return m_server.versionRequests.load() == 1; }));
+            UpdateCheckWindow* w = startup ? static_cast<UpdateCheckWindow*>(live<class CheckForUpdateStartup>())
+                                           : live<class CheckForUpdate>();
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->PagePanel1->Value(), 0) << "still searching";
+
+            bool fired = false;
+            fw::Timer timer;
+            timer.setPeriod(10);
+            timer.Action = [&] { fired = true; };
+            timer.setMode(1);
+            EXPECT_TRUE(pumpUntil([&] { return fired; }, 2000));
+
+            if (end == End::Quit) {
+                fw::Application::instance()->dispatchMenu("FileQuit");
+                EXPECT_EQ(m_quits, std::vector<int>{0}) << "at once";
+            } else {
+                w->Close();
+            }
+            if (startup)
+                EXPECT_EQ(live<class CheckForUpdateStartup>(), nullptr);
+            else
+                EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+            m_server.release();
+            pumpFor(300);
+            EXPECT_TRUE(m_offers.empty());
+            EXPECT_TRUE(m_messages.empty());
+            TearDown();
+            m_server.versionRequests = 0;
+            SetUp();
+        }
+    }
 }

@@ -40,8 +40,8 @@ click_search_field() {
     sleep 0.3
 }
 
-# Runs the script "$1" under an Xvfb of its own, with HOME in $WORK/home and the maker's server on
-# a closed port. The server picks a free display and names it (-displayfd), so parallel runs never
+# Runs the script "$1" under an Xvfb of its own, with HOME in $WORK/home and the maker's server a
+# stub that has nothing newer. The X server picks a free display and names it (-displayfd), so parallel runs never
 # race for one; the script runs inside its own D-Bus session, whose daemon ends with it.
 run_in_xvfb() {
     : > "$WORK/display"
@@ -56,14 +56,33 @@ run_in_xvfb() {
     if [ -z "$DISPLAY_NUMBER" ]; then
         echo "Xvfb did not start"; cat "$WORK/xvfb.log"; kill $XVFB 2>/dev/null; return 1
     fi
+    start_stub_site || { kill $XVFB 2>/dev/null; return 1; }
     status=0
     env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=":$DISPLAY_NUMBER" \
-        LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" \
+        LUNAVELT_WEB_SERVER="http://127.0.0.1:$STUB_PORT" HOME="$WORK/home" \
         XDG_CONFIG_HOME="$WORK/home/.config" WORK="$WORK" E2E_LIB="$E2E_LIB" E2E_SHOTS="${E2E_SHOTS:-}" \
         dbus-run-session -- "$1" || status=$?
-    kill $XVFB 2>/dev/null
-    wait $XVFB 2>/dev/null
+    kill $XVFB $STUB 2>/dev/null
+    wait $XVFB $STUB 2>/dev/null
     return $status
+}
+
+# The maker's web server when nothing is newer: the program's version file holds this build's
+# version, so the start-up check ends unseen (a failed one would show its window over the
+# main one); nothing else is there. Sets STUB and STUB_PORT.
+start_stub_site() {
+    mkdir -p "$WORK/stub/Download/Updates/TallowmarchLunavelt"
+    printf '120' > "$WORK/stub/Download/Updates/TallowmarchLunavelt/versionf.txt"
+    (cd "$WORK/stub" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/stub.log" 2>&1) &
+    STUB=$!
+    STUB_PORT=""
+    i=0
+    while [ $i -lt 50 ] && [ -z "$STUB_PORT" ]; do
+        STUB_PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/stub.log" | head -1)
+        sleep 0.1
+        i=$((i + 1))
+    done
+    [ -n "$STUB_PORT" ] || { echo "the stub web server did not start"; cat "$WORK/stub.log"; kill $STUB; return 1; }
 }
 
 # French settings without the launch check.

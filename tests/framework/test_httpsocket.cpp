@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -438,6 +439,132 @@ TEST_F(HTTPSocketTest, QueryRunsNoEventLoop)
     ASSERT_TRUE(rec.waitEnd());
     EXPECT_TRUE(timerRan);
     EXPECT_EQ(rec.count("complete"), 1);
+}
+
+// What a query answered, however it was made.
+struct Answer {
+    std::string body;
+    int32_t status;
+    int32_t errorCode;
+    bool complete;
+};
+
+// The query that does not hold the caller answers exactly as the blocking one.
+class QueryWithoutWaitTest : public HTTPSocketTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(QueryWithoutWaitTest, AnswersAsTheBlockingQuery)
+{
+    const std::string path = GetParam();
+    const std::string url = path[0] == '/' ? m_server.url(path) : path;
+    HTTPSocket blocking;
+    const std::string body = blocking.Get(url, 1);
+    const Answer expected{body, blocking.HTTPStatusCode(), blocking.ErrorCode(), blocking.LastQueryComplete()};
+
+    HTTPSocket s;
+    bool answered = false;
+    Answer got{};
+    s.Query(url, 1, [&](const fw::String& b) {
+        answered = true;
+        got = {b, s.HTTPStatusCode(), s.ErrorCode(), s.LastQueryComplete()};
+    });
+    EXPECT_FALSE(answered) << "never from inside Query";
+    ASSERT_TRUE(harness::pumpUntil([&] { return answered; }, 20000));
+    EXPECT_FALSE(s.IsConnected());
+    if (path == "/trickle") {
+        // both end at the deadline, each with the bytes of its own second
+        EXPECT_EQ(got.body, std::string(got.body.size(), 't'));
+        EXPECT_LT(got.body.size(), 400u);
+        got.body = expected.body;
+    }
+    EXPECT_EQ(got.body, expected.body);
+    EXPECT_EQ(got.status, expected.status);
+    EXPECT_EQ(got.errorCode, expected.errorCode);
+    EXPECT_EQ(got.complete, expected.complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, QueryWithoutWaitTest,
+                         ::testing::Values("/text", "/missing", "/hops/3", "/hops/6", "/stall", "/trickle", "/blob",
+                                           "/to-ftp", "file:///etc/hostname"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// While the server keeps the query waiting, timers fire and other transfers go on; the
+// answer comes after them, at the deadline.
+TEST_F(HTTPSocketTest, QueryLetsTheEventLoopServeWhileTheServerIsSilent)
+{
+    HTTPSocket query;
+    bool answered = false;
+    bool timerBeforeAnswer = false;
+    query.Query(m_server.url("/stall"), 2, [&](const fw::String& body) {
+        answered = true;
+        EXPECT_EQ(body, "partial");
+    });
+    QTimer::singleShot(0, [&] { timerBeforeAnswer = !answered; });
+    HTTPSocket download;
+    Recorder rec;
+    rec.attach(download);
+    download.Get(m_server.url("/blob"), fw::FolderItem(path("blob")));
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(rec.count("complete"), 1);
+    EXPECT_TRUE(timerBeforeAnswer);
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(query.IsConnected());
+    ASSERT_TRUE(harness::pumpUntil([&] { return answered; }, 10000));
+    EXPECT_EQ(query.ErrorCode(), 28); // timed out
+}
+
+// A query given up, or whose socket ends, never answers; one may end its socket in its answer.
+TEST_F(HTTPSocketTest, QueryStoppedNeverAnswers)
+{
+    int answers = 0;
+    {
+        HTTPSocket s;
+        s.Query(m_server.url("/stall"), 5, [&](const fw::String&) { ++answers; });
+        ASSERT_TRUE(harness::pumpUntil([&] { return m_server.requests() == 1; }));
+        s.Disconnect();
+        EXPECT_FALSE(s.IsConnected());
+        s.Query(m_server.url("/stall"), 5, [&](const fw::String&) { ++answers; });
+    }
+    auto owned = std::make_unique<HTTPSocket>();
+    owned->Query(m_server.url("/text"), 5, [&](const fw::String& body) {
+        EXPECT_EQ(body, "1.2.3");
+        ++answers;
+        owned.reset();
+    });
+    ASSERT_TRUE(harness::pumpUntil([&] { return owned == nullptr; }));
+    harness::pumpFor(100);
+    EXPECT_EQ(answers, 1);
+}
+
+// A download kept alive by a trickle ends all the same: by its deadline, or as too slow.
+TEST_F(HTTPSocketTest, TricklingDownloadEndsAtItsDeadlineOrItsMinimumRate)
+{
+    struct Case {
+        const char* name;
+        int deadline;
+        int64_t rateBytes;
+    } cases[] = {{"deadline", 1, 0}, {"minimum rate", 0, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HTTPSocket s;
+        s.SetSafeReplace(true);
+        s.SetTimeout(5); // a byte every 50 ms: never idle
+        s.SetDeadline(c.deadline);
+        s.SetMinimumRate(c.rateBytes, 1);
+        writeFile(path("target"), "old");
+        Recorder rec;
+        rec.attach(s);
+        s.Get(m_server.url("/trickle"), fw::FolderItem(path("target")));
+        ASSERT_TRUE(harness::pumpUntil([&] { return rec.ended(); }, 5000));
+        EXPECT_EQ(rec.events.back(), "error");
+        EXPECT_EQ(rec.errorCode, HTTPSocket::kErrorIncomplete);
+        EXPECT_EQ(readFile(path("target")), "old");
+        EXPECT_LT(rec.newData.size(), 400u);
+    }
 }
 
 TEST_F(HTTPSocketTest, DownloadWritesBodyAndReportsProgressInOrder)

@@ -130,7 +130,7 @@ TEST_F(Reinstall, OnlyAWholeCatalogueReplacesTheOldOne)
         a->PushButton3->Push();
         EXPECT_EQ(a->PagePanel1->Value(), 2);
         EXPECT_FALSE(a->PushButton5->Enabled());
-        EXPECT_FALSE(a->PushButton6->Enabled());
+        EXPECT_TRUE(a->PushButton6->Enabled()) << "a transfer that crawls can be cancelled";
 
         if (c.succeeds) {
             ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
@@ -195,6 +195,27 @@ TEST_F(Reinstall, CancelLeavesEverythingAsItWas)
     }
 }
 
+// A server that keeps the download alive a byte at a time: "Annuler" on the progress page
+// stops it, nothing is told, and the old catalogue stays.
+TEST_F(Reinstall, CancelStopsACrawlingDownload)
+{
+    Site site({Reply::Trickle, kNewCatalogue});
+    class assistant* a = open(site, "French");
+    a->PushButton1->Push();
+    a->PushButton3->Push();
+    ASSERT_EQ(a->PagePanel1->Value(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return Mainwin()->catalogueUpdateRunning() && a->TCPSocket1->BytesReceived64() > 0; }));
+    a->PushButton6->Push();
+    EXPECT_FALSE(isLive<class assistant>());
+    EXPECT_TRUE(Mainwin()->Visible());
+    EXPECT_FALSE(Mainwin()->catalogueUpdateRunning()) << "a new re-installation may start";
+    pumpFor(200);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(catalogueOnDisk(), kOldCatalogue);
+    EXPECT_EQ(Mainwin()->Names, kOldNames);
+    EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"});
+}
+
 TEST_F(Reinstall, SecondOpeningBringsTheSameAssistantForward)
 {
     Site site({Reply::Whole, kNewCatalogue});
@@ -214,7 +235,8 @@ TEST_F(Reinstall, NeverWhileTheMainWindowsOwnUpdateWrites)
     writeSettings(settingsBytes("noupdate", "French", ""));
     startProgram();
     fw::Application::instance()->dispatchMenu("RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées");
-    ASSERT_TRUE(Mainwin()->catalogueUpdateRunning());
+    // the check goes on from the version file's answer
+    ASSERT_TRUE(pumpUntil([&] { return Mainwin()->catalogueUpdateRunning() && !m_messages.empty(); }));
     m_messages.clear();
 
     fw::Application::instance()->dispatchMenu("FichierReinstallerlabase");

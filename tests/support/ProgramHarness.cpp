@@ -5,10 +5,12 @@
 #include "app/App.h"
 #include "components/AnimationCore.h"
 #include "framework/Application.h"
+#include "framework/MessageDialog.h"
 #include "framework/SelectFolderDialog.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
+#include "shell/MainwinState.h"
 #include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
 
@@ -64,6 +66,12 @@ bool prepare(const std::string& rootPath, std::vector<std::string>* messages, st
         if (messages)
             messages->push_back(m);
     });
+    // a dialog is recorded like a message box and dismissed, unless a test answers it
+    fw::setMessageDialogHook([messages](fw::MessageDialog& d) -> fw::MessageDialogButton* {
+        if (messages)
+            messages->push_back(d.Message);
+        return nullptr;
+    });
     fw::setShowURLHook([](const fw::String&) { return true; });
     // the folder chooser is cancelled unless a test scripts it
     fw::setSelectFolderHook([](fw::SelectFolderDialog&, fw::Window*) { return fw::FolderItem(); });
@@ -76,6 +84,7 @@ bool prepare(const std::string& rootPath, std::vector<std::string>* messages, st
     fw::System::clearLog();
     pictures::resetCacheForTests();
     ServerSettings::reload();
+    MainwinState::catalogueDownloadLimits() = MainwinState::CatalogueDownloadLimits();
     return true;
 }
 
@@ -98,6 +107,7 @@ void stop()
     pictures::resetCacheForTests();
     fw::Timer::setTimeScale(1.0);
     fw::setMsgBoxHook(nullptr);
+    fw::setMessageDialogHook(nullptr);
     fw::setSelectFolderHook(nullptr);
     fw::Application::setQuitHook(nullptr);
     fw::FolderItem::setWriteableHook(nullptr);

@@ -17,6 +17,8 @@ enum class Reply {
     Dropped, // announces the body, sends half, closes
     Stalled, // announces the body, sends half, waits for release()
     Unsized, // 200, chunked: no length announced
+    Trickle, // announces the body, sends a byte every 100 ms until release()
+    Silent, // accepts the request and never answers until release()
 };
 
 struct Route {
@@ -62,6 +64,18 @@ public:
                                              return sink.write(body.data() + half, body.size() - half);
                                          });
                 return;
+            case Reply::Trickle:
+                res.set_content_provider(body.size(), "text/plain",
+                                         [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset >= body.size() || waitForRelease(100))
+                                                 return false;
+                                             return sink.write(body.data() + offset, 1);
+                                         });
+                return;
+            case Reply::Silent:
+                waitForRelease();
+                res.set_content(body, "text/plain");
+                return;
             case Reply::Unsized:
                 res.set_chunked_content_provider("text/plain", [body](size_t offset, httplib::DataSink& sink) {
                     if (offset >= body.size()) {
@@ -93,10 +107,10 @@ public:
     }
 
 private:
-    bool waitForRelease()
+    bool waitForRelease(int ms = 20000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+        return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_released; });
     }
 
     std::map<std::string, std::unique_ptr<std::atomic<int>>> m_requests;
