@@ -38,10 +38,13 @@ std::function<void(DRBurnSetupPanelMBS&)> g_runHook;
 std::function<std::vector<DRDeviceMBS>()> g_devicesHook;
 std::function<void(const DRBurnOutcomeMBS&)> g_finishedHook;
 
-// The panels speak the system's language, as the platform's own panels do.
+// The panels speak the interface's language, as Qt's own dialogs do; the system's until the
+// interface has chosen one.
 QString tr2(const char* english, const char* french)
 {
-    return QString::fromUtf8(QLocale().language() == QLocale::French ? french : english);
+    const fw::String chosen = fw::toolkitLanguage();
+    const bool inFrench = chosen.empty() ? QLocale().language() == QLocale::French : chosen == "fr";
+    return QString::fromUtf8(inFrench ? french : english);
 }
 
 QString qstr(const fw::String& s) { return QString::fromStdString(s); }

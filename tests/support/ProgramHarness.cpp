@@ -96,6 +96,7 @@ void stop()
     AnimationCore::Stop();
     pictures::resetCacheForTests();
     fw::Timer::setTimeScale(1.0);
+    fw::setToolkitLanguage("");
     fw::setMsgBoxHook(nullptr);
     fw::setSelectFolderHook(nullptr);
     fw::Application::setQuitHook(nullptr);
