@@ -223,12 +223,27 @@ struct DRBurnSetupPanelMBS::Panel {
                 "No disc recorder was found on this computer. You can write a disc image file instead.",
                 "Aucun graveur n'a été trouvé sur cet ordinateur. Vous pouvez écrire une image disque à la place."));
             deviceNote->show();
+            fitHeight();
             if (!modeChosen)
                 imageButton->setChecked(true);
         } else {
             deviceNote->hide();
         }
         updateEnabled();
+    }
+
+    // The panel was sized before the notice had its text: grown to the height its wrapped lines
+    // take at the panel's width, the notice is not squeezed into one line's height.
+    void fitHeight()
+    {
+        QLayout* layout = dialog.layout();
+        layout->activate();
+        const int needed = layout->totalHeightForWidth(dialog.width());
+        if (needed <= 0)
+            return;
+        dialog.setMinimumHeight(needed);
+        if (dialog.height() < needed)
+            dialog.resize(dialog.width(), needed);
     }
 
     void startScan()
