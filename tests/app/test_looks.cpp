@@ -183,6 +183,9 @@ TEST_P(DropHint, TextStandsOutFromWhatIsUnderIt)
     EXPECT_FALSE(w->StaticText12->isCut());
 
     const QImage withText = w->contentWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const char* dir = std::getenv("LUNAVELT_SHOTS"))
+        withText.save(QString::fromStdString(std::string(dir) + "/drop-hint-" + k.language +
+                                             (k.dragging ? "-dragging" : "-resting") + ".png"));
     w->StaticText12->setText("");
     const QImage without = w->contentWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     w->StaticText12->setText(k.text);

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -448,6 +449,8 @@ TEST_P(BurnPanels, FollowTheInterfaceLanguageAndShowTheNoticeWhole)
         EXPECT_GE(needed.height(), 2 * QFontMetrics(note->font()).lineSpacing() - 1) << "the notice wraps";
         EXPECT_GE(box.height(), needed.height()) << "the notice is cut";
         EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        if (const char* dir = std::getenv("LUNAVELT_SHOTS"))
+            m_panel->grab().save(QString::fromStdString(std::string(dir) + "/burn-panel-" + k.interface + ".png"));
         control<QLineEdit>("imagePath")->setText(m_root.path() + "/out/image.iso");
         control("burnButton")->click();
     };
