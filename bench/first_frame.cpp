@@ -34,8 +34,8 @@ bool grab(xcb_connection_t* c, xcb_window_t w, Frame& f)
     f.width = g->width;
     f.height = g->height;
     std::free(g);
-    xcb_get_image_reply_t* r = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, f.width, f.height, ~0u), nullptr);
+    xcb_get_image_reply_t* r =
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, f.width, f.height, ~0u), nullptr);
     if (!r)
         return false;
     const uint8_t* data = xcb_get_image_data(r);
@@ -123,9 +123,10 @@ int main(int argc, char** argv)
             if (!grab(c, w, f))
                 break;
             if (std::getenv("FIRST_FRAME_TRACE"))
-                std::fprintf(stderr, "grab at %.1f ms, black %.2f\n",
-                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                             blackShare(f));
+                std::fprintf(
+                    stderr, "grab at %.1f ms, black %.2f\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                    blackShare(f));
             if (first && !prefix.empty())
                 savePpm(f, prefix + "-first.ppm");
             first = false;
