@@ -26,6 +26,17 @@ int32_t easedComponent(AnimationTask& task, int32_t start, int32_t change)
     return fw::toInt32(AnimationEasing::getEaseValue(type, t, b, c, d));
 }
 
+// The timer runs only while a task is in the list: an idle engine wakes nobody.
+void armFor()
+{
+    if (!g_timer)
+        return;
+    const int wanted = g_tasks.empty() ? 0 : 2;
+    // setting the mode re-arms: a running timer keeps its cadence
+    if (g_timer->Mode() != wanted)
+        g_timer->setMode(wanted);
+}
+
 void advance(AnimationTask& e)
 {
     if (e.CurrentFrame == 0) {
@@ -57,7 +68,7 @@ void Start(int32_t rate)
 {
     g_timer = std::make_unique<AnimationTimer>();
     setFPS(rate);
-    g_timer->setMode(2);
+    armFor();
 }
 
 void Stop()
@@ -100,6 +111,7 @@ bool Run(const std::shared_ptr<AnimationTask>& task)
         }
     }
     g_tasks.push_back(task);
+    armFor();
     return false;
 }
 
@@ -120,6 +132,7 @@ void Tick()
                 Run(e->NextTask);
         }
     }
+    armFor();
 }
 
 std::vector<std::shared_ptr<AnimationTask>>& Tasks() { return g_tasks; }

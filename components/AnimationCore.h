@@ -58,7 +58,8 @@ protected:
 
 namespace AnimationCore {
 
-// Creates the timer and starts it repeating at the given frames a second.
+// Creates the timer at the given frames a second. It repeats while a task is in the list and
+// stops when the last one completes, so an idle program is not woken 32 times a second.
 void Start(int32_t rate);
 // Ends the engine: timer off and released, task list emptied (end of run, tests).
 void Stop();

@@ -10,6 +10,8 @@ bool MyTracking::Event_Dragging(int32_t message, kit::DragItemMBS*)
         return true;
     w->Canvas1->setVisible(entered);
     w->StaticText12->style.TextColor = entered ? fw::RGB(0xFF, 0xFF, 0xFF) : fw::RGB(0x7E, 0x7E, 0x7E);
+    // the white hint is read on the band, whose middle is the middle of the hint's box
+    w->StaticText12->CentredVertically = entered;
     w->StaticText12->applyStyle();
     w->TimerTransition->setMode(1);
     w->Refresh();

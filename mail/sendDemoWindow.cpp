@@ -64,13 +64,14 @@ void sendDemoWindow::_CreateControls0()
     PagePanel1->setBounds(-1, -1, 480, 305);
     FormBuilder b(this, PagePanel1.get());
 
-    b.text(StaticText12, "StaticText12", {55, 183, 368, 99}, 0, "Déplacez l'application ici", 20, true, 2, true, true);
+    // the band first, so the hint's white text stands on it rather than under it
     Canvas1 = std::make_unique<fw::Canvas>(this);
     Canvas1->setBackdrop(DragDownload());
     Canvas1->Name = "Canvas1";
     Canvas1->setBounds(-1, 206, 480, 53);
     Canvas1->setPage(PagePanel1.get(), 0);
     Canvas1->setVisible(false);
+    b.text(StaticText12, "StaticText12", {55, 183, 368, 99}, 0, "Déplacez l'application ici", 20, true, 2, true, true);
 
     b.text(StaticText13, "StaticText13", {32, 97, 415, 71}, 1, "", 0, false, 2, true, true);
     b.text(StaticText16, "StaticText16", {32, 172, 415, 52}, 1, "", 11, false, 2, true);

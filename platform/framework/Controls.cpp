@@ -335,6 +335,10 @@ protected:
         QPainter p(this);
         const Qt::Alignment h = alignment() & Qt::AlignHorizontal_Mask;
         int y = box.top();
+        if (alignment() & Qt::AlignVCenter) {
+            const int used = fm.height() + (static_cast<int>(lines.size()) - 1) * fm.lineSpacing();
+            y += std::max(0, (box.height() - used) / 2);
+        }
         for (const QString& line : lines) {
             style()->drawItemText(&p, QRect(box.left(), y, box.width(), fm.height()), int(h | Qt::AlignTop), palette(),
                                   isEnabled(), line, foregroundRole());
@@ -397,8 +401,9 @@ void StaticText::applyStyle()
 {
     auto* l = static_cast<QLabel*>(widget());
     applyTextStyle(l, style);
-    l->setAlignment(alignmentOf(style.TextAlign) | Qt::AlignTop);
+    l->setAlignment(alignmentOf(style.TextAlign) | (CentredVertically ? Qt::AlignVCenter : Qt::AlignTop));
     l->setWordWrap(Multiline);
+    l->update();
 }
 
 // EditField

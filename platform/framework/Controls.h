@@ -115,6 +115,8 @@ public:
     String Text() const { return m_text; }
     void setText(const String& text); // CR separates lines
     bool Multiline = false;
+    // The lines stand in the middle of the box's height rather than from its top.
+    bool CentredVertically = false;
     TextStyle style;
     void applyStyle();
     std::function<bool(int, int)> MouseDown;

@@ -38,10 +38,13 @@ std::function<void(DRBurnSetupPanelMBS&)> g_runHook;
 std::function<std::vector<DRDeviceMBS>()> g_devicesHook;
 std::function<void(const DRBurnOutcomeMBS&)> g_finishedHook;
 
-// The panels speak the system's language, as the platform's own panels do.
+// The panels speak the interface's language, as Qt's own dialogs do; the system's until the
+// interface has chosen one.
 QString tr2(const char* english, const char* french)
 {
-    return QString::fromUtf8(QLocale().language() == QLocale::French ? french : english);
+    const fw::String chosen = fw::toolkitLanguage();
+    const bool inFrench = chosen.empty() ? QLocale().language() == QLocale::French : chosen == "fr";
+    return QString::fromUtf8(inFrench ? french : english);
 }
 
 QString qstr(const fw::String& s) { return QString::fromStdString(s); }
@@ -220,12 +223,27 @@ struct DRBurnSetupPanelMBS::Panel {
                 "No disc recorder was found on this computer. You can write a disc image file instead.",
                 "Aucun graveur n'a été trouvé sur cet ordinateur. Vous pouvez écrire une image disque à la place."));
             deviceNote->show();
+            fitHeight();
             if (!modeChosen)
                 imageButton->setChecked(true);
         } else {
             deviceNote->hide();
         }
         updateEnabled();
+    }
+
+    // The panel was sized before the notice had its text: grown to the height its wrapped lines
+    // take at the panel's width, the notice is not squeezed into one line's height.
+    void fitHeight()
+    {
+        QLayout* layout = dialog.layout();
+        layout->activate();
+        const int needed = layout->totalHeightForWidth(dialog.width());
+        if (needed <= 0)
+            return;
+        dialog.setMinimumHeight(needed);
+        if (dialog.height() < needed)
+            dialog.resize(dialog.width(), needed);
     }
 
     void startScan()

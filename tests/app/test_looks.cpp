@@ -14,10 +14,16 @@
 #include "setup/assistant.h"
 #include "setup/assistantaccueil.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QImage>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPixmap>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -122,3 +128,93 @@ TEST_F(Looks, DesignTextsShowWholeInEveryWindow)
     for (const std::string& c : cut)
         ADD_FAILURE() << "shortened: " << c;
 }
+
+namespace {
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct HintCase {
+    const char* language;
+    bool dragging;
+    const char* text;
+};
+
+class DropHint : public Looks, public ::testing::WithParamInterface<HintCase> { };
+
+} // namespace
+
+// The submission window's hint is read against what is drawn under it: the white hint of a drag
+// on the near-white backdrop could not be. Each pixel the text changes is compared with the same
+// pixel without the text; a large text needs a contrast of 3:1.
+TEST_P(DropHint, TextStandsOutFromWhatIsUnderIt)
+{
+    const HintCase& k = GetParam();
+    start(k.language);
+    class sendDemoWindow* w = ::sendDemoWindow();
+    w->Show();
+    ASSERT_TRUE(pumpUntil([w] { return w->frameWidget()->isVisible(); }));
+    QMimeData mime;
+    mime.setText("some text");
+    if (k.dragging) {
+        QDragEnterEvent enter(QPoint(120, 120), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->contentWidget(), &enter);
+    }
+    ASSERT_EQ(w->StaticText12->Text(), k.text);
+    EXPECT_EQ(w->Canvas1->Visible(), k.dragging);
+    processEvents();
+    // the Part's place for the hint
+    EXPECT_EQ(w->StaticText12->Left(), 55);
+    EXPECT_EQ(w->StaticText12->Top(), 183);
+    EXPECT_EQ(w->StaticText12->Width(), 368);
+    EXPECT_EQ(w->StaticText12->Height(), 99);
+    EXPECT_FALSE(w->StaticText12->isCut());
+
+    const QImage withText = w->contentWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (const char* dir = std::getenv("LUNAVELT_SHOTS"))
+        withText.save(QString::fromStdString(std::string(dir) + "/drop-hint-" + k.language +
+                                             (k.dragging ? "-dragging" : "-resting") + ".png"));
+    w->StaticText12->setText("");
+    const QImage without = w->contentWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    w->StaticText12->setText(k.text);
+    ASSERT_EQ(withText.size(), without.size());
+
+    int ink = 0, readable = 0;
+    for (int y = 0; y < withText.height(); ++y) {
+        for (int x = 0; x < withText.width(); ++x) {
+            const QRgb a = withText.pixel(x, y), b = without.pixel(x, y);
+            if (a == b)
+                continue;
+            ++ink;
+            if (contrast(a, b) >= 3.0)
+                ++readable;
+        }
+    }
+    // the glyphs' cores stand out; their anti-aliased edges may not
+    EXPECT_GT(ink, 500) << "the hint draws almost nothing that shows";
+    EXPECT_GT(readable, ink / 4) << readable << " of " << ink << " changed pixels stand out";
+    if (k.dragging) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(w->contentWidget(), &leave);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, DropHint,
+                         ::testing::Values(HintCase{"French", false, "Déplacez l'application ici"},
+                                           HintCase{"French", true, "Lâchez maintenant l'application"},
+                                           HintCase{"English", true, "Drop the application"}),
+                         [](const ::testing::TestParamInfo<HintCase>& info) {
+                             return std::string(info.param.language) + (info.param.dragging ? "Dragging" : "Resting");
+                         });

@@ -44,7 +44,8 @@ TEST_F(Shell, SplashIsClosedByTheMainWindowAfterTheLoad)
     ASSERT_NE(AnimationCore::AnimTimer(), nullptr);
     EXPECT_EQ(AnimationCore::FPS(), 32);
     EXPECT_EQ(AnimationCore::AnimTimer()->Period(), 31);
-    EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 2);
+    // nothing is animated: the engine's timer rests and the program sleeps
+    EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 0);
 }
 
 TEST_F(Shell, ApplicationItemsReachTheirHandlersThroughBothBars)

@@ -1,6 +1,7 @@
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
+#include "framework/System.h"
 #include "kit/DiscBurning.h"
 
 #include <QAbstractButton>
@@ -9,9 +10,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -93,6 +97,8 @@ protected:
         writeSettings(kFrench);
         startProgram();
         stopStartupChecks();
+        // the panels speak the interface's language once the window has applied it
+        ASSERT_TRUE(pumpUntil([] { return fw::toolkitLanguage() == "fr"; }));
         m_base = m_root.path() + "/-my \"quoted\" 'folder' $x";
         Mainwin()->CheminDownload->setText(m_base.toStdString());
     }
@@ -283,7 +289,7 @@ TEST_F(BurnCommand, NoRecorderIsToldAndTheImageFileIsOffered)
     fillDownloads();
     m_onPanel = [this] {
         EXPECT_TRUE(control<QLabel>("deviceNote")->isVisibleTo(m_panel));
-        EXPECT_TRUE(control<QLabel>("deviceNote")->text().contains("No disc recorder"));
+        EXPECT_TRUE(control<QLabel>("deviceNote")->text().contains("Aucun graveur"));
         EXPECT_TRUE(control("imageButton")->isChecked());
         // asking for a recorder anyway is refused and the panel stays
         control("deviceButton")->click();
@@ -293,7 +299,7 @@ TEST_F(BurnCommand, NoRecorderIsToldAndTheImageFileIsOffered)
     };
     Mainwin()->PushToolbarBurn();
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].find("No disc recorder was found"), std::string::npos);
+    EXPECT_NE(m_messages[0].find("Aucun graveur n'a été trouvé"), std::string::npos);
     processEvents();
     // no job runs, so no outcome can come later
     EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
@@ -324,7 +330,7 @@ TEST_F(BurnCommand, AFailedBurnLeavesNoImageAndKeepsTheOldOne)
     const QString image = outDir + "/image.iso";
     const Case cases[] = {
         {"image folder not writable", [this] { chooseImage("/proc/lunavelt-burn-test.iso"); },
-         "cannot be written in the folder"},
+         "ne peut pas être écrite dans le dossier"},
         {"xorriso fails after writing part of the image",
          [&] {
              fakeXorriso(false);
@@ -342,7 +348,7 @@ TEST_F(BurnCommand, AFailedBurnLeavesNoImageAndKeepsTheOldOne)
              kit::setXorrisoProgram((m_root.path() + "/no such xorriso").toStdString());
              chooseImage(image);
          },
-         "xorriso could not be run"},
+         "xorriso n'a pas pu être lancé"},
     };
     fillDownloads();
     for (const Case& c : cases) {
@@ -384,8 +390,8 @@ TEST_F(BurnCommand, TheProgressPanelFollowsXorrisoAndStops)
     ASSERT_NE(panel, nullptr);
     auto* bar = panel->findChild<QProgressBar*>("burnProgress");
     EXPECT_TRUE(pumpUntil([bar] { return bar->value() == 38; }));
-    EXPECT_EQ(panel->findChild<QLabel*>("burnStatus")->text(), "Writing…");
-    EXPECT_TRUE(panel->findChild<QLabel*>("burnTitle")->text().contains("“Downloads Lunavelt”"));
+    EXPECT_EQ(panel->findChild<QLabel*>("burnStatus")->text(), "Écriture…");
+    EXPECT_TRUE(panel->findChild<QLabel*>("burnTitle")->text().contains("« Downloads Lunavelt »"));
     EXPECT_EQ(entries(outDir).size(), 1); // the partial image, under its temporary name
     EXPECT_NE(entries(outDir).value(0), "image.iso");
 
@@ -397,5 +403,75 @@ TEST_F(BurnCommand, TheProgressPanelFollowsXorrisoAndStops)
     EXPECT_TRUE(entries(outDir).isEmpty());
     EXPECT_EQ(kit::DRBurnProgressPanelMBS::currentPanel(), nullptr);
 }
+
+struct PanelLanguageCase {
+    const char* interface;
+    QLocale::Language system; // the other one: the panels must not follow it
+    const char* setupTitle;
+    const char* burn;
+    const char* choose;
+    const char* cancel;
+    const char* noRecorder;
+    const char* stop;
+};
+
+class BurnPanels : public BurnCommand, public ::testing::WithParamInterface<PanelLanguageCase> {
+protected:
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::system());
+        BurnCommand::TearDown();
+    }
+};
+
+// A French interface on an English system showed "Burn", "Choose…", "Stop"; and the red notice
+// of a missing recorder was cut at the top and the bottom of its lines.
+TEST_P(BurnPanels, FollowTheInterfaceLanguageAndShowTheNoticeWhole)
+{
+    const PanelLanguageCase& k = GetParam();
+    QLocale::setDefault(QLocale(k.system));
+    Mainwin()->checklangage->setText(k.interface);
+    fillDownloads();
+    m_onPanel = [this, &k] {
+        // shown, so its layout places the controls; no event runs meanwhile
+        m_panel->show();
+        EXPECT_EQ(m_panel->windowTitle().toStdString(), k.setupTitle);
+        EXPECT_EQ(control("burnButton")->text().toStdString(), k.burn);
+        EXPECT_EQ(control("chooseButton")->text().toStdString(), k.choose);
+        EXPECT_EQ(control("cancelButton")->text().toStdString(), k.cancel);
+        auto* note = control<QLabel>("deviceNote");
+        EXPECT_TRUE(note->text().startsWith(QString::fromUtf8(k.noRecorder))) << note->text().toStdString();
+        ASSERT_TRUE(note->isVisible());
+        // the lines the note wraps into, at its font and width, fit its height
+        const QRect box = note->contentsRect();
+        const QRect needed =
+            QFontMetrics(note->font()).boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, note->text());
+        EXPECT_GE(needed.height(), 2 * QFontMetrics(note->font()).lineSpacing() - 1) << "the notice wraps";
+        EXPECT_GE(box.height(), needed.height()) << "the notice is cut";
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        if (const char* dir = std::getenv("LUNAVELT_SHOTS"))
+            m_panel->grab().save(QString::fromStdString(std::string(dir) + "/burn-panel-" + k.interface + ".png"));
+        control<QLineEdit>("imagePath")->setText(m_root.path() + "/out/image.iso");
+        control("burnButton")->click();
+    };
+    fakeXorriso(true);
+    ASSERT_TRUE(QDir().mkpath(m_root.path() + "/out"));
+    Mainwin()->PushToolbarBurn();
+    QDialog* progress = kit::DRBurnProgressPanelMBS::currentPanel();
+    ASSERT_NE(progress, nullptr);
+    auto* stop = progress->findChild<QAbstractButton*>("stopButton");
+    EXPECT_EQ(stop->text().toStdString(), k.stop);
+    stop->click();
+    ASSERT_TRUE(waitForBurn(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnPanels,
+                         ::testing::Values(PanelLanguageCase{"French", QLocale::English, "Graver", "Graver", "Choisir…",
+                                                             "Annuler", "Aucun graveur", "Arrêter"},
+                                           PanelLanguageCase{"English", QLocale::French, "Burn", "Burn", "Choose…",
+                                                             "Cancel", "No disc recorder", "Stop"}),
+                         [](const ::testing::TestParamInfo<PanelLanguageCase>& info) {
+                             return std::string(info.param.interface);
+                         });
 
 } // namespace

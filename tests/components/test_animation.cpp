@@ -251,7 +251,7 @@ TEST_F(AnimationEngine, RateIsKeptAsTheTimerPeriod)
         AnimationCore::Start(k.rate);
         ASSERT_NE(AnimationCore::AnimTimer(), nullptr);
         EXPECT_EQ(AnimationCore::AnimTimer()->Period(), k.period);
-        EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 2);
+        EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 0) << "nothing to animate yet";
         EXPECT_EQ(AnimationCore::FPS(), k.fps);
     }
     AnimationCore::setFPS(10);
@@ -480,6 +480,32 @@ TEST_F(AnimationEngine, UnknownEaseTypeAppliesZerosThenTheEndValues)
     EXPECT_EQ(a->applied[1], (AnimationValues{0, 0, 0, 0}));
     EXPECT_EQ(a->applied[2], a->EndValues);
     EXPECT_TRUE(AnimationCore::Tasks().empty());
+}
+
+// An idle engine must not wake the program: the timer repeats only while a task is listed.
+TEST_F(AnimationEngine, TheTimerRunsOnlyWhileATaskIsListed)
+{
+    auto early = task(targetC, 1);
+    AnimationCore::Run(early);
+    AnimationCore::Start(32);
+    EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 2) << "a task run before the start is driven";
+    AnimationCore::Tick();
+    EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 0) << "the last task completed";
+
+    auto first = task(targetA, 2), queued = task(targetA, 1), other = task(targetB, 1);
+    AnimationCore::Run(first);
+    EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), 2);
+    const int period = AnimationCore::AnimTimer()->Period();
+    EXPECT_TRUE(AnimationCore::Run(queued));
+    AnimationCore::Run(other);
+    const int modes[] = {2, 2, 0}; // first, then its successor, each holding the timer
+    for (int expected : modes) {
+        AnimationCore::Tick();
+        EXPECT_EQ(AnimationCore::AnimTimer()->Mode(), expected) << AnimationCore::Tasks().size() << " listed";
+    }
+    EXPECT_EQ(queued->CurrentFrame, 1);
+    EXPECT_EQ(AnimationCore::AnimTimer()->Period(), period);
+    EXPECT_EQ(AnimationCore::FPS(), 32) << "the rate is kept while the timer rests";
 }
 
 TEST_F(AnimationEngine, TheTimerDrivesTheTicks)

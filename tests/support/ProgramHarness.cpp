@@ -106,6 +106,7 @@ void stop()
     AnimationCore::Stop();
     pictures::resetCacheForTests();
     fw::Timer::setTimeScale(1.0);
+    fw::setToolkitLanguage("");
     fw::setMsgBoxHook(nullptr);
     fw::setMessageDialogHook(nullptr);
     fw::setSelectFolderHook(nullptr);
