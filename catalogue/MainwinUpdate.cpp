@@ -5,6 +5,7 @@
 #include "catalogue/MainwinShared.h"
 
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "framework/Xml.h"
 #include "shell/Pictures.h"
@@ -189,9 +190,10 @@ bool Mainwin::_RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonn�
 void Mainwin::announceDownload()
 {
     m_announcing = true;
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     fw::MsgBox(updateTexts().downloading);
-    if (alive.expired())
+    // a window closed meanwhile still tells the failure that waited
+    if (!guard.exists())
         return;
     m_announcing = false;
     if (m_failureWaiting) {

@@ -2,6 +2,7 @@
 
 #include "catalogue/core/Catalogue.h"
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "setup/PageControls.h"
 #include "shell/MainwinState.h"
@@ -188,10 +189,10 @@ void assistant::PushButton3_Action()
     TCPSocket1->SetReplaceCheck(
         [](const fw::FolderItem& f) { return catalogue::Catalogue::check(f.NativePath()).isReplacement(); });
     TCPSocket1->SetTimeout(g_stallTimeout);
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);
     // a target that cannot be written failed inside Get
-    if (alive.expired() || isClosed())
+    if (!guard.open())
         return;
     PagePanel1->setValue(2);
 }
@@ -230,9 +231,9 @@ void assistant::TCPSocket1_Error(int32_t)
         main->setCatalogueReinstalling(false);
         main->Canvas9->setBackdrop(m_lightBefore);
     }
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     fw::MsgBox(english() ? kFailedEN : kFailedFR);
-    if (!alive.expired())
+    if (guard.open())
         Close();
 }
 
