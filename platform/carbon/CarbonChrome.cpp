@@ -132,7 +132,8 @@ class ManualDrag : public QObject {
 public:
     static void begin(QWidget* frame, const QPoint& startPoint)
     {
-        auto* drag = frame->findChild<ManualDrag*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* drag = dynamic_cast<ManualDrag*>(
+            frame->findChild<QObject*>(QStringLiteral("carbonManualDrag"), Qt::FindDirectChildrenOnly));
         if (!drag)
             drag = new ManualDrag(frame);
         drag->start(startPoint);
@@ -142,7 +143,9 @@ private:
     explicit ManualDrag(QWidget* frame)
         : QObject(frame)
         , m_frame(frame)
-    { }
+    {
+        setObjectName(QStringLiteral("carbonManualDrag"));
+    }
 
     void start(const QPoint& startPoint)
     {
