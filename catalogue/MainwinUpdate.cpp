@@ -5,6 +5,7 @@
 #include "catalogue/MainwinShared.h"
 
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/MessageDialog.h"
 #include "framework/System.h"
 #include "shell/Pictures.h"
@@ -229,9 +230,9 @@ void Mainwin::offerToStopDownload()
     dialog.AlternateActionButton.Visible = true;
     dialog.AlternateActionButton.Caption = texts.stopDownload;
     m_announcing = true;
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     fw::MessageDialogButton* pressed = dialog.ShowModal();
-    if (alive.expired() || isClosed())
+    if (!guard.open())
         return;
     m_announcing = false;
     if (m_failureWaiting) {
@@ -255,9 +256,10 @@ void Mainwin::offerToStopDownload()
 void Mainwin::announceDownload()
 {
     m_announcing = true;
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     fw::MsgBox(updateTexts().downloading);
-    if (alive.expired())
+    // a window closed meanwhile still tells the failure that waited
+    if (!guard.exists())
         return;
     m_announcing = false;
     if (m_failureWaiting) {

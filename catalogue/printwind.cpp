@@ -2,6 +2,7 @@
 
 #include "catalogue/Mainwin.h"
 #include "catalogue/loadprint.h"
+#include "framework/Lifetimes.h"
 #include "framework/Printing.h"
 
 #include <typeinfo>
@@ -113,9 +114,10 @@ void printwind::Event_Open()
 
 void printwind::Timer1_Action()
 {
-    auto alive = aliveToken();
+    const fw::WindowGuard guard(this);
     Print();
-    if (alive.expired() || !*alive.lock())
+    // closed meanwhile, it still takes the wait window with it
+    if (!guard.exists())
         return;
     // the wait window takes the sheet with it as it closes
     if (class loadprint* wait = liveOnly<class loadprint>())
@@ -126,13 +128,12 @@ void printwind::Timer1_Action()
 
 void printwind::Print()
 {
-    auto alive = aliveToken();
-    auto gone = [&alive] { return alive.expired() || !*alive.lock(); };
+    const fw::WindowGuard guard(this);
     fw::PrinterSetup setup;
-    if (!setup.PageSetupDialog() || gone() || isClosed())
+    if (!setup.PageSetupDialog() || !guard.open())
         return;
     std::unique_ptr<fw::PrintGraphics> g = fw::OpenPrinterDialog(setup);
-    if (!g || gone() || isClosed())
+    if (!g || !guard.open())
         return;
     DrawInto(*g, 0, 0);
     // letting go of the graphics sends the page

@@ -1,6 +1,7 @@
 #include "components/FadeTransition.h"
 
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/Text.h"
 #include "framework/Window.h"
 
@@ -85,10 +86,10 @@ void FadeTransition::Perform(double seconds)
     counter = fw::toInt32(seconds * 1000.0);
     if (!overlay)
         return;
-    Lock = weak_from_this().lock();
-    if (Lock && !running(this)) {
+    if (std::shared_ptr<FadeTransition> self = weak_from_this().lock(); self && !running(this)) {
         watchWindowsOnce();
         g_running.push_back(this);
+        fw::Kept::share(std::move(self));
     }
     setPeriod(kStepMs);
     setMode(2);
@@ -120,6 +121,8 @@ void FadeTransition::stop()
 void FadeTransition::release()
 {
     g_running.erase(std::remove(g_running.begin(), g_running.end(), this), g_running.end());
-    // the last reference may be this one: the object dies here
-    Lock.reset();
+    // the last reference may be the application's: the object dies here
+    fw::Kept::end(this);
 }
+
+bool FadeTransition::held() const { return fw::Kept::holds(this); }

@@ -15,8 +15,9 @@ class Window;
 class FadeTransitionWindow : public kit::OverlayWindowMBS { };
 
 // Lays a still picture of a window over it, so the window can change unseen, then dissolves the
-// picture on its own timer. Make it with std::make_shared: while fading it keeps itself alive,
-// until its last step, its window's close or the application's end, whichever comes first.
+// picture on its own timer. Make it with std::make_shared: while fading the application holds
+// it (fw::Kept), until its last step, its window's close or the application's end, whichever
+// comes first.
 class FadeTransition : public fw::Timer, public std::enable_shared_from_this<FadeTransition> {
 public:
     explicit FadeTransition(fw::Window* w);
@@ -28,8 +29,8 @@ public:
     // Ends the fade at once; the picture leaves the screen.
     void stop();
 
-    // The object itself while a fade runs: what keeps it alive once its maker let it go.
-    std::shared_ptr<FadeTransition> Lock;
+    // A fade runs, held by the application: it lives on once its maker let it go.
+    bool held() const;
     // The window under the picture; never used after the constructor, only compared: a fade
     // ends when its window closes.
     fw::Window* win = nullptr;

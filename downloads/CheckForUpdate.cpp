@@ -1,6 +1,7 @@
 #include "downloads/CheckForUpdate.h"
 
 #include "downloads/FormatSize.h"
+#include "framework/Lifetimes.h"
 #include "framework/MessageDialog.h"
 #include "framework/System.h"
 #include "shell/MainwinState.h"
@@ -308,10 +309,10 @@ void UpdateCheckWindow::TimerEN_Action() { runCheck(kCheckEnglish); }
 void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
 {
     if (!fw::System::Network::IsConnected()) {
-        const std::weak_ptr<bool> alive = aliveToken();
+        const fw::WindowGuard guard(this);
         fw::MsgBox(texts.notConnected);
         // the manual window would otherwise search for ever on a page without a button
-        if (!m_design.startup && !alive.expired() && !isClosed())
+        if (!m_design.startup && guard.open())
             Close();
         return;
     }
@@ -344,10 +345,10 @@ void UpdateCheckWindow::versionAnswered(const UpdateCheckTexts& texts, const Str
     dialog.AlternateActionButton.Caption = texts.alternate;
     dialog.Message = texts.message;
     dialog.Explanation = texts.explanation;
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     fw::MessageDialogButton* pressed = dialog.ShowModal();
     // the window may have been closed while the dialog was up
-    if (alive.expired() || !*alive.lock() || isClosed())
+    if (!guard.open())
         return;
     if (pressed == &dialog.ActionButton)
         acceptOffer();
@@ -359,9 +360,9 @@ void UpdateCheckWindow::checkFailed(const UpdateCheckTexts& texts)
 {
     if (!m_design.startup) {
         // the searching page has nothing more to show once the user is told
-        const std::weak_ptr<bool> alive = aliveToken();
+        const fw::WindowGuard guard(this);
         fw::MsgBox(texts.notConnected);
-        if (!alive.expired() && !isClosed())
+        if (guard.open())
             Close();
         return;
     }

@@ -1,7 +1,7 @@
 #include "mail/MailSettingsBlock.h"
 
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
-#include "framework/Timer.h"
 #include "framework/Window.h"
 #include "shell/MainwinState.h"
 #include "shell/ServerSettings.h"
@@ -17,27 +17,6 @@ const fw::Color kMailGrey = fw::RGB(0x7E, 0x7E, 0x7E);
 namespace {
 
 using String = fw::String;
-
-// Lets go of a socket once the event that asked for it is over.
-class LaterDelete : public fw::Timer {
-public:
-    explicit LaterDelete(fw::SMTPSocket* socket)
-        : m_socket(socket)
-    {
-        setPeriod(1);
-        setMode(1);
-    }
-
-protected:
-    void Event_Action() override
-    {
-        delete m_socket;
-        delete this;
-    }
-
-private:
-    fw::SMTPSocket* m_socket;
-};
 
 String trimmedBlanks(const String& s)
 {
@@ -207,17 +186,19 @@ void MailSettingsBlock::keepSendingAfterClose(const fw::String& failureMessage)
 {
     if (!Socket1 || !Socket1->busy())
         return;
-    fw::SMTPSocket* socket = Socket1.release();
+    // the application owns the socket from here: it is let go once it has told its outcome,
+    // and ended with the application if it is still sending then
+    fw::SMTPSocket* socket = fw::Kept::adopt(std::move(Socket1));
     Socket1 = std::make_unique<fw::SMTPSocket>();
     socket->ConnectionEstablished = nullptr;
     socket->MessageSent = nullptr;
-    socket->MailSent = [socket] { new LaterDelete(socket); };
+    socket->MailSent = [socket] { fw::Kept::endLater(socket); };
     socket->ServerError = [socket, failureMessage](int32_t, const String&, fw::EmailMessagePtr) {
-        new LaterDelete(socket);
+        fw::Kept::endLater(socket);
         fw::MsgBox(failureMessage);
     };
     socket->Error = [socket, failureMessage](int32_t) {
-        new LaterDelete(socket);
+        fw::Kept::endLater(socket);
         fw::MsgBox(failureMessage);
     };
 }

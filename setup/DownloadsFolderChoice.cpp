@@ -1,5 +1,6 @@
 #include "setup/DownloadsFolderChoice.h"
 
+#include "framework/Lifetimes.h"
 #include "framework/SelectFolderDialog.h"
 #include "framework/System.h"
 #include "framework/Window.h"
@@ -17,11 +18,11 @@ const char* const kTooLongEN = "The path of this folder is too long to be kept (
 
 fw::FolderItem choose(fw::Window& within, bool english)
 {
-    const std::weak_ptr<bool> alive = within.aliveToken();
+    const fw::WindowGuard guard(&within);
     fw::SelectFolderDialog dialog;
     const fw::FolderItem f = dialog.ShowModalWithin(&within);
     // the window may have closed while the chooser was up
-    if (!f.IsValid() || alive.expired())
+    if (!f.IsValid() || !guard.open())
         return fw::FolderItem();
     if (kit::UnixpathMBS(f).size() > kMaxPathBytes) {
         fw::MsgBox(english ? kTooLongEN : kTooLongFR);

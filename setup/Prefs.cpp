@@ -1,6 +1,7 @@
 #include "setup/Prefs.h"
 
 #include "components/FadeTransition.h"
+#include "framework/Lifetimes.h"
 #include "setup/DownloadsFolderChoice.h"
 #include "shell/MainwinState.h"
 
@@ -218,9 +219,9 @@ void Prefs::PopupMenu3_Change() { languageChosen(*PopupMenu3); }
 
 void Prefs::PushButton1_Action()
 {
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     const fw::FolderItem f = downloadsfolder::choose(*this, english());
-    if (!f.IsValid() || alive.expired() || isClosed())
+    if (!f.IsValid() || !guard.open())
         return;
     run(f);
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/core/Catalogue.h"
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "setup/PageControls.h"
 #include "shell/MainwinState.h"
@@ -189,10 +190,10 @@ void assistant::PushButton3_Action()
         [](const fw::FolderItem& f) { return catalogue::Catalogue::check(f.NativePath()).isReplacement(); });
     TCPSocket1->SetTimeout(g_stallTimeout);
     MainwinState::limitCatalogueDownload(*TCPSocket1);
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);
     // a target that cannot be written failed inside Get
-    if (alive.expired() || isClosed())
+    if (!guard.open())
         return;
     // a server that crawls must not hold the user on this page: cancelling keeps the old catalogue
     PushButton6->setEnabled(true);
@@ -233,9 +234,9 @@ void assistant::TCPSocket1_Error(int32_t)
         main->setCatalogueReinstalling(false);
         main->Canvas9->setBackdrop(m_lightBefore);
     }
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     fw::MsgBox(english() ? kFailedEN : kFailedFR);
-    if (!alive.expired())
+    if (guard.open())
         Close();
 }
 

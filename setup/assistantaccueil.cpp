@@ -1,6 +1,7 @@
 #include "setup/assistantaccueil.h"
 
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/Streams.h"
 #include "kit/Kit.h"
 #include "kit/Transition.h"
@@ -328,9 +329,9 @@ void assistantaccueil::Timer1_Action()
 
 void assistantaccueil::chooseFolder()
 {
-    const std::weak_ptr<bool> alive = aliveToken();
+    const fw::WindowGuard guard(this);
     const fw::FolderItem f = downloadsfolder::choose(*this, englishRun());
-    if (!f.IsValid() || alive.expired() || isClosed())
+    if (!f.IsValid() || !guard.open())
         return;
     run(f);
 }

@@ -2,6 +2,7 @@
 
 #include "carbon/CarbonObjects.h"
 
+#include "framework/Lifetimes.h"
 #include "framework/Window.h"
 
 #include <QApplication>
@@ -125,19 +126,42 @@ ContentBorder* contentBorderOf(fw::Window* w)
 }
 
 // Without a window manager to ask, the window follows the mouse itself until the button
-// comes up. The mouse events of the drag are the drag's, not the window's.
+// comes up. The mouse events of the drag are the drag's, not the window's. One per frame, owned
+// by it: it ends with the frame, and the next drag starts it again.
 class ManualDrag : public QObject {
 public:
-    ManualDrag(QWidget* frame, const QPoint& startPoint)
+    static void begin(QWidget* frame, const QPoint& startPoint)
+    {
+        auto* drag = dynamic_cast<ManualDrag*>(
+            frame->findChild<QObject*>(QStringLiteral("carbonManualDrag"), Qt::FindDirectChildrenOnly));
+        if (!drag)
+            drag = new ManualDrag(frame);
+        drag->start(startPoint);
+    }
+
+private:
+    explicit ManualDrag(QWidget* frame)
         : QObject(frame)
         , m_frame(frame)
-        , m_startMouse(startPoint)
-        , m_startFrame(frame->pos())
     {
+        setObjectName(QStringLiteral("carbonManualDrag"));
+    }
+
+    void start(const QPoint& startPoint)
+    {
+        if (!m_done)
+            qApp->removeEventFilter(this);
+        m_startMouse = startPoint;
+        m_startFrame = m_frame->pos();
+        m_done = false;
+        m_pressEnds = false;
         qApp->installEventFilter(this);
         // the press that started the drag is still on its way up the widgets
-        QMetaObject::invokeMethod(
-            this, [this] { m_pressEnds = true; }, Qt::QueuedConnection);
+        const unsigned drag = ++m_drag;
+        fw::later(this, [this, drag] {
+            if (drag == m_drag)
+                m_pressEnds = true;
+        });
     }
 
 protected:
@@ -170,13 +194,13 @@ private:
     {
         m_done = true;
         qApp->removeEventFilter(this);
-        deleteLater();
     }
 
     QWidget* m_frame;
     QPoint m_startMouse;
     QPoint m_startFrame;
-    bool m_done = false;
+    unsigned m_drag = 0;
+    bool m_done = true;
     bool m_pressEnds = false;
 };
 
@@ -271,7 +295,7 @@ void DragWindow(WindowRef window, Point startPoint, const Rect* boundsRect)
     QMainWindow* frame = w->frameWidget();
     if (QWindow* handle = frame->windowHandle(); handle && handle->startSystemMove())
         return;
-    new ManualDrag(frame, QPoint(startPoint.h, startPoint.v));
+    ManualDrag::begin(frame, QPoint(startPoint.h, startPoint.v));
 }
 
 namespace seams {

@@ -123,7 +123,7 @@ MenuRef makeMenu(MenuID id, const QString& title)
     m->id = id;
     const MenuRef ref = insert(std::move(m));
     menuRefs()[menu] = ref;
-    QObject::connect(menu, &QObject::destroyed, [menu, ref] {
+    QObject::connect(menu, &QObject::destroyed, menu, [menu, ref] {
         auto it = menuRefs().find(menu);
         if (it != menuRefs().end() && it->second == ref)
             menuRefs().erase(it);
@@ -361,7 +361,7 @@ MenuRef menuRefOf(QMenu* menu)
     m->immortal = true; // its maker owns it; it goes when the QMenu goes
     const MenuRef ref = insert(std::move(m));
     refs[menu] = ref;
-    QObject::connect(menu, &QObject::destroyed, [menu, ref] {
+    QObject::connect(menu, &QObject::destroyed, menu, [menu, ref] {
         auto found = menuRefs().find(menu);
         if (found != menuRefs().end() && found->second == ref)
             menuRefs().erase(found);

@@ -62,7 +62,7 @@ std::map<QWidget*, HIViewRef>& viewRefs()
 void trackView(QWidget* widget, HIViewRef ref)
 {
     viewRefs()[widget] = ref;
-    QObject::connect(widget, &QObject::destroyed, [widget, ref] {
+    QObject::connect(widget, &QObject::destroyed, widget, [widget, ref] {
         auto it = viewRefs().find(widget);
         if (it != viewRefs().end() && it->second == ref)
             viewRefs().erase(it);
@@ -77,7 +77,7 @@ HIViewRef makeHolderView(QWidget* widget)
     v->immortal = true;
     const HIViewRef ref = insert(std::move(v));
     trackView(widget, ref);
-    QObject::connect(widget, &QObject::destroyed, [ref] { destroy(ref); });
+    QObject::connect(widget, &QObject::destroyed, widget, [ref] { destroy(ref); });
     return ref;
 }
 
@@ -336,7 +336,7 @@ HIToolbarRef toolbarRefOf(QToolBar* bar)
     t->immortal = true;
     const HIToolbarRef ref = insert(std::move(t));
     refs[bar] = ref;
-    QObject::connect(bar, &QObject::destroyed, [bar, ref] {
+    QObject::connect(bar, &QObject::destroyed, bar, [bar, ref] {
         auto found = toolbarRefs().find(bar);
         if (found != toolbarRefs().end() && found->second == ref)
             toolbarRefs().erase(found);
@@ -830,21 +830,21 @@ OSStatus HISearchFieldCreate(const HIRect* bounds, OptionBits attributes, MenuRe
 
     f->icon = edit->addAction(magnifierIcon(), QLineEdit::LeadingPosition);
     f->cancel = edit->addAction(cancelIcon(), QLineEdit::TrailingPosition);
-    QObject::connect(f->icon.data(), &QAction::triggered, [ref] { popUpSearchMenu(ref); });
-    QObject::connect(f->cancel.data(), &QAction::triggered, [ref] {
+    QObject::connect(f->icon.data(), &QAction::triggered, edit, [ref] { popUpSearchMenu(ref); });
+    QObject::connect(f->cancel.data(), &QAction::triggered, edit, [ref] {
         SearchFieldObject* sf = fieldOf(ref);
         if (!sf)
             return;
         sf->edit->clear();
         sendEvent(targetOf(ref), kEventClassSearchField, kEventSearchFieldCancelClicked);
     });
-    QObject::connect(edit, &QLineEdit::textChanged, [ref] {
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [ref] {
         if (SearchFieldObject* sf = fieldOf(ref))
             sf->showAttributes();
     });
-    QObject::connect(edit, &QLineEdit::textEdited,
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
                      [ref] { sendEvent(targetOf(ref), kEventClassTextField, kEventTextDidChange); });
-    QObject::connect(edit, &QLineEdit::returnPressed,
+    QObject::connect(edit, &QLineEdit::returnPressed, edit,
                      [ref] { sendEvent(targetOf(ref), kEventClassTextField, kEventTextAccepted); });
     f->showAttributes();
     if (searchMenu)

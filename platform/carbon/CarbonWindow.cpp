@@ -2,6 +2,7 @@
 
 #include "carbon/CarbonObjects.h"
 
+#include "framework/Lifetimes.h"
 #include "framework/Window.h"
 
 #include <QMainWindow>
@@ -14,7 +15,7 @@ namespace detail {
 namespace {
 
 struct WindowObject : Object {
-    std::weak_ptr<bool> alive;
+    fw::WindowGuard guard;
     fw::Window* window = nullptr;
     UInt32 setMask = 0;
     UInt32 clearMask = 0;
@@ -31,8 +32,7 @@ WindowObject* liveEntry(WindowRef ref)
     auto* w = as<WindowObject>(ref);
     if (!w)
         return nullptr;
-    auto alive = w->alive.lock();
-    if (!alive || !*alive)
+    if (!w->guard.exists())
         return nullptr;
     return w;
 }
@@ -81,7 +81,7 @@ WindowRef windowRefOf(fw::Window* window)
     if (it != refs.end())
         destroy(it->second);
     auto w = std::make_unique<WindowObject>();
-    w->alive = window->aliveToken();
+    w->guard = fw::WindowGuard(window);
     w->window = window;
     w->immortal = true;
     const WindowRef ref = insert(std::move(w));

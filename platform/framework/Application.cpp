@@ -2,6 +2,7 @@
 
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
+#include "framework/Lifetimes.h"
 #include "framework/SingleInstance.h"
 #include "framework/Window.h"
 
@@ -18,7 +19,6 @@
 #include <QProxyStyle>
 #include <QTextBrowser>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -59,7 +59,11 @@ QString shortcutKeys(const String& keys)
     return k;
 }
 
-Application::Application() { g_app = this; }
+Application::Application()
+    : m_context(std::make_unique<QObject>())
+{
+    g_app = this;
+}
 
 Application::~Application()
 {
@@ -158,6 +162,8 @@ void Application::runEndHooks()
     const std::vector<std::function<void()>> hooks = g_endHooks;
     for (const auto& hook : hooks)
         hook();
+    // what is still sending, fading or waiting to be deleted ends with the application
+    Kept::endAll();
 }
 
 Window* Application::frontWindow() const
@@ -234,7 +240,7 @@ void Application::menuChanged(MenuItem*)
     if (m_enabling || m_renderQueued || !m_menuBar)
         return;
     m_renderQueued = true;
-    QTimer::singleShot(0, [this] {
+    later(m_context.get(), [this] {
         m_renderQueued = false;
         renderMenuBar();
     });
@@ -339,7 +345,7 @@ QAction* Application::addItemAction(QMenu* menu, MenuItem* item)
         // shortcuts of the one bar work in every window
         act->setShortcutContext(Qt::ApplicationShortcut);
     }
-    QObject::connect(act, &QAction::triggered, [this, item] {
+    QObject::connect(act, &QAction::triggered, m_context.get(), [this, item] {
         // the item may be gone if the bar changed meanwhile
         if (m_menuBar && m_menuBar->Holds(item))
             dispatchMenu(item);
@@ -408,7 +414,7 @@ void Application::renderMenuBar()
         QMenu* menu = bar->addMenu(QString::fromStdString(top->Text));
         menu->setObjectName(QString::fromStdString(top->Name));
         fillMenu(menu, top);
-        QObject::connect(menu, &QMenu::aboutToShow, [this, menu, top] {
+        QObject::connect(menu, &QMenu::aboutToShow, m_context.get(), [this, menu, top] {
             if (!m_menuBar || m_menuBar->IndexOf(top) < 0)
                 return;
             enableMenu(menu, top);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QApplication;
+class QObject;
 class QMenuBar;
 class QMenu;
 class QAction;
@@ -52,9 +53,10 @@ public:
     bool quitRequested() const { return m_quitRequested; }
     int exitCode() const { return m_exitCode; }
 
-    // What lives on its own until the application ends (an animation holding itself, the
-    // Carbon layer's objects) lets go in a hook added here. The hooks run, in the order added,
-    // when the application object goes; a run of windows without one ends with runEndHooks.
+    // What the application ends besides what Kept holds (the Carbon layer's objects, a plug-in's
+    // state) lets go in a hook added here. The hooks run, in the order added, then Kept ends
+    // what it holds, when the application object goes; a run of windows without one ends with
+    // runEndHooks.
     static void addEndHook(std::function<void()> hook);
     static void runEndHooks();
 
@@ -96,6 +98,8 @@ private:
     QAction* addItemAction(QMenu* menu, MenuItem* item);
     bool editFallback(const String& name);
 
+    // the menus' signals and the application's deferred calls end with it
+    std::unique_ptr<QObject> m_context;
     fw::MenuBar* m_menuBar = nullptr;
     std::vector<std::pair<String, std::function<bool()>>> m_handlers;
     std::vector<Window*> m_windows;

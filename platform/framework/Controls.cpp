@@ -94,6 +94,7 @@ QString qs(const String& s) { return QString::fromStdString(textToLines(s)); }
 
 Control::Control(Window* owner)
     : m_window(owner)
+    , m_context(std::make_unique<QObject>())
 {
     if (owner)
         owner->registerControl(this);
@@ -416,7 +417,7 @@ EditField::EditField(Window* owner, bool multiline)
         auto* e = new QPlainTextEdit();
         // Tab moves on to the next control, as in a form; the text takes no tab characters
         e->setTabChangesFocus(true);
-        QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
+        QObject::connect(e, &QPlainTextEdit::textChanged, context(), [this, e] {
             const String now = textFromLines(e->toPlainText().toStdString());
             if (now == m_text)
                 return;
@@ -427,7 +428,7 @@ EditField::EditField(Window* owner, bool multiline)
         attach(e);
     } else {
         auto* e = new QLineEdit();
-        QObject::connect(e, &QLineEdit::textEdited, [this](const QString& t) {
+        QObject::connect(e, &QLineEdit::textEdited, context(), [this](const QString& t) {
             m_text = t.toStdString();
             if (TextChange)
                 TextChange();
@@ -482,7 +483,7 @@ PushButton::PushButton(Window* owner)
     : Control(owner)
 {
     auto* b = new QPushButton();
-    QObject::connect(b, &QPushButton::clicked, [this] {
+    QObject::connect(b, &QPushButton::clicked, context(), [this] {
         if (Action)
             Action();
     });
@@ -512,7 +513,7 @@ CheckBox::CheckBox(Window* owner)
     : Control(owner)
 {
     auto* c = new QCheckBox();
-    QObject::connect(c, &QCheckBox::clicked, [this](bool checked) {
+    QObject::connect(c, &QCheckBox::clicked, context(), [this](bool checked) {
         m_value = checked;
         if (Action)
             Action();
@@ -544,7 +545,7 @@ Slider::Slider(Window* owner)
     : Control(owner)
 {
     auto* s = new QSlider(Qt::Horizontal);
-    QObject::connect(s, &QSlider::valueChanged, [this](int v) {
+    QObject::connect(s, &QSlider::valueChanged, context(), [this](int v) {
         if (v == m_value)
             return;
         m_value = v;
@@ -727,7 +728,7 @@ PopupMenu::PopupMenu(Window* owner)
     : Control(owner)
 {
     auto* c = new ComboBox();
-    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this](int index) {
+    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), context(), [this](int index) {
         m_index = index;
         if (Change)
             Change();

@@ -75,6 +75,7 @@ public:
 
 protected:
     void attach(QWidget* widget);
+    QObject* context() const { return m_context.get(); }
     virtual void enabledChanged() { }
 
 private:
@@ -87,6 +88,8 @@ private:
     QWidget* m_widget = nullptr;
     // the window's widgets may go before the control object does
     QPointer<QObject> m_widgetAlive;
+    // the widget's signals reach the control through it, so they stop when the control goes
+    std::unique_ptr<QObject> m_context;
     PagePanel* m_panel = nullptr;
     int m_page = 0;
     Control* m_parentControl = nullptr;

@@ -1,5 +1,6 @@
 #include "framework/DragItem.h"
 
+#include "framework/Lifetimes.h"
 #include "framework/Window.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QDropEvent>
 #include <QMainWindow>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -157,7 +157,7 @@ public:
             // a move to another control of the window leaves one widget and enters the next
             d.leavePending = true;
             std::weak_ptr<bool> gen = d.generation;
-            QTimer::singleShot(0, [w, gen] {
+            later(w->frameWidget(), [w, gen] {
                 if (gen.expired())
                     return;
                 auto it = registry().find(w);

@@ -84,7 +84,7 @@ HTMLViewer::HTMLViewer(Window* owner)
     b->pictureWanted = [this](const QUrl& url) { fetchPicture(url.toString().toStdString()); };
     b->setOpenLinks(false);
     b->setOpenExternalLinks(false);
-    QObject::connect(b, &QTextBrowser::anchorClicked, [this](const QUrl& link) {
+    QObject::connect(b, &QTextBrowser::anchorClicked, context(), [this](const QUrl& link) {
         const QUrl resolved = QUrl(QString::fromStdString(m_url)).resolved(link);
         LoadURL(resolved.toString().toStdString());
     });

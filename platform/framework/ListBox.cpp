@@ -203,7 +203,7 @@ ListBox::ListBox(Window* owner)
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setAttribute(Qt::WA_MacShowFocusRect, false);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged,
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, context(),
                      [this](const QModelIndex& current, const QModelIndex&) {
                          selectionChangedByUser(current.isValid() ? current.row() : -1);
                      });

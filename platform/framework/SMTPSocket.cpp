@@ -1,6 +1,7 @@
 #include "framework/SMTPSocket.h"
 
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/NetTransport.h"
 
 #include <QByteArray>
@@ -148,7 +149,7 @@ private:
         f();
         // the owner let go inside an event: end the session once this delivery is over
         if (self.use_count() == 1)
-            QTimer::singleShot(0, [self] {});
+            later([self] {});
     }
 
     void connectNow()

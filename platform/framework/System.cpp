@@ -1,6 +1,6 @@
 #include "framework/System.h"
 
-#include "framework/Timer.h"
+#include "framework/Lifetimes.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -144,29 +144,9 @@ double Microseconds()
     return std::chrono::duration<double, std::micro>(now).count();
 }
 
-namespace {
-class LaterMessage : public Timer {
-public:
-    explicit LaterMessage(String text)
-        : m_text(std::move(text))
-    {
-        setPeriod(1);
-        setMode(1);
-    }
-
-protected:
-    void Event_Action() override
-    {
-        const String text = m_text;
-        delete this;
-        MsgBox(text);
-    }
-
-private:
-    String m_text;
-};
-} // namespace
-
-void MsgBoxLater(const String& message) { new LaterMessage(message); }
+void MsgBoxLater(const String& message)
+{
+    later([message] { MsgBox(message); });
+}
 
 } // namespace fw

@@ -18,7 +18,7 @@ Timer::Timer()
     : m_timer(std::make_unique<QTimer>())
 {
     m_timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_timer.get(), &QTimer::timeout, [this] { fire(); });
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { fire(); });
 }
 
 Timer::~Timer()

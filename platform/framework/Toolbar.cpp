@@ -113,7 +113,7 @@ void Toolbar::Append(ToolItem* item)
     }
     QAction* act = m_bar->addAction(QString());
     act->setObjectName(QString::fromStdString(item->Name));
-    QObject::connect(act, &QAction::triggered, [this, item](bool checked) {
+    QObject::connect(act, &QAction::triggered, context(), [this, item](bool checked) {
         if (auto* b = dynamic_cast<ToolButton*>(item); b && b->Style == ToolButton::ButtonToggle)
             b->setPushed(checked);
         if (Action)

@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/Controls.h"
 #include "framework/DragItem.h"
+#include "framework/Lifetimes.h"
 #include "framework/Toolbar.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QThread>
-#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -209,6 +209,8 @@ Window::~Window()
 {
     tellClosed();
     *m_alive = false;
+    // a closed window deleted by other hands before the application got to it
+    Kept::disown(this);
     forgetDragObservers(this);
     auto& all = windowRegistry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
@@ -520,12 +522,9 @@ void Window::Close()
     d->frame->hide();
     if (Application* app = Application::instance())
         app->unregisterWindow(this);
-    // deleted later: the caller may be one of this window's own handlers
-    std::weak_ptr<bool> alive = m_alive;
-    QTimer::singleShot(0, [this, alive] {
-        if (!alive.expired() && *alive.lock())
-            delete this;
-    });
+    // the application deletes it later: the caller may be one of this window's own handlers
+    Kept::adopt(std::unique_ptr<Window>(this));
+    Kept::endLater(this);
 }
 
 void Window::closedByUser() { Close(); }

@@ -94,7 +94,8 @@ public:
 
     Toolbar* toolbar() const { return m_toolbar; }
 
-    // Weak handle: code after a modal dialog checks that its window still exists.
+    // Weak handle under fw::WindowGuard (framework/Lifetimes.h), which code after a modal
+    // dialog, a wait or a deferred call asks whether its window is still open.
     std::weak_ptr<bool> aliveToken() const { return m_alive; }
 
     // Gives the controls their tab order (toolbar first, then reading order: rows from the top,

@@ -1,5 +1,6 @@
 #include "kit/DiscBurning.h"
 
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 
 #include <QApplication>
@@ -685,7 +686,7 @@ struct BurnJob {
             g_finishedHook(outcome);
         }
         // never from inside the process's own signal
-        QTimer::singleShot(0, qApp, [this] { delete this; });
+        fw::Kept::endLater(this);
     }
 };
 
@@ -698,7 +699,9 @@ void DRBurnProgressPanelMBS::beginProgressPanelForBurn(const DRBurnPtr& burn, co
 {
     if (!burn || !track)
         return;
-    auto* job = new BurnJob(burn, track);
+    // the burn outlives the call: the application ends it, once it has ended or at the latest
+    // when the application does
+    BurnJob* job = fw::Kept::adopt(std::make_unique<BurnJob>(burn, track));
     job->build();
     job->start();
 }

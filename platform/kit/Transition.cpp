@@ -82,19 +82,13 @@ double easeInOut(double t) { return t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 
 } // namespace
 
 CGSWindowMBS::CGSWindowMBS(fw::Window* window)
-    : m_alive(window ? window->aliveToken() : std::weak_ptr<bool>())
-    , m_window(window)
+    : m_guard(window)
 { }
 
-fw::Window* CGSWindowMBS::window() const
-{
-    const std::shared_ptr<bool> alive = m_alive.lock();
-    return alive && *alive ? m_window : nullptr;
-}
+fw::Window* CGSWindowMBS::window() const { return m_guard.existing(); }
 
 struct CGSTransitionMBS::Animation {
-    std::weak_ptr<bool> alive;
-    fw::Window* window = nullptr;
+    fw::WindowGuard window;
     int type = 0;
     int option = 0;
     QImage before;
@@ -106,8 +100,6 @@ struct CGSTransitionMBS::Animation {
     std::unique_ptr<fw::Timer> timer;
     QElapsedTimer clock;
     double durationMs = 0;
-    // Keeps the animation alive from Invoke to its last frame.
-    std::shared_ptr<Animation> self;
     std::size_t record = 0;
     unsigned generation = 0;
 
@@ -116,11 +108,7 @@ struct CGSTransitionMBS::Animation {
         return generation == g_generation && record < calls().size() ? &calls()[record] : nullptr;
     }
 
-    fw::Window* liveWindow() const
-    {
-        const std::shared_ptr<bool> a = alive.lock();
-        return a && *a && !window->isClosed() ? window : nullptr;
-    }
+    fw::Window* liveWindow() const { return window.window(); }
 
     // The window went away under the picture: the picture goes on fading by itself.
     void rehome()
@@ -194,8 +182,8 @@ struct CGSTransitionMBS::Animation {
         overlay.reset();
         before = QImage();
         after = QImage();
-        // the last reference may be this one
-        std::shared_ptr<Animation> keep = std::move(self);
+        // the application held it from Invoke to its last frame; the last reference may be that one
+        fw::Kept::end(this);
     }
 
     void tick()
@@ -224,7 +212,8 @@ struct CGSTransitionMBS::Animation {
         after = renderContent(*w);
         if (after.size() != before.size())
             after = after.scaled(before.size());
-        self = selfRef.lock();
+        std::shared_ptr<Animation> self = selfRef.lock();
+        fw::Kept::share(self);
         stopAtEndOnce();
         g_animating.push_back(this);
         timer = std::make_unique<fw::Timer>();
@@ -292,7 +281,7 @@ void CGSTransitionMBS::Release()
         m_animation->finish();
 }
 
-bool CGSTransitionMBS::animating() const { return m_animation && m_animation->self != nullptr; }
+bool CGSTransitionMBS::animating() const { return m_animation && fw::Kept::holds(m_animation.get()); }
 
 CGSWindowPtr CGSConnectionMBS::CGSWindow(fw::Window* window) const
 {
@@ -306,8 +295,7 @@ CGSTransitionPtr CGSConnectionMBS::NewTransition(const CGSTransitionRequestMBS& 
         return nullptr;
     auto animation = std::make_shared<CGSTransitionMBS::Animation>();
     animation->selfRef = animation;
-    animation->alive = w->aliveToken();
-    animation->window = w;
+    animation->window = fw::WindowGuard(w);
     animation->type = request.TransitionType;
     animation->option = request.TransitionOption;
 

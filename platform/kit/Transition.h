@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Lifetimes.h"
+
 #include <memory>
 #include <vector>
 
@@ -21,8 +23,7 @@ public:
     fw::Window* window() const;
 
 private:
-    std::weak_ptr<bool> m_alive;
-    fw::Window* m_window;
+    fw::WindowGuard m_guard;
 };
 using CGSWindowPtr = std::shared_ptr<CGSWindowMBS>;
 

@@ -6,6 +6,7 @@
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Controls.h"
+#include "framework/Lifetimes.h"
 #include "framework/Window.h"
 #include "kit/Overlay.h"
 
@@ -76,7 +77,7 @@ std::shared_ptr<std::vector<float>> watchOpacity(const FadeTransition& fade)
     auto seen = std::make_shared<std::vector<float>>();
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(fade.overlay->widget()->graphicsEffect());
     if (effect)
-        QObject::connect(effect, &QGraphicsOpacityEffect::opacityChanged,
+        QObject::connect(effect, &QGraphicsOpacityEffect::opacityChanged, effect,
                          [seen](qreal o) { seen->push_back(static_cast<float>(o)); });
     return seen;
 }
@@ -157,7 +158,7 @@ TEST_P(FadeRun, CountsDownToNothingThenLetsItselfGo)
     QPointer<QWidget> shown = fade->overlay->widget();
     fade->Perform(c.seconds);
     const int start = fade->counter;
-    EXPECT_EQ(fade->Lock, fade);
+    EXPECT_TRUE(fade->held());
     EXPECT_EQ(fade->Mode(), 2);
     EXPECT_EQ(fade->Period(), 10);
 
@@ -239,7 +240,7 @@ TEST_F(Fade, InertFadeOnlyCountsWhenPerformed)
         fade->Perform(1.0);
         EXPECT_EQ(fade->counter, 1000);
         EXPECT_EQ(fade->Mode(), 0);
-        EXPECT_EQ(fade->Lock, nullptr);
+        EXPECT_FALSE(fade->held());
         EXPECT_EQ(fade.use_count(), 1);
     }
 }
@@ -258,7 +259,7 @@ TEST_F(Fade, StopMidFadeRemovesTheOverlayAtOnce)
     EXPECT_EQ(fade->pic, nullptr);
     EXPECT_EQ(fade->cgimage, nullptr);
     EXPECT_EQ(fade->Mode(), 0);
-    EXPECT_EQ(fade->Lock, nullptr) << "stop lets the fade go";
+    EXPECT_FALSE(fade->held()) << "stop lets the fade go";
     EXPECT_EQ(fade.use_count(), 1);
     EXPECT_TRUE(near(shownAt(250, 200), kBefore));
 
@@ -266,7 +267,7 @@ TEST_F(Fade, StopMidFadeRemovesTheOverlayAtOnce)
     fade->Perform(1.0);
     EXPECT_EQ(fade->counter, 1000);
     EXPECT_EQ(fade->Mode(), 0);
-    EXPECT_EQ(fade->Lock, nullptr);
+    EXPECT_FALSE(fade->held());
 }
 
 TEST_F(Fade, TickWithoutOverlaySwitchesOffAndLetsGo)
@@ -291,7 +292,7 @@ TEST_F(Fade, SecondPerformRestartsTheCountdown)
     fade->Perform(0.5);
     EXPECT_EQ(fade->counter, 500);
     EXPECT_FLOAT_EQ(fade->overlay->Transparency(), 0.7f) << "unchanged until the next tick";
-    EXPECT_EQ(fade->Lock, fade);
+    EXPECT_TRUE(fade->held());
     EXPECT_EQ(fade->Mode(), 2);
 
     std::weak_ptr<FadeTransition> alive = fade;
@@ -342,7 +343,7 @@ TEST_F(Fade, EndsWithItsWindowOrTheApplication)
             app.reset();
         EXPECT_TRUE(alive.expired()) << "the fade let go of itself";
         EXPECT_TRUE(shown.isNull()) << "its picture left the screen";
-        EXPECT_EQ(other->Lock != nullptr, c.ending != Ending::Application) << "a fade over another window runs on";
+        EXPECT_EQ(other->held(), c.ending != Ending::Application) << "a fade over another window runs on";
 
         pumpFor(30); // no tick of the ended fade
         other->stop();
@@ -413,7 +414,7 @@ TEST_F(Fade, OverlayWithoutWindowUnderneathIsItsOwnToolWindow)
 }
 
 namespace {
-// Lets itself go from inside its own action, as a fade does at its last tick.
+// Its owner lets go of it from inside its own action, as a fade's does at its last tick.
 class SelfReleasingTimer : public fw::Timer {
 public:
     explicit SelfReleasingTimer(int* ticks)
@@ -424,7 +425,7 @@ protected:
     void Event_Action() override
     {
         ++*m_ticks;
-        delete this;
+        fw::Kept::end(this);
     }
 
 private:
@@ -435,14 +436,14 @@ private:
 TEST(TimerRelease, TimerMayBeDestroyedInsideItsOwnAction)
 {
     int ticks = 0;
-    auto* repeating = new SelfReleasingTimer(&ticks);
+    auto* repeating = fw::Kept::adopt(std::make_unique<SelfReleasingTimer>(&ticks));
     repeating->setPeriod(1);
     repeating->setMode(2);
     ASSERT_TRUE(pumpUntil([&] { return ticks > 0; }));
     pumpFor(20); // a tick of the released timer would come meanwhile
     EXPECT_EQ(ticks, 1) << "no tick after the timer is gone";
 
-    (new SelfReleasingTimer(&ticks))->CallAction();
+    fw::Kept::adopt(std::make_unique<SelfReleasingTimer>(&ticks))->CallAction();
     EXPECT_EQ(ticks, 2);
 }
 

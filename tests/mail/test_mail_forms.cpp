@@ -1,8 +1,10 @@
 #include "mail/SmtpServer.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramHarness.h"
 
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "mail/MailSettingsBlock.h"
@@ -20,6 +22,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
@@ -270,6 +273,69 @@ TEST_F(MailForms, ClosingWhileSendingStillDelivers)
     EXPECT_TRUE(pumpUntil([] { return !live<class envoisficheemail>(); }));
     ASSERT_TRUE(waitMessages(1));
     EXPECT_EQ(str(m_server->messages()[0]["to"]), "you@example.org");
+    EXPECT_TRUE(m_messages.empty());
+}
+
+namespace {
+
+// A server that takes the connection and never says a word: the send waits on it.
+struct SilentServer {
+    SilentServer()
+    {
+        listening = server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket* c = server.nextPendingConnection())
+                held.push_back(c);
+        });
+    }
+    bool connectedTo() const { return !held.empty(); }
+    bool dropped() const { return !held.empty() && held[0]->state() == QAbstractSocket::UnconnectedState; }
+    QTcpServer server;
+    std::vector<QTcpSocket*> held; // owned by the server
+    bool listening = false;
+};
+
+// The record sheet sent to the silent server, and its window closed while the send waits.
+void closeWhileWaiting(SilentServer& silent)
+{
+    setenv("LUNAVELT_MAIL_PORT", std::to_string(silent.server.serverPort()).c_str(), 1);
+    ServerSettings::reload();
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("you@example.org");
+    w->PushButton1->Push();
+    w->Close();
+    ASSERT_TRUE(harness::pumpUntil([&] { return silent.connectedTo() && !live<class envoisficheemail>(); }, 10000));
+}
+
+} // namespace
+
+// The server gives up after the form closed: the user is still told the message was not sent.
+TEST_F(MailForms, FailureAfterTheCloseIsStillTold)
+{
+    start("French");
+    SilentServer silent;
+    ASSERT_TRUE(silent.listening);
+    closeWhileWaiting(silent);
+    ASSERT_TRUE(m_messages.empty());
+    silent.held[0]->close();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_NE(m_messages[0].find("n'a pas été envoyé"), std::string::npos) << m_messages[0];
+}
+
+// The application ends while a closed form still waits on the server: the send ends with it
+// and is freed (the sanitizer build reports a leak otherwise), and nothing is told.
+TEST_F(MailForms, ApplicationEndEndsWhatIsStillSending)
+{
+    start("French");
+    SilentServer silent;
+    ASSERT_TRUE(silent.listening);
+    closeWhileWaiting(silent);
+    harness::stop();
+    EXPECT_EQ(fw::Kept::count(), 0u);
+    EXPECT_TRUE(pumpUntil([&] { return silent.dropped(); })) << "the connection outlived the application";
     EXPECT_TRUE(m_messages.empty());
 }
 

@@ -60,7 +60,7 @@ TEST(Splash, IsPaintedBeforeTheStartUpWindowsOpenWithoutRunningTimers)
         fw::Timer timer;
         QTimer zero;
         zero.setInterval(0);
-        QObject::connect(&zero, &QTimer::timeout, [] { g_timerRan = true; });
+        QObject::connect(&zero, &QTimer::timeout, &zero, [] { g_timerRan = true; });
         timer.Action = [] { g_timerRan = true; };
         Main* main = fw::implicitInstance<Main>(); // built during start-up: opens after the Open event
         Splash* splash = nullptr;

@@ -39,12 +39,13 @@ public:
             conf.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem));
         m_sock->setSslConfiguration(conf);
         // each handler is looked up when raised: one may replace the transport's owner
-        QObject::connect(m_sock, &QSslSocket::readyRead, [this] { raise(m_events.readyRead); });
-        QObject::connect(m_sock, &QSslSocket::bytesWritten, [this] { raise(m_events.bytesWritten); });
-        QObject::connect(m_sock, &QSslSocket::encryptedBytesWritten, [this] { raise(m_events.bytesWritten); });
-        QObject::connect(m_sock, &QSslSocket::connected, [this] { raise(m_events.connected); });
-        QObject::connect(m_sock, &QSslSocket::encrypted, [this] { raise(m_events.encrypted); });
-        QObject::connect(m_sock, &QSslSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
+        QObject::connect(m_sock, &QSslSocket::readyRead, &m_context, [this] { raise(m_events.readyRead); });
+        QObject::connect(m_sock, &QSslSocket::bytesWritten, &m_context, [this] { raise(m_events.bytesWritten); });
+        QObject::connect(m_sock, &QSslSocket::encryptedBytesWritten, &m_context,
+                         [this] { raise(m_events.bytesWritten); });
+        QObject::connect(m_sock, &QSslSocket::connected, &m_context, [this] { raise(m_events.connected); });
+        QObject::connect(m_sock, &QSslSocket::encrypted, &m_context, [this] { raise(m_events.encrypted); });
+        QObject::connect(m_sock, &QSslSocket::errorOccurred, &m_context, [this](QAbstractSocket::SocketError e) {
             if (m_events.error)
                 m_events.error(failureOf(e));
         });
@@ -77,6 +78,8 @@ private:
     }
 
     Events m_events;
+    // ends with the transport, and the socket's signals with it
+    QObject m_context;
     QSslSocket* m_sock;
 };
 
