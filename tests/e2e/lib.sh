@@ -1,30 +1,104 @@
 # Shared by the end-to-end scripts, sourced inside their Xvfb session.
 
+# Fails the script: says why, shows the program's output and ends the program if it runs.
+fail() {
+    echo "$1"
+    [ -f "$WORK/out.log" ] && cat "$WORK/out.log"
+    [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null
+    exit 1
+}
+
+# Runs the command "$2..." every 50 ms until it succeeds, for at most "$1" seconds; fails when
+# the time is up.
+wait_until() {
+    _left=$(($1 * 20))
+    shift
+    while ! "$@"; do
+        [ $_left -gt 0 ] || return 1
+        sleep 0.05
+        _left=$((_left - 1))
+    done
+}
+
+# Waits for a mapped window whose title matches "$1" (a regular expression; up to "$2" seconds,
+# 20 by default); sets W and its X, Y, WIDTH and HEIGHT.
+wait_window() {
+    W=""
+    _found() { W=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$W" ]; }
+    wait_until "${2:-20}" _found "$1" || fail "no window named \"$1\""
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+}
+
+# Waits for a file to exist (up to "$2" seconds, 20 by default).
+wait_file() {
+    wait_until "${2:-20}" test -e "$1" || fail "no file $1"
+}
+
+# Waits for a line matching the pattern "$2" in the file "$1" (up to "$3" seconds, 20 by default).
+wait_line() {
+    wait_until "${3:-20}" grep -q -- "$2" "$1" 2>/dev/null || fail "no line \"$2\" in $1"
+}
+
+# The accessibility tree, read by one a11y.py for the whole session (see its usage): a11y_start
+# starts it before the program, so the program finds the accessibility bus running.
+a11y_start() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        > /dev/null || fail "no accessibility bus"
+    rm -f "$WORK/a11y.in" "$WORK/a11y.out"
+    mkfifo "$WORK/a11y.in" "$WORK/a11y.out"
+    /usr/bin/python3 -W ignore "$(dirname "$E2E_LIB")/a11y.py" serve "$WORK/a11y.in" "$WORK/a11y.out" \
+        2> "$WORK/a11y.log" &
+    exec 7> "$WORK/a11y.in" 8< "$WORK/a11y.out"
+}
+
+# One command to a11y.py (fields as arguments); its answer in A11Y, fails if it does.
+a11y() {
+    _line=$(printf '%s\t' "$@")
+    printf '%s\n' "${_line%?}" >&7
+    read -r _status A11Y <&8 || fail "the accessibility reader went away: $(cat "$WORK/a11y.log")"
+    [ "$_status" = 0 ] || fail "$A11Y"
+}
+
+# Waits for a showing control named "$1" (role "$2" if given, up to "$3" seconds); sets its
+# centre on the screen in AX and AY.
+where() {
+    a11y where "$1" "${2:-}" "${3:-}"
+    AX=${A11Y% *}
+    AY=${A11Y#* }
+}
+
+# The centre of the showing control named "$1" (role "$2" if given, up to "$3" seconds) in AX and
+# AY, whatever lies over it.
+at() {
+    a11y at "$1" "${2:-}" "${3:-}"
+    AX=${A11Y% *}
+    AY=${A11Y#* }
+}
+
+# Clicks the centre of the showing control named "$1" (role "$2" if given).
+click_name() {
+    where "$@"
+    xdotool mousemove "$AX" "$AY" click 1
+}
+
+# Waits until no showing control is named "$1" (role "$2" if given, up to "$3" seconds).
+wait_gone() { a11y gone "$1" "${2:-}" "${3:-}"; }
+
+# The text of the showing control named "$1" (role "$2" if given) in A11Y.
+text_of() { a11y text "$1" "${2:-}" "${3:-}"; }
+
 # Starts the program "$1" in the background (its output in $WORK/out.log) and waits for its
-# main window to be mapped; sets PID, WIN and the window's X, Y, WIDTH and HEIGHT.
+# main window to be mapped and its list drawn; sets PID, WIN and the window's X, Y, WIDTH and
+# HEIGHT.
 start_program() {
+    a11y_start
     "$1" > "$WORK/out.log" 2>&1 &
     PID=$!
-    WIN=""
-    i=0
-    while [ $i -lt 100 ]; do
-        WIN=$(xdotool search --onlyvisible --name "Tallowmarch Lunavelt" 2>/dev/null | head -1)
-        [ -n "$WIN" ] && break
-        sleep 0.2
-        i=$((i + 1))
-    done
-    if [ -z "$WIN" ]; then
-        echo "main window never mapped"; cat "$WORK/out.log"; kill $PID; exit 1
-    fi
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    wait_window "Tallowmarch Lunavelt"
+    WIN=$W
+    _drawn() { awk -v i="$(list_ink)" 'BEGIN { exit !(i > 0.01) }'; }
+    wait_until 20 _drawn || fail "the list was never drawn"
 }
-
-stop_program() {
-    kill $PID 2>/dev/null
-    wait $PID 2>/dev/null
-}
-
 # Share of the pixels of a region (w h x y, in the window) that pass an fx test.
 share() {
     import -window root -crop "$1x$2+$((X + $3))+$((Y + $4))" "$WORK/part.png"
@@ -34,18 +108,26 @@ share() {
 # The list below its first row: 0 when it holds at most one row.
 list_ink() { share 185 270 5 125 "intensity < 0.9"; }
 
-# Clicks into the toolbar's search field, the last item of the toolbar, under the menu bar.
+# Clicks into the toolbar's search field.
 click_search_field() {
-    xdotool mousemove --window "$WIN" $((WIDTH - 85)) 36 click 1
-    sleep 0.3
+    click_name "Rechercher un freeware" text
+}
+
+# Waits until the list below its first row is empty (up to "$1" seconds, 10 by default): the
+# search narrowed it to at most one row.
+wait_narrowed() {
+    _narrow() { NARROW=$(list_ink); awk -v n="$NARROW" 'BEGIN { exit !(n < 0.0005) }'; }
+    wait_until "${1:-10}" _narrow
 }
 
 # Runs the script "$1" under an Xvfb of its own, with HOME in $WORK/home and the maker's server on
 # a closed port. The server picks a free display and names it (-displayfd), so parallel runs never
-# race for one; the script runs inside its own D-Bus session, whose daemon ends with it.
+# race for one, and never resets (-noreset), so a client that connects while the last one leaves
+# is not refused; the script runs inside its own D-Bus session, whose daemon ends with it, and
+# the program always speaks to the accessibility bus, so the script finds controls by name.
 run_in_xvfb() {
     : > "$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB=$!
     i=0
     while ! grep -q '[0-9]' "$WORK/display" && kill -0 $XVFB 2>/dev/null && [ $i -lt 300 ]; do
@@ -57,7 +139,8 @@ run_in_xvfb() {
         echo "Xvfb did not start"; cat "$WORK/xvfb.log"; kill $XVFB 2>/dev/null; return 1
     fi
     status=0
-    env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=":$DISPLAY_NUMBER" \
+    env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS DISPLAY=":$DISPLAY_NUMBER" \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
         LUNAVELT_WEB_SERVER=http://127.0.0.1:9 HOME="$WORK/home" \
         XDG_CONFIG_HOME="$WORK/home/.config" WORK="$WORK" E2E_LIB="$E2E_LIB" E2E_SHOTS="${E2E_SHOTS:-}" \
         dbus-run-session -- "$1" || status=$?
