@@ -5,6 +5,7 @@
                                           given; "" for any) is in the tree, enabled and not
                                           covered, prints its centre on the screen as "X Y"
     a11y.py at NAME [ROLE] [SECONDS]      the same for a showing control, covered or not
+    a11y.py box NAME [ROLE] [SECONDS]     the same, its place on the screen as "X Y WIDTH HEIGHT"
     a11y.py gone NAME [ROLE] [SECONDS]    waits until no showing control has that name
     a11y.py text NAME [ROLE] [SECONDS]    waits for a showing control of that name, prints its
                                           text (its value for a text field)
@@ -194,7 +195,7 @@ def run(args):
     if command == "dump":
         dump()
         return 0, ""
-    if command not in ("where", "at", "gone", "text") or len(args) < 2:
+    if command not in ("where", "at", "box", "gone", "text") or len(args) < 2:
         return 2, "usage: " + " ".join(args)
     name = args[1]
     role = args[2] if len(args) > 2 else ""
@@ -208,6 +209,9 @@ def run(args):
         return 1, "no control named '%s'%s; showing: %s" % (name, " (%s)" % role if role else "", "; ".join(names()))
     if command in ("where", "at"):
         return 0, "%d %d" % centre(node)
+    if command == "box":
+        box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+        return 0, "%d %d %d %d" % (box.x, box.y, box.width, box.height)
     return 0, text_of(node).replace("\n", " ")
 
 

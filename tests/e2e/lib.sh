@@ -29,6 +29,12 @@ wait_window() {
     eval "$(xdotool getwindowgeometry --shell "$W")"
 }
 
+# Waits until no mapped window's title matches "$1" (up to "$2" seconds, 20 by default).
+wait_no_window() {
+    _none() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
+    wait_until "${2:-20}" _none "$1" || fail "the window \"$1\" stayed"
+}
+
 # Waits for a file to exist (up to "$2" seconds, 20 by default).
 wait_file() {
     wait_until "${2:-20}" test -e "$1" || fail "no file $1"
@@ -75,6 +81,14 @@ at() {
     AY=${A11Y#* }
 }
 
+# The place of the showing control named "$1" (role "$2" if given, up to "$3" seconds) on the
+# screen in BX, BY, BW and BH.
+box() {
+    a11y box "$1" "${2:-}" "${3:-}"
+    set -- $A11Y
+    BX=$1 BY=$2 BW=$3 BH=$4
+}
+
 # Clicks the centre of the showing control named "$1" (role "$2" if given).
 click_name() {
     where "$@"
@@ -99,6 +113,11 @@ start_program() {
     _drawn() { awk -v i="$(list_ink)" 'BEGIN { exit !(i > 0.01) }'; }
     wait_until 20 _drawn || fail "the list was never drawn"
 }
+stop_program() {
+    kill $PID 2>/dev/null
+    wait $PID 2>/dev/null
+}
+
 # Share of the pixels of a region (w h x y, in the window) that pass an fx test.
 share() {
     import -window root -crop "$1x$2+$((X + $3))+$((Y + $4))" "$WORK/part.png"
