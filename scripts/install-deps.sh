@@ -1,5 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages Lunavelt builds and tests with, only when some are missing.
+# Usage: scripts/install-deps.sh   (as root, or with sudo)
 set -e
 PKGS="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins \
 libgl-dev libxkbcommon-dev libpugixml-dev libcurl4-openssl-dev libvmime-dev xorriso \
