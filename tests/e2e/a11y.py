@@ -21,10 +21,20 @@ and the names that were there on stderr.
 import sys
 import time
 
-import gi
+Atspi = None
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+
+def load():
+    """Loads the bindings and reaches the accessibility bus, starting it when it is not running
+    (the program then joins it)."""
+    global Atspi
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi as module
+
+    Atspi = module
+    Atspi.get_desktop(0).get_child_count()
 
 POLL = 0.05
 
@@ -219,6 +229,8 @@ def serve(requests, answers):
     """Answers one command per line of the fifo requests (fields split by tabs) with one line
     "STATUS ANSWER" on the fifo answers, until the requests end."""
     with open(requests) as inp, open(answers, "w") as out:
+        # the fifos first, so the script goes on while the bindings load
+        load()
         for line in inp:
             status, answer = run(line.rstrip("\n").split("\t"))
             out.write("%d %s\n" % (status, answer))
@@ -232,6 +244,7 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
+    load()
     status, answer = run(argv[1:])
     if answer:
         print(answer, file=sys.stderr if status else sys.stdout)

@@ -46,10 +46,8 @@ wait_line() {
 }
 
 # The accessibility tree, read by one a11y.py for the whole session (see its usage): a11y_start
-# starts it before the program, so the program finds the accessibility bus running.
+# starts it before the program; it starts the accessibility bus, which the program joins.
 a11y_start() {
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        > /dev/null || fail "no accessibility bus"
     rm -f "$WORK/a11y.in" "$WORK/a11y.out"
     mkfifo "$WORK/a11y.in" "$WORK/a11y.out"
     /usr/bin/python3 -W ignore "$(dirname "$E2E_LIB")/a11y.py" serve "$WORK/a11y.in" "$WORK/a11y.out" \
