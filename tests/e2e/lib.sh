@@ -116,14 +116,18 @@ stop_program() {
     wait $PID 2>/dev/null
 }
 
-# Share of the pixels of a region (w h x y, in the window) that pass an fx test.
-share() {
-    import -window root -crop "$1x$2+$((X + $3))+$((Y + $4))" "$WORK/part.png"
-    convert "$WORK/part.png" -fx "$5" -colorspace Gray -format "%[fx:mean]" info:
+# Takes a picture of the screen for ink_in.
+grab() { import -window root "miff:$WORK/screen.miff"; }
+
+# Share of the pixels of a region (w h x y, in the window) of the last picture that pass an fx test.
+ink_in() {
+    convert "$WORK/screen.miff" -crop "$1x$2+$((X + $3))+$((Y + $4))" +repage -fx "$5" -colorspace Gray \
+        -format "%[fx:mean]" info:
 }
 
 # The list below its first row: 0 when it holds at most one row.
-list_ink() { share 185 270 5 125 "intensity < 0.9"; }
+list_ink() { grab && list_ink_in; }
+list_ink_in() { ink_in 185 270 5 125 "intensity < 0.9"; }
 
 # Clicks into the toolbar's search field.
 click_search_field() {
@@ -146,11 +150,8 @@ run_in_xvfb() {
     : > "$WORK/display"
     Xvfb -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB=$!
-    i=0
-    while ! grep -q '[0-9]' "$WORK/display" && kill -0 $XVFB 2>/dev/null && [ $i -lt 300 ]; do
-        sleep 0.1
-        i=$((i + 1))
-    done
+    _named() { grep -q '[0-9]' "$WORK/display" || ! kill -0 $XVFB 2>/dev/null; }
+    wait_until 30 _named
     DISPLAY_NUMBER=$(head -n 1 "$WORK/display")
     if [ -z "$DISPLAY_NUMBER" ]; then
         echo "Xvfb did not start"; cat "$WORK/xvfb.log"; kill $XVFB 2>/dev/null; return 1
@@ -189,12 +190,7 @@ serve_site() {
     mkdir -p "$WORK/site"
     (cd "$WORK/site" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/site.log" 2>&1) &
     SERVER=$!
-    PORT=""
-    i=0
-    while [ $i -lt 50 ] && [ -z "$PORT" ]; do
-        PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1)
-        sleep 0.1
-        i=$((i + 1))
-    done
+    _listens() { PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1); [ -n "$PORT" ]; }
+    wait_until 20 _listens
     [ -n "$PORT" ] || { echo "the web server did not start"; cat "$WORK/site.log"; exit 1; }
 }
