@@ -1,4 +1,8 @@
-# Shared by the end-to-end scripts, sourced inside their Xvfb session.
+# Shared by the end-to-end scripts, sourced inside their Xvfb session. A script waits for what it
+# must see (wait_until, wait_window, wait_no_window, wait_file, wait_line; where, at, box,
+# text_of and wait_gone read the accessibility tree) and clicks controls by their accessible
+# name (click_name). A fixed sleep is only for checking that nothing happens, with a comment
+# saying what must not.
 
 # Fails the script: says why, shows the program's output and ends the program if it runs.
 fail() {
