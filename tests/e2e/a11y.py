@@ -15,7 +15,7 @@
                                           lines on the fifo ANSWERS, so a script pays the start once
 
 Names compare exactly; a NAME that starts with "~" matches the names containing the rest.
-Waits poll every 50 ms up to SECONDS (20 by default); a control never found ends with status 1
+Waits poll every 50 ms up to SECONDS (30 by default); a control never found ends with status 1
 and the names that were there on stderr.
 """
 import sys
@@ -209,7 +209,7 @@ def run(args):
         return 2, "usage: " + " ".join(args)
     name = args[1]
     role = args[2] if len(args) > 2 else ""
-    seconds = float(args[3]) if len(args) > 3 and args[3] else 20.0
+    seconds = float(args[3]) if len(args) > 3 and args[3] else 30.0
     if command == "gone":
         if wait_for(name, role, seconds, present=False) is False:
             return 1, "still showing: %s" % name

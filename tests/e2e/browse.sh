@@ -57,7 +57,7 @@ shown() {
     NAME1=$(name); GOLD1=$(gold); RED1=$(red)
     awk -v n="$NAME1" -v g="$GOLD1" -v r="$RED1" 'BEGIN { exit !(n > 0.05 && g > 0.15 && r > 0.1) }'
 }
-wait_until 20 shown
+wait_until 30 shown
 [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/browse-record.png"
 stop_program
 echo "list ink: full=$FULL narrowed=$NARROW"

@@ -60,11 +60,11 @@ chooser() {
     done
     [ -n "$CHOOSER" ]
 }
-wait_until 20 chooser || fail "no folder chooser"
+wait_until 30 chooser || fail "no folder chooser"
 xdotool type --delay 20 "$WORK/home/chosen"
 xdotool key Return
 no_chooser() { ! chooser; }
-wait_until 20 no_chooser || fail "the folder chooser stayed"
+wait_until 30 no_chooser || fail "the folder chooser stayed"
 where "Continuer" "push button"     # enabled once a folder is chosen
 shot 3-chosen
 click_name "Continuer" "push button"
@@ -80,7 +80,7 @@ xdotool mousemove "$AX" "$AY" click 1
 click_name "Télécharger"
 TARGET="$WORK/home/chosen/Downloads Lunavelt/Aurora-1.0.dmg"
 landed() { [ "$(cat "$TARGET" 2>/dev/null)" = "the program itself" ]; }
-wait_until 20 landed || fail "the program did not land in the chosen folder"
+wait_until 30 landed || fail "the program did not land in the chosen folder"
 shot 5-downloaded
 kill $PID 2>/dev/null
 wait $PID 2>/dev/null

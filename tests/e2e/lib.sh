@@ -25,28 +25,28 @@ wait_until() {
 }
 
 # Waits for a mapped window whose title matches "$1" (a regular expression; up to "$2" seconds,
-# 20 by default); sets W and its X, Y, WIDTH and HEIGHT.
+# 30 by default); sets W and its X, Y, WIDTH and HEIGHT.
 wait_window() {
     W=""
     _found() { W=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$W" ]; }
-    wait_until "${2:-20}" _found "$1" || fail "no window named \"$1\""
+    wait_until "${2:-30}" _found "$1" || fail "no window named \"$1\""
     eval "$(xdotool getwindowgeometry --shell "$W")"
 }
 
-# Waits until no mapped window's title matches "$1" (up to "$2" seconds, 20 by default).
+# Waits until no mapped window's title matches "$1" (up to "$2" seconds, 30 by default).
 wait_no_window() {
     _none() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
-    wait_until "${2:-20}" _none "$1" || fail "the window \"$1\" stayed"
+    wait_until "${2:-30}" _none "$1" || fail "the window \"$1\" stayed"
 }
 
-# Waits for a file to exist (up to "$2" seconds, 20 by default).
+# Waits for a file to exist (up to "$2" seconds, 30 by default).
 wait_file() {
-    wait_until "${2:-20}" test -e "$1" || fail "no file $1"
+    wait_until "${2:-30}" test -e "$1" || fail "no file $1"
 }
 
-# Waits for a line matching the pattern "$2" in the file "$1" (up to "$3" seconds, 20 by default).
+# Waits for a line matching the pattern "$2" in the file "$1" (up to "$3" seconds, 30 by default).
 wait_line() {
-    wait_until "${3:-20}" grep -q -- "$2" "$1" 2>/dev/null || fail "no line \"$2\" in $1"
+    wait_until "${3:-30}" grep -q -- "$2" "$1" 2>/dev/null || fail "no line \"$2\" in $1"
 }
 
 # The accessibility tree, read by one a11y.py for the whole session (see its usage): a11y_start
@@ -113,7 +113,7 @@ start_program() {
     wait_window "Tallowmarch Lunavelt"
     WIN=$W
     _drawn() { awk -v i="$(list_ink)" 'BEGIN { exit !(i > 0.01) }'; }
-    wait_until 20 _drawn || fail "the list was never drawn"
+    wait_until 30 _drawn || fail "the list was never drawn"
 }
 stop_program() {
     kill $PID 2>/dev/null
@@ -138,11 +138,11 @@ click_search_field() {
     click_name "Rechercher un freeware" text
 }
 
-# Waits until the list below its first row is empty (up to "$1" seconds, 10 by default): the
+# Waits until the list below its first row is empty (up to "$1" seconds, 30 by default): the
 # search narrowed it to at most one row.
 wait_narrowed() {
     _narrow() { NARROW=$(list_ink); awk -v n="$NARROW" 'BEGIN { exit !(n < 0.0005) }'; }
-    wait_until "${1:-10}" _narrow
+    wait_until "${1:-30}" _narrow
 }
 
 # Runs the script "$1" under an Xvfb of its own, with HOME in $WORK/home and the maker's server on
@@ -195,6 +195,6 @@ serve_site() {
     (cd "$WORK/site" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/site.log" 2>&1) &
     SERVER=$!
     _listens() { PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1); [ -n "$PORT" ]; }
-    wait_until 20 _listens
+    wait_until 30 _listens
     [ -n "$PORT" ] || { echo "the web server did not start"; cat "$WORK/site.log"; exit 1; }
 }

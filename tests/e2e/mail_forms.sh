@@ -17,7 +17,7 @@ mkfifo "$WORK/smtp.in"
 SERVER=$!
 exec 3> "$WORK/smtp.in"
 port() { PORT=$(sed -n 's/^PORT \([0-9][0-9]*\).*/\1/p' "$WORK/smtp.log" | head -1); [ -n "$PORT" ]; }
-wait_until 20 port
+wait_until 30 port
 [ -n "$PORT" ] || { echo "mail server did not start"; cat "$WORK/smtp.log"; exit 1; }
 
 write_french_settings

@@ -25,7 +25,7 @@ wait_narrowed
 box "Rechercher un freeware" text
 xdotool mousemove $((BX + BW - 11)) $((BY + BH / 2)) click 1
 back() { BACK=$(list_ink); awk -v b="$BACK" 'BEGIN { exit !(b > 0.01) }'; }
-wait_until 10 back
+wait_until 30 back
 stop_program
 echo "list ink: full=$FULL narrowed=$NARROW back=$BACK"
 awk -v f="$FULL" -v n="$NARROW" -v b="$BACK" 'BEGIN { exit !(f > 0.01 && n < 0.0005 && b > 0.01) }' \

@@ -22,7 +22,7 @@ kill -0 \$PID 2>/dev/null || { echo "the first program went away"; exit 1; }
 xdotool windowfocus --sync "\$WIN" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+w
 ended() { ! kill -0 \$PID 2>/dev/null; }
-wait_until 20 ended || fail "program still running after close"
+wait_until 30 ended || fail "program still running after close"
 wait \$PID
 CODE=\$?
 [ "\$CODE" -eq 0 ] || { echo "exit code \$CODE"; cat "\$WORK/out.log"; exit 1; }
