@@ -12,15 +12,14 @@ fail() {
     exit 1
 }
 
-# Runs the command "$2..." every 50 ms until it succeeds, for at most "$1" seconds; fails when
-# the time is up.
+# Runs the command "$2..." every 50 ms until it succeeds, for at most "$1" seconds by the clock;
+# fails when the time is up.
 wait_until() {
-    _left=$(($1 * 20))
+    _until=$(($(date +%s) + $1))
     shift
     while ! "$@"; do
-        [ $_left -gt 0 ] || return 1
+        [ "$(date +%s)" -lt "$_until" ] || return 1
         sleep 0.05
-        _left=$((_left - 1))
     done
 }
 
