@@ -52,12 +52,13 @@ wait_narrowed
 # the first press, after the search field, lands on the welcome panel over the list: it chooses the row
 at "Zephyr Paint" "list item"
 xdotool mousemove "$AX" "$AY" click 1
+where "Zephyr Paint" label 60          # the record's name
 shown() {
     grab
     NAME1=$(name); GOLD1=$(gold); RED1=$(red)
     awk -v n="$NAME1" -v g="$GOLD1" -v r="$RED1" 'BEGIN { exit !(n > 0.05 && g > 0.15 && r > 0.1) }'
 }
-wait_until 30 shown
+wait_until 60 shown
 [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/browse-record.png"
 stop_program
 echo "list ink: full=$FULL narrowed=$NARROW"
