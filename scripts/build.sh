@@ -1,5 +1,6 @@
 #!/bin/sh
 # Installs what is missing, configures and builds Lunavelt into build/.
+# Usage: scripts/build.sh [CMAKE_OPTION...]   (e.g. -DLUNAVELT_TESTS=ON)
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/install-deps.sh"

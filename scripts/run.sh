@@ -1,5 +1,6 @@
 #!/bin/sh
 # Builds Lunavelt and starts it on its bundled catalogue.
+# Usage: scripts/run.sh [PROGRAM_ARGUMENT...]
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/build.sh"

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Builds Lunavelt with its tests and runs them: GUI tests offscreen, end-to-end tests under Xvfb.
+# Usage: scripts/test.sh [CMAKE_OPTION...]
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/build.sh" -DLUNAVELT_TESTS=ON "$@"

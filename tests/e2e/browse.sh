@@ -40,24 +40,25 @@ set -u
 start_program "$COPY"
 INNER
 cat >> "$WORK/drive.sh" <<'INNER'
-name() { share 200 26 206 297 "intensity < 0.35"; }      # the name label
-gold() { share 96 18 325 523 "r > 0.7 && b < 0.35"; }     # the star picture
-red() { share 140 130 249 100 "r > 0.8 && g < 0.2 && b < 0.2"; } # the icon viewer
-FULL=$(list_ink); NAME0=$(name); GOLD0=$(gold); RED0=$(red)
+# in the last picture of the screen
+name() { ink_in 200 26 206 297 "intensity < 0.35"; }      # the name label
+gold() { ink_in 96 18 325 523 "r > 0.7 && b < 0.35"; }     # the star picture
+red() { ink_in 140 130 249 100 "r > 0.8 && g < 0.2 && b < 0.2"; } # the icon viewer
+grab
+FULL=$(list_ink_in); NAME0=$(name); GOLD0=$(gold); RED0=$(red)
 click_search_field
 xdotool type --delay 80 "zeph"
-sleep 0.5
-NARROW=$(list_ink)
+wait_narrowed
 # the first press, after the search field, lands on the welcome panel over the list: it chooses the row
-xdotool mousemove --window "$WIN" 60 112 click 1
-i=0
-while [ $i -lt 30 ]; do
-    sleep 0.2
-    RED1=$(red)
-    awk -v r="$RED1" 'BEGIN { exit !(r > 0.1) }' && break
-    i=$((i + 1))
-done
-NAME1=$(name); GOLD1=$(gold); RED1=$(red)
+at "Zephyr Paint" "list item"
+xdotool mousemove "$AX" "$AY" click 1
+where "Zephyr Paint" label 60          # the record's name
+shown() {
+    grab
+    NAME1=$(name); GOLD1=$(gold); RED1=$(red)
+    awk -v n="$NAME1" -v g="$GOLD1" -v r="$RED1" 'BEGIN { exit !(n > 0.05 && g > 0.15 && r > 0.1) }'
+}
+wait_until 60 shown
 [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/browse-record.png"
 stop_program
 echo "list ink: full=$FULL narrowed=$NARROW"

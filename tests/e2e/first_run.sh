@@ -31,70 +31,57 @@ set -u
 COPY="$COPY"
 INNER
 cat >> "$WORK/drive.sh" <<'INNER'
+a11y_start
 "$COPY" > "$WORK/out.log" 2>&1 &
 PID=$!
-fail() { echo "$1"; cat "$WORK/out.log"; kill $PID 2>/dev/null; exit 1; }
-wait_window() { # name pattern; sets W and its X Y
-    W=""
-    i=0
-    while [ $i -lt 100 ] && [ -z "$W" ]; do
-        W=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-        sleep 0.2
-        i=$((i + 1))
-    done
-    [ -n "$W" ] || fail "no window named $1"
-    eval "$(xdotool getwindowgeometry --shell "$W")"
-}
-shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/first-run-$1.png"; sleep 0.1; }
-click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 1.6; } # after the page turn
+shot() { [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/first-run-$1.png"; }
 
 wait_window "Welcome to Tallowmarch Lunavelt"
 [ "$WIDTH" -eq 590 ] || fail "the assistant is $WIDTH wide"
 xdotool search --onlyvisible --name "Le gratuiciel pour tous" >/dev/null 2>&1 && fail "main window shown under the assistant"
 shot 1-language
-click 295 212                       # the language pop-up
-xdotool mousemove $((X + 226)) $((Y + 233)) click 1   # "Français"
-sleep 1.2
+# the language pop-up is the page's one pop-up; its name is the language it shows
+click_name "~" "combo box"
+click_name "Français" "list item"
+where "Choisir la langue" label
 shot 1-french
-click 508 442                       # "Continuer"
+click_name "Continuer" "push button"
+where "Accepter" "push button"      # shown once the page has turned
 shot 2-licence
-click 508 442                       # "Accepter"
+click_name "Accepter" "push button"
+where "Choisir" "push button"
 shot 3-folder
-click 295 211                       # "Choisir": the folder chooser
+click_name "Choisir" "push button"  # the folder chooser
 # the chooser, whatever its title in the interface's language
-i=0
-CHOOSER=""
-while [ $i -lt 50 ] && [ -z "$CHOOSER" ]; do
+chooser() {
+    CHOOSER=""
     for w in $(xdotool search --onlyvisible --name "." 2>/dev/null); do
         xdotool getwindowname "$w" | grep -q "Lunavelt" || CHOOSER=$w
     done
-    sleep 0.2
-    i=$((i + 1))
-done
-[ -n "$CHOOSER" ] || fail "no folder chooser"
+    [ -n "$CHOOSER" ]
+}
+wait_until 30 chooser || fail "no folder chooser"
 xdotool type --delay 20 "$WORK/home/chosen"
 xdotool key Return
-wait_window "Bienvenue dans Tallowmarch Lunavelt"
-sleep 0.8
+no_chooser() { ! chooser; }
+wait_until 30 no_chooser || fail "the folder chooser stayed"
+where "Continuer" "push button"     # enabled once a folder is chosen
 shot 3-chosen
-click 508 442                       # "Continuer"
+click_name "Continuer" "push button"
+where "Terminer" "push button"
 shot 4-thanks
 xdotool key Return                  # "Terminer", the default button
 
 wait_window "Le gratuiciel pour tous"
-i=0
-while [ $i -lt 50 ] && [ ! -d "$WORK/home/chosen/Downloads Lunavelt" ]; do sleep 0.1; i=$((i + 1)); done
-[ -d "$WORK/home/chosen/Downloads Lunavelt" ] || fail "no downloads folder in the chosen folder"
-xdotool mousemove $((X + 40)) $((Y + 112)) click 1    # the welcome panel lifts
-sleep 1.5
-xdotool mousemove $((X + 40)) $((Y + 112)) click 1    # the one row
-sleep 1
-xdotool mousemove $((X + 736)) $((Y + 637)) click 1   # "Télécharger"
+wait_file "$WORK/home/chosen/Downloads Lunavelt"
+# the welcome panel lies over the list: a press on it where the row is chooses the row
+at "Aurora" "list item"
+xdotool mousemove "$AX" "$AY" click 1
+click_name "Télécharger"
 TARGET="$WORK/home/chosen/Downloads Lunavelt/Aurora-1.0.dmg"
-i=0
-while [ $i -lt 100 ] && [ "$(cat "$TARGET" 2>/dev/null)" != "the program itself" ]; do sleep 0.1; i=$((i + 1)); done
+landed() { [ "$(cat "$TARGET" 2>/dev/null)" = "the program itself" ]; }
+wait_until 30 landed || fail "the program did not land in the chosen folder"
 shot 5-downloaded
-[ "$(cat "$TARGET" 2>/dev/null)" = "the program itself" ] || fail "the program did not land in the chosen folder"
 kill $PID 2>/dev/null
 wait $PID 2>/dev/null
 SETTINGS=$(od -An -c "$WORK/home/.config/com.tallowmarch.checkpref.plist" | tr -d ' \n')

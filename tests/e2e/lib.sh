@@ -1,64 +1,168 @@
-# Shared by the end-to-end scripts, sourced inside their Xvfb session.
+# Shared by the end-to-end scripts, sourced inside their Xvfb session. A script waits for what it
+# must see (wait_until, wait_window, wait_no_window, wait_file, wait_line; where, at, box,
+# text_of and wait_gone read the accessibility tree) and clicks controls by their accessible
+# name (click_name). A fixed sleep is only for checking that nothing happens, with a comment
+# saying what must not.
 
-# Starts the program "$1" in the background (its output in $WORK/out.log) and waits for its
-# main window to be mapped; sets PID, WIN and the window's X, Y, WIDTH and HEIGHT.
-start_program() {
-    "$1" > "$WORK/out.log" 2>&1 &
-    PID=$!
-    WIN=""
-    i=0
-    while [ $i -lt 100 ]; do
-        WIN=$(xdotool search --onlyvisible --name "Tallowmarch Lunavelt" 2>/dev/null | head -1)
-        [ -n "$WIN" ] && break
-        sleep 0.2
-        i=$((i + 1))
-    done
-    if [ -z "$WIN" ]; then
-        echo "main window never mapped"; cat "$WORK/out.log"; kill $PID; exit 1
-    fi
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+# Fails the script: says why, shows the program's output and ends the program if it runs.
+fail() {
+    echo "$1"
+    [ -f "$WORK/out.log" ] && cat "$WORK/out.log"
+    [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null
+    exit 1
 }
 
+# Runs the command "$2..." every 50 ms until it succeeds, for at most "$1" seconds by the clock;
+# fails when the time is up.
+wait_until() {
+    _until=$(($(date +%s) + $1))
+    shift
+    while ! "$@"; do
+        [ "$(date +%s)" -lt "$_until" ] || return 1
+        sleep 0.05
+    done
+}
+
+# Waits for a mapped window whose title matches "$1" (a regular expression; up to "$2" seconds,
+# 30 by default); sets W and its X, Y, WIDTH and HEIGHT.
+wait_window() {
+    W=""
+    _found() { W=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$W" ]; }
+    wait_until "${2:-30}" _found "$1" || fail "no window named \"$1\""
+    eval "$(xdotool getwindowgeometry --shell "$W")"
+}
+
+# Waits until no mapped window's title matches "$1" (up to "$2" seconds, 30 by default).
+wait_no_window() {
+    _none() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
+    wait_until "${2:-30}" _none "$1" || fail "the window \"$1\" stayed"
+}
+
+# Waits for a file to exist (up to "$2" seconds, 30 by default).
+wait_file() {
+    wait_until "${2:-30}" test -e "$1" || fail "no file $1"
+}
+
+# Waits for a line matching the pattern "$2" in the file "$1" (up to "$3" seconds, 30 by default).
+wait_line() {
+    wait_until "${3:-30}" grep -q -- "$2" "$1" 2>/dev/null || fail "no line \"$2\" in $1"
+}
+
+# The accessibility tree, read by one a11y.py for the whole session (see its usage): a11y_start
+# starts it before the program; it starts the accessibility bus, which the program joins.
+a11y_start() {
+    rm -f "$WORK/a11y.in" "$WORK/a11y.out"
+    mkfifo "$WORK/a11y.in" "$WORK/a11y.out"
+    /usr/bin/python3 -W ignore "$(dirname "$E2E_LIB")/a11y.py" serve "$WORK/a11y.in" "$WORK/a11y.out" \
+        2> "$WORK/a11y.log" &
+    exec 7> "$WORK/a11y.in" 8< "$WORK/a11y.out"
+}
+
+# One command to a11y.py (fields as arguments); its answer in A11Y, fails if it does.
+a11y() {
+    _line=$(printf '%s\t' "$@")
+    printf '%s\n' "${_line%?}" >&7
+    read -r _status A11Y <&8 || fail "the accessibility reader went away: $(cat "$WORK/a11y.log")"
+    [ "$_status" = 0 ] || fail "$A11Y"
+}
+
+# Waits for a showing control named "$1" (role "$2" if given, up to "$3" seconds); sets its
+# centre on the screen in AX and AY.
+where() {
+    a11y where "$1" "${2:-}" "${3:-}"
+    AX=${A11Y% *}
+    AY=${A11Y#* }
+}
+
+# The centre of the showing control named "$1" (role "$2" if given, up to "$3" seconds) in AX and
+# AY, whatever lies over it.
+at() {
+    a11y at "$1" "${2:-}" "${3:-}"
+    AX=${A11Y% *}
+    AY=${A11Y#* }
+}
+
+# The place of the showing control named "$1" (role "$2" if given, up to "$3" seconds) on the
+# screen in BX, BY, BW and BH.
+box() {
+    a11y box "$1" "${2:-}" "${3:-}"
+    set -- $A11Y
+    BX=$1 BY=$2 BW=$3 BH=$4
+}
+
+# Clicks the centre of the showing control named "$1" (role "$2" if given).
+click_name() {
+    where "$@"
+    xdotool mousemove "$AX" "$AY" click 1
+}
+
+# Waits until no showing control is named "$1" (role "$2" if given, up to "$3" seconds).
+wait_gone() { a11y gone "$1" "${2:-}" "${3:-}"; }
+
+# The text of the showing control named "$1" (role "$2" if given) in A11Y.
+text_of() { a11y text "$1" "${2:-}" "${3:-}"; }
+
+# Starts the program "$1" in the background (its output in $WORK/out.log) and waits for its
+# main window to be mapped and its list drawn; sets PID, WIN and the window's X, Y, WIDTH and
+# HEIGHT.
+start_program() {
+    a11y_start
+    "$1" > "$WORK/out.log" 2>&1 &
+    PID=$!
+    wait_window "Tallowmarch Lunavelt"
+    WIN=$W
+    _drawn() { awk -v i="$(list_ink)" 'BEGIN { exit !(i > 0.01) }'; }
+    wait_until 30 _drawn || fail "the list was never drawn"
+}
 stop_program() {
     kill $PID 2>/dev/null
     wait $PID 2>/dev/null
 }
 
-# Share of the pixels of a region (w h x y, in the window) that pass an fx test.
-share() {
-    import -window root -crop "$1x$2+$((X + $3))+$((Y + $4))" "$WORK/part.png"
-    convert "$WORK/part.png" -fx "$5" -colorspace Gray -format "%[fx:mean]" info:
+# Takes a picture of the screen for ink_in.
+grab() { import -window root "miff:$WORK/screen.miff"; }
+
+# Share of the pixels of a region (w h x y, in the window) of the last picture that pass an fx test.
+ink_in() {
+    convert "$WORK/screen.miff" -crop "$1x$2+$((X + $3))+$((Y + $4))" +repage -fx "$5" -colorspace Gray \
+        -format "%[fx:mean]" info:
 }
 
 # The list below its first row: 0 when it holds at most one row.
-list_ink() { share 185 270 5 125 "intensity < 0.9"; }
+list_ink() { grab && list_ink_in; }
+list_ink_in() { ink_in 185 270 5 125 "intensity < 0.9"; }
 
-# Clicks into the toolbar's search field, the last item of the toolbar, under the menu bar.
+# Clicks into the toolbar's search field.
 click_search_field() {
-    xdotool mousemove --window "$WIN" $((WIDTH - 85)) 36 click 1
-    sleep 0.3
+    click_name "Rechercher un freeware" text
+}
+
+# Waits until the list below its first row is empty (up to "$1" seconds, 30 by default): the
+# search narrowed it to at most one row.
+wait_narrowed() {
+    _narrow() { NARROW=$(list_ink); awk -v n="$NARROW" 'BEGIN { exit !(n < 0.0005) }'; }
+    wait_until "${1:-30}" _narrow
 }
 
 # Runs the script "$1" under an Xvfb of its own, with HOME in $WORK/home and the maker's server a
-# stub that has nothing newer. The X server picks a free display and names it (-displayfd), so parallel runs never
-# race for one; the script runs inside its own D-Bus session, whose daemon ends with it.
+# stub that has nothing newer. The server picks a free display and names it (-displayfd), so parallel runs never
+# race for one, and never resets (-noreset), so a client that connects while the last one leaves
+# is not refused; the script runs inside its own D-Bus session, whose daemon ends with it, and
+# the program always speaks to the accessibility bus, so the script finds controls by name.
 run_in_xvfb() {
     : > "$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB=$!
-    i=0
-    while ! grep -q '[0-9]' "$WORK/display" && kill -0 $XVFB 2>/dev/null && [ $i -lt 300 ]; do
-        sleep 0.1
-        i=$((i + 1))
-    done
+    _named() { grep -q '[0-9]' "$WORK/display" || ! kill -0 $XVFB 2>/dev/null; }
+    wait_until 30 _named
     DISPLAY_NUMBER=$(head -n 1 "$WORK/display")
     if [ -z "$DISPLAY_NUMBER" ]; then
         echo "Xvfb did not start"; cat "$WORK/xvfb.log"; kill $XVFB 2>/dev/null; return 1
     fi
     start_stub_site || { kill $XVFB 2>/dev/null; return 1; }
     status=0
-    env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS DISPLAY=":$DISPLAY_NUMBER" \
+    env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS DISPLAY=":$DISPLAY_NUMBER" \
+        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
         LUNAVELT_WEB_SERVER="http://127.0.0.1:$STUB_PORT" HOME="$WORK/home" \
         XDG_CONFIG_HOME="$WORK/home/.config" WORK="$WORK" E2E_LIB="$E2E_LIB" E2E_SHOTS="${E2E_SHOTS:-}" \
         dbus-run-session -- "$1" || status=$?
@@ -76,12 +180,11 @@ start_stub_site() {
     (cd "$WORK/stub" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/stub.log" 2>&1) &
     STUB=$!
     STUB_PORT=""
-    i=0
-    while [ $i -lt 50 ] && [ -z "$STUB_PORT" ]; do
+    _stub_port() {
         STUB_PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/stub.log" | head -1)
-        sleep 0.1
-        i=$((i + 1))
-    done
+        [ -n "$STUB_PORT" ]
+    }
+    wait_until 30 _stub_port
     [ -n "$STUB_PORT" ] || { echo "the stub web server did not start"; cat "$WORK/stub.log"; kill $STUB; return 1; }
 }
 
@@ -108,12 +211,7 @@ serve_site() {
     mkdir -p "$WORK/site"
     (cd "$WORK/site" && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 > "$WORK/site.log" 2>&1) &
     SERVER=$!
-    PORT=""
-    i=0
-    while [ $i -lt 50 ] && [ -z "$PORT" ]; do
-        PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1)
-        sleep 0.1
-        i=$((i + 1))
-    done
+    _listens() { PORT=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$WORK/site.log" | head -1); [ -n "$PORT" ]; }
+    wait_until 30 _listens
     [ -n "$PORT" ] || { echo "the web server did not start"; cat "$WORK/site.log"; exit 1; }
 }

@@ -16,13 +16,8 @@ mkfifo "$WORK/smtp.in"
     < "$WORK/smtp.in" > "$WORK/smtp.log" 2>&1 &
 SERVER=$!
 exec 3> "$WORK/smtp.in"
-PORT=""
-i=0
-while [ $i -lt 100 ] && [ -z "$PORT" ]; do
-    PORT=$(sed -n 's/^PORT \([0-9][0-9]*\).*/\1/p' "$WORK/smtp.log" | head -1)
-    sleep 0.1
-    i=$((i + 1))
-done
+port() { PORT=$(sed -n 's/^PORT \([0-9][0-9]*\).*/\1/p' "$WORK/smtp.log" | head -1); [ -n "$PORT" ]; }
+wait_until 30 port
 [ -n "$PORT" ] || { echo "mail server did not start"; cat "$WORK/smtp.log"; exit 1; }
 
 write_french_settings
@@ -34,78 +29,56 @@ set -u
 start_program "$COPY"
 INNER
 cat >> "$WORK/drive.sh" <<'INNER'
-shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/mail-$1.png"; }
-# waits for a visible window of that title; sets FORM
-find_form() {
-    FORM=""
-    i=0
-    while [ $i -lt 50 ] && [ -z "$FORM" ]; do
-        FORM=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-        [ -z "$FORM" ] && sleep 0.2
-        i=$((i + 1))
-    done
-    [ -n "$FORM" ] || { echo "no window \"$1\""; cat "$WORK/out.log"; stop_program; exit 1; }
-    sleep 0.5
-}
-click_in() { xdotool mousemove --window "$FORM" "$1" "$2" click 1; sleep 0.3; }
-wait_mail() {
-    i=0
-    while [ $i -lt 100 ] && [ ! -f "$MAILDIR/$1.json" ]; do sleep 0.2; i=$((i + 1)); done
-    [ -f "$MAILDIR/$1.json" ] || { echo "message $1 never arrived"; cat "$WORK/out.log"; stop_program; exit 1; }
-}
+shot() { [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/mail-$1.png"; }
+# the main window takes the keys of the menus
+keys() { xdotool windowfocus --sync "$WIN" key ctrl+"$1"; }
+# clicks the field named "$1" and types "$2" into it
+fill() { click_name "$1" text; xdotool type --delay 20 "$2"; }
+form_closed() { wait_no_window "Send Mail Demo"; }
 
 # the record sheet, from the Share menu's key
-xdotool mousemove --window "$WIN" 400 300 click 1
-xdotool key ctrl+e
-find_form "Send Mail Demo"
-click_in 150 34
-xdotool type --delay 40 "me@example.org"
-click_in 150 70
-xdotool type --delay 40 "friend@example.org, other@example.org"
+keys e
+wait_window "Send Mail Demo"
+fill "De" "me@example.org"
+fill "A" "friend@example.org, other@example.org"
 shot sheet-form
-click_in 476 170
-wait_mail 001
-sleep 0.5
+click_name "Envoyer" "push button"
+wait_file "$MAILDIR/001.json"
+where "Votre message a bien été envoyé." label
 shot sheet-sent
-click_in 267 140
-sleep 0.5
+click_name "Fermer" "push button"
+form_closed
 
 # the problem report, from the Report submenu's key
-xdotool mousemove --window "$WIN" 400 300 click 1
-xdotool key ctrl+k
-find_form "Send Mail Demo"
-click_in 250 78
-xdotool type --delay 40 "Doe"
-click_in 250 117
-xdotool type --delay 40 "Jane"
-click_in 250 152
-xdotool type --delay 40 "jane@example.org"
-click_in 200 300
-xdotool type --delay 20 "The list goes blank."
+keys k
+wait_window "Send Mail Demo"
+fill "Votre nom" "Doe"
+fill "Votre prénom" "Jane"
+fill "Votre adresse email" "jane@example.org"
+fill "Veuillez faire un descriptif complet du problème. Merci !" "The list goes blank."
 shot problem-form
-click_in 477 527
-sleep 0.5
+click_name "Envoyer" "push button"
 shot problem-sending
-wait_mail 002
-sleep 0.5
+wait_file "$MAILDIR/002.json"
+where "Merci !" label
 shot problem-thanks
-click_in 268 196
-sleep 0.5
+click_name "Fermer" "push button"
+form_closed
 
 # the update report: sent on its own 5 seconds after it opens
-xdotool mousemove --window "$WIN" 400 300 click 1
-xdotool key ctrl+j
-find_form "Send Mail Demo"
+keys j
+wait_window "Send Mail Demo"
 shot update-sending
-wait_mail 003
-sleep 0.5
+wait_file "$MAILDIR/003.json"
+where "~Merci d'avoir pris un peu de votre temps pour corriger la base" label
 shot update-thanks
-click_in 265 144
-sleep 0.5
+click_name "Fermer" "push button"
+form_closed
 
-# the submission, from the toolbar's first button
-xdotool mousemove --window "$WIN" 187 45 click 1
-find_form "Soumettre un freeware"
+# the submission, from the toolbar
+click_name "Soumettre Freeware" "push button"
+wait_window "Soumettre un freeware"
+where "Déplacez l'application ici" label
 shot submit-drop
 stop_program
 echo "ok"

@@ -13,20 +13,23 @@ cat > "$WORK/drive.sh" <<INNER
 set -u
 . "\$E2E_LIB"
 start_program "$1"
-FULL=\$(list_ink)
+INNER
+cat >> "$WORK/drive.sh" <<'INNER'
+FULL=$(list_ink)
 click_search_field
 xdotool type --delay 80 "cal"
-sleep 0.5
-NARROW=\$(list_ink)
-[ -n "\${E2E_SHOTS:-}" ] && import -window root "\$E2E_SHOTS/search-narrowed.png"
-# the cancel button sits at the right end of the field
-xdotool mousemove --window "\$WIN" \$((WIDTH - 23)) 36 click 1
-sleep 0.5
-BACK=\$(list_ink)
+wait_narrowed
+[ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/search-narrowed.png"
+# the cancel button, at the right end of the field, has no name of its own in the tree (it is
+# the toolkit's clear button): it is found by the field's place
+box "Rechercher un freeware" text
+xdotool mousemove $((BX + BW - 11)) $((BY + BH / 2)) click 1
+back() { BACK=$(list_ink); awk -v b="$BACK" 'BEGIN { exit !(b > 0.01) }'; }
+wait_until 30 back
 stop_program
-echo "list ink: full=\$FULL narrowed=\$NARROW back=\$BACK"
-awk -v f="\$FULL" -v n="\$NARROW" -v b="\$BACK" 'BEGIN { exit !(f > 0.01 && n < 0.0005 && b > 0.01) }' \\
-    || { echo "the list did not narrow and come back"; cat "\$WORK/out.log"; exit 1; }
+echo "list ink: full=$FULL narrowed=$NARROW back=$BACK"
+awk -v f="$FULL" -v n="$NARROW" -v b="$BACK" 'BEGIN { exit !(f > 0.01 && n < 0.0005 && b > 0.01) }' \
+    || { echo "the list did not narrow and come back"; cat "$WORK/out.log"; exit 1; }
 echo "ok"
 INNER
 chmod +x "$WORK/drive.sh"

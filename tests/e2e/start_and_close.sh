@@ -21,11 +21,8 @@ COUNT=\$(xdotool search --onlyvisible --name "Tallowmarch Lunavelt" 2>/dev/null 
 kill -0 \$PID 2>/dev/null || { echo "the first program went away"; exit 1; }
 xdotool windowfocus --sync "\$WIN" 2>/dev/null || true
 xdotool key --clearmodifiers ctrl+w
-i=0
-while kill -0 \$PID 2>/dev/null && [ \$i -lt 50 ]; do sleep 0.2; i=\$((i + 1)); done
-if kill -0 \$PID 2>/dev/null; then
-    echo "program still running after close"; kill \$PID; exit 1
-fi
+ended() { ! kill -0 \$PID 2>/dev/null; }
+wait_until 30 ended || fail "program still running after close"
 wait \$PID
 CODE=\$?
 [ "\$CODE" -eq 0 ] || { echo "exit code \$CODE"; cat "\$WORK/out.log"; exit 1; }

@@ -51,7 +51,9 @@ public:
         QElapsedTimer t;
         t.start();
         QByteArray out;
-        while (m_port == 0 && t.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
+        // a bound for a server that never starts: on a machine busy with other tests its start
+        // alone has taken more than 20 s
+        while (m_port == 0 && t.elapsed() < 90000 && m_process.state() != QProcess::NotRunning) {
             m_process.waitForReadyRead(200);
             out += m_process.readAllStandardOutput();
             const qsizetype at = out.indexOf("PORT ");

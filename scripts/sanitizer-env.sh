@@ -1,0 +1,10 @@
+# The sanitizers' options for every run of a sanitizer build: the suite, the fuzzers, a test run
+# by hand. Source it from the repository's root or a script that set ROOT to it:
+#     . scripts/sanitizer-env.sh
+# Leaks are errors, except those of tests/sanitizer/lsan.supp; undefined behaviour stops the run.
+_root=${ROOT:-$(pwd)}
+[ -f "$_root/tests/sanitizer/lsan.supp" ] || { echo "sanitizer-env.sh: no tests/sanitizer/lsan.supp in $_root" >&2; return 1; }
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$_root/tests/sanitizer/lsan.supp:print_suppressions=0"
+unset _root
