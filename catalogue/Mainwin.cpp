@@ -354,7 +354,7 @@ void Mainwin::EditField1_Open() { checkupdate->setMode(1); }
 
 void Mainwin::Event_Open()
 {
-    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
+    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), carbon::kWindowUnifiedLookAttributes, 0);
 
     int32_t systemVersion = 0;
     if (fw::System::Gestalt("sysv", systemVersion) && systemVersion >= 0x1050) {
