@@ -11,7 +11,11 @@
 #include <string>
 
 using carbon::EventHandlerCallRef;
+using carbon::eventNotHandledErr;
 using carbon::EventRef;
+using carbon::kControlEditTextPart;
+using carbon::kHIToolbarItemClassID;
+using carbon::noErr;
 using carbon::OSStatus;
 
 namespace {
@@ -20,10 +24,6 @@ constexpr const char* kCarbon = "carbon.framework";
 constexpr const char* kSystem = "System.framework";
 // The OS class of the items, also the items' identifier.
 constexpr const char* kClassID = "com.glimmerFox.SearchFieldToolbarItem";
-constexpr const char* kBaseClassID = "com.apple.hitoolbaritem";
-constexpr OSStatus kNoErr = 0;
-constexpr OSStatus kEventNotHandledErr = -9874;
-constexpr carbon::ControlPartCode kEditTextPart = 5;
 constexpr float kFieldHeight = 16;
 
 void logFailure(const char* call, OSStatus status)
@@ -138,7 +138,7 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
     const carbon::EventHandlerUPP upp =
         CARBON_SOFT(kCarbon, NewEventHandlerUPP)(&SearchFieldToolbarItem::HandleSearchFieldToolbarItemCreation);
     const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
-    const carbon::CFStringRef baseClassID = carbon::makeCFString(kBaseClassID);
+    const carbon::CFStringRef baseClassID = carbon::makeCFString(kHIToolbarItemClassID);
     CARBON_SOFT(kCarbon, HIObjectRegisterSubclass)
     (classID, baseClassID, 0, upp, sizeof list / sizeof list[0], list, nullptr, nullptr);
     CARBON_SOFT(kCarbon, CFRelease)(classID);
@@ -154,7 +154,7 @@ carbon::HIViewRef SearchFieldToolbarItem::CreateSearchField()
     carbon::HIViewRef field = 0;
     const OSStatus status = CARBON_SOFT(kCarbon, HISearchFieldCreate)(&bounds, 0, 0, text, &field);
     CARBON_SOFT(kCarbon, CFRelease)(text);
-    if (status != kNoErr) {
+    if (status != noErr) {
         logFailure("HISearchFieldCreate", status);
         return 0;
     }
@@ -166,30 +166,30 @@ carbon::HIToolbarItemRef SearchFieldToolbarItem::CreateToolbarItem()
     EventRef event = 0;
     OSStatus status = CARBON_SOFT(kCarbon, CreateEvent)(0, OSTypeToUInt("hiob"), 2,
                                                         CARBON_SOFT(kCarbon, GetCurrentEventTime)(), 0, &event);
-    if (status != kNoErr)
+    if (status != noErr)
         return 0;
     auto setParameter = CARBON_SOFT(kCarbon, SetEventParameter);
 
     const carbon::CFStringRef identifier = carbon::makeCFString(kClassID);
     status = setParameter(event, OSTypeToUInt("tbii"), OSTypeToUInt("cfst"), sizeof identifier, &identifier);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("SetEventParameter", status);
 
     const uint32_t attributes = 32; // the label is drawn disabled
     status = setParameter(event, OSTypeToUInt("attr"), OSTypeToUInt("magn"), sizeof attributes, &attributes);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("SetEventParameter", status);
 
     const uint32_t hash = Hash();
     ToolbarItems()[hash] = shared_from_this();
     status = setParameter(event, OSTypeToUInt("HssH"), OSTypeToUInt("magn"), sizeof hash, &hash);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("SetEventParameter", status);
 
     carbon::HIObjectRef item = 0;
     const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
     status = CARBON_SOFT(kCarbon, HIObjectCreate)(classID, event, &item);
-    if (status != kNoErr)
+    if (status != noErr)
         item = 0;
     CARBON_SOFT(kCarbon, ReleaseEvent)(event);
     CARBON_SOFT(kCarbon, CFRelease)(classID);
@@ -206,20 +206,20 @@ OSStatus SearchFieldToolbarItem::HandleSearchFieldToolbarItemCreation(EventHandl
         switch (kind) {
         case 1:
             HandleHIObjectConstruct(nextHandler, event, userData);
-            return kNoErr;
+            return noErr;
         case 2:
             HandleHIObjectInitialize(nextHandler, event, userData);
-            return kNoErr;
+            return noErr;
         case 3:
             HandleHIObjectDestruct(nextHandler, event, userData);
-            return kNoErr;
+            return noErr;
         default:
             break;
         }
     } else if (eventClass == "tbit" && kind == 6) {
         return HandleToolbarItemCreateCustomView(nextHandler, event, userData);
     }
-    return kEventNotHandledErr;
+    return eventNotHandledErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleHIObjectConstruct(EventHandlerCallRef, EventRef event, void*)
@@ -227,72 +227,72 @@ OSStatus SearchFieldToolbarItem::HandleHIObjectConstruct(EventHandlerCallRef, Ev
     carbon::HIObjectRef item = 0;
     OSStatus status = CARBON_SOFT(kCarbon, GetEventParameter)(event, OSTypeToUInt("hioi"), OSTypeToUInt("hiob"),
                                                               nullptr, sizeof item, nullptr, &item);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("GetEventParameter", status);
     auto* data = static_cast<ItemInstanceData*>(CARBON_SOFT(kSystem, malloc)(sizeof(ItemInstanceData)));
     data->item = item;
     data->hash = 0;
     status =
         CARBON_SOFT(kCarbon, SetEventParameter)(event, OSTypeToUInt("hioi"), OSTypeToUInt("void"), sizeof data, &data);
-    if (status != kNoErr) {
+    if (status != noErr) {
         logFailure("SetEventParameter", status);
         // never handed over, so no destruct event will free it
         CARBON_SOFT(kSystem, free)(data);
     }
-    return kNoErr;
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleHIObjectInitialize(EventHandlerCallRef nextHandler, EventRef event,
                                                           void* userData)
 {
     // Apple's toolbar item takes the identifier and the attributes first
-    if (CARBON_SOFT(kCarbon, CallNextEventHandler)(nextHandler, event) != kNoErr)
-        return kNoErr;
+    if (CARBON_SOFT(kCarbon, CallNextEventHandler)(nextHandler, event) != noErr)
+        return noErr;
     uint32_t hash = 0;
     const OSStatus status = CARBON_SOFT(kCarbon, GetEventParameter)(event, OSTypeToUInt("HssH"), OSTypeToUInt("magn"),
                                                                     nullptr, sizeof hash, nullptr, &hash);
-    if (status != kNoErr) {
+    if (status != noErr) {
         logFailure("GetEventParameter", status);
         hash = 0;
     }
     auto* data = static_cast<ItemInstanceData*>(userData);
     if (!data) // the construct handler could not hand its record over
-        return kNoErr;
+        return noErr;
     data->hash = hash;
     const carbon::CFStringRef blank = carbon::makeCFString(" ");
     CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(data->item, blank);
     CARBON_SOFT(kCarbon, CFRelease)(blank);
-    return kNoErr;
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleHIObjectDestruct(EventHandlerCallRef, EventRef, void* userData)
 {
     if (!userData)
-        return kNoErr;
+        return noErr;
     auto* data = static_cast<ItemInstanceData*>(userData);
     Dictionary& items = ToolbarItems();
     auto it = items.find(data->hash);
     if (it != items.end())
         items.erase(it); // the object goes too unless someone else still holds it
     CARBON_SOFT(kSystem, free)(data);
-    return kNoErr;
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleToolbarItemCreateCustomView(EventHandlerCallRef, EventRef event, void* userData)
 {
     auto* data = static_cast<ItemInstanceData*>(userData);
     if (!data)
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     Dictionary& items = ToolbarItems();
     auto it = items.find(data->hash);
     if (it == items.end())
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     const carbon::HIViewRef field = it->second->HISearchField;
     const OSStatus status = CARBON_SOFT(kCarbon, SetEventParameter)(event, OSTypeToUInt("ctrl"), OSTypeToUInt("ctrl"),
                                                                     sizeof field, &field);
-    if (status != kNoErr)
+    if (status != noErr)
         fw::System::DebugLog("SetEventParameter failed with error " + std::to_string(status) + ".");
-    return kNoErr;
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::ForwardcarbonEventToObject(EventHandlerCallRef nextHandler, EventRef event,
@@ -301,7 +301,7 @@ OSStatus SearchFieldToolbarItem::ForwardcarbonEventToObject(EventHandlerCallRef 
     Dictionary& items = ToolbarItems();
     auto it = items.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(userData)));
     if (it == items.end())
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     // the object's own handlers may take it out of the registry
     const std::shared_ptr<SearchFieldToolbarItem> object = it->second;
     return object->HandlecarbonEvent(nextHandler, event);
@@ -362,28 +362,28 @@ OSStatus SearchFieldToolbarItem::HandlecarbonEvent(EventHandlerCallRef, EventRef
             const carbon::HISize maximum{static_cast<float>(MaxWidth), kFieldHeight};
             setParameter(event, OSTypeToUInt("mnsz"), OSTypeToUInt("hisz"), sizeof minimum, &minimum);
             setParameter(event, OSTypeToUInt("mxsz"), OSTypeToUInt("hisz"), sizeof maximum, &maximum);
-            return kNoErr;
+            return noErr;
         }
         if (kind == 7) {
             carbon::SInt16 part = 0;
             CARBON_SOFT(kCarbon, GetEventParameter)
             (event, OSTypeToUInt("cprt"), OSTypeToUInt("cprt"), nullptr, sizeof part, nullptr, &part);
             raise(part != 0 ? GotFocus : LostFocus);
-            return kEventNotHandledErr; // the OS still moves the focus
+            return eventNotHandledErr; // the OS still moves the focus
         }
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     }
     if (eventClass == "srfd" && kind == 1) {
         raise(Cancel);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "txfd" && kind == 1) {
         raise(TextAccepted);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "txfd" && kind == 3) {
         raise(TextChanged);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "cmds" && kind == 1) {
         carbon::HICommand command{};
@@ -393,17 +393,17 @@ OSStatus SearchFieldToolbarItem::HandlecarbonEvent(EventHandlerCallRef, EventRef
             auto menu = std::make_shared<MacMenu>(static_cast<int32_t>(command.menu.menuRef));
             MenuItemSelected(menu, static_cast<int16_t>(command.menu.menuItemIndex));
         }
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "menu" && kind == 8) {
         raise(EnableMenuItems);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "tbit" && kind == 8) {
         raise(OverflowMenuItemSelected);
-        return kNoErr;
+        return noErr;
     }
-    return kEventNotHandledErr;
+    return eventNotHandledErr;
 }
 
 void SearchFieldToolbarItem::Append(fw::Window* w) { place(w, 0, true); }
@@ -416,12 +416,12 @@ void SearchFieldToolbarItem::place(fw::Window* w, int32_t index, bool append)
         return;
     carbon::HIToolbarRef toolbar = 0;
     OSStatus status = CARBON_SOFT(kCarbon, GetWindowToolbar)(carbon::windowRefOf(w), &toolbar);
-    if (status != kNoErr || !toolbar)
+    if (status != noErr || !toolbar)
         return;
     status = append ? CARBON_SOFT(kCarbon, HIToolbarAppendItem)(toolbar, ToolbarItemRef)
                     : CARBON_SOFT(kCarbon, HIToolbarInsertItemAtIndex)(toolbar, ToolbarItemRef, index);
     // the toolbar now holds the only reference; ToolbarItemRef still names the item
-    if (status == kNoErr)
+    if (status == noErr)
         CARBON_SOFT(kCarbon, CFRelease)(ToolbarItemRef);
 }
 
@@ -453,7 +453,7 @@ void SearchFieldToolbarItem::SetFocus()
         return;
     const carbon::WindowRef owner = CARBON_SOFT(kCarbon, GetControlOwner)(HISearchField);
     if (owner)
-        CARBON_SOFT(kCarbon, SetKeyboardFocus)(owner, HISearchField, kEditTextPart);
+        CARBON_SOFT(kCarbon, SetKeyboardFocus)(owner, HISearchField, kControlEditTextPart);
 }
 
 bool SearchFieldToolbarItem::readSelection(carbon::ControlEditTextSelectionRec& selection)
@@ -461,12 +461,12 @@ bool SearchFieldToolbarItem::readSelection(carbon::ControlEditTextSelectionRec& 
     if (!HISearchField)
         return false;
     carbon::SInt32 size = 0;
-    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kEditTextPart, OSTypeToUInt("sele"), &size);
+    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), &size);
     if (size <= 0)
         return false;
     std::vector<unsigned char> buffer(static_cast<std::size_t>(size));
-    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("sele"), size, buffer.data(),
-                                             nullptr) != kNoErr)
+    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), size,
+                                             buffer.data(), nullptr) != noErr)
         return false;
     selection = {};
     std::memcpy(&selection, buffer.data(), std::min(buffer.size(), sizeof selection));
@@ -487,7 +487,7 @@ void SearchFieldToolbarItem::setSelStart(int32_t value)
     selection.selStart = static_cast<carbon::SInt16>(static_cast<uint16_t>(value)); // the low 16 bits
     selection.selEnd = static_cast<carbon::SInt16>(selection.selStart + SelLength());
     CARBON_SOFT(kCarbon, SetControlData)
-    (HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
+    (HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
 }
 
 int32_t SearchFieldToolbarItem::SelLength()
@@ -504,7 +504,7 @@ void SearchFieldToolbarItem::setSelLength(int32_t value)
     selection.selStart = static_cast<carbon::SInt16>(SelStart());
     selection.selEnd = static_cast<carbon::SInt16>(selection.selStart + value);
     CARBON_SOFT(kCarbon, SetControlData)
-    (HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
+    (HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
 }
 
 fw::String SearchFieldToolbarItem::Caption()
@@ -512,7 +512,7 @@ fw::String SearchFieldToolbarItem::Caption()
     if (!ToolbarItemRef)
         return "";
     carbon::CFStringRef label = 0;
-    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyLabel)(ToolbarItemRef, &label) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyLabel)(ToolbarItemRef, &label) != noErr)
         return "";
     return takeText(label);
 }
@@ -531,12 +531,12 @@ fw::String SearchFieldToolbarItem::Text()
     if (!HISearchField)
         return "";
     carbon::SInt32 size = 0;
-    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kEditTextPart, OSTypeToUInt("cfst"), &size);
+    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), &size);
     if (size <= 0)
         return "";
     carbon::CFStringRef text = 0;
-    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text,
-                                             nullptr) != kNoErr)
+    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), sizeof text,
+                                             &text, nullptr) != noErr)
         return "";
     return takeText(text);
 }
@@ -546,7 +546,7 @@ void SearchFieldToolbarItem::setText(const fw::String& value)
     if (!HISearchField)
         return;
     const carbon::CFStringRef text = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text);
+    CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text);
     CARBON_SOFT(kCarbon, CFRelease)(text);
 }
 
@@ -578,7 +578,7 @@ fw::String SearchFieldToolbarItem::DescriptiveText()
     if (!HISearchField)
         return "";
     carbon::CFStringRef text = 0;
-    if (CARBON_SOFT(kCarbon, HISearchFieldCopyDescriptiveText)(HISearchField, &text) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HISearchFieldCopyDescriptiveText)(HISearchField, &text) != noErr)
         return "";
     return takeText(text);
 }
@@ -615,7 +615,7 @@ bool parentFrame(carbon::HIViewRef field, carbon::HIRect& frame)
     const carbon::HIViewRef parent = CARBON_SOFT(kCarbon, HIViewGetSuperview)(field);
     if (!parent)
         return false;
-    return CARBON_SOFT(kCarbon, HIViewGetFrame)(parent, &frame) == kNoErr;
+    return CARBON_SOFT(kCarbon, HIViewGetFrame)(parent, &frame) == noErr;
 }
 } // namespace
 
@@ -636,7 +636,7 @@ bool SearchFieldToolbarItem::OverflowMenuItemEnabled()
     if (!ToolbarItemRef)
         return false;
     carbon::MenuCommand command = 0;
-    if (CARBON_SOFT(kCarbon, HIToolbarItemGetCommandID)(ToolbarItemRef, &command) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HIToolbarItemGetCommandID)(ToolbarItemRef, &command) != noErr)
         return false;
     return UIntToOSType(command) == "rpbt";
 }
@@ -653,7 +653,7 @@ fw::String SearchFieldToolbarItem::HelpTag()
     if (!ToolbarItemRef)
         return "";
     carbon::CFStringRef text = 0;
-    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyHelpText)(ToolbarItemRef, &text, nullptr) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyHelpText)(ToolbarItemRef, &text, nullptr) != noErr)
         return "";
     return takeText(text);
 }
