@@ -86,14 +86,6 @@ uint32_t nextHash()
     return ++last;
 }
 
-// The text of a CFString the OS handed over, which is then released.
-fw::String takeText(carbon::CFStringRef string)
-{
-    const fw::String text = carbon::textOf(string);
-    CARBON_SOFT(kCarbon, CFRelease)(string);
-    return text;
-}
-
 } // namespace
 
 bool SearchFieldToolbarItem::IsSearchFieldRegistered = false;
@@ -137,12 +129,10 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
         {OSTypeToUInt("hiob"), 1}, {OSTypeToUInt("hiob"), 2}, {OSTypeToUInt("hiob"), 3}, {OSTypeToUInt("tbit"), 6}};
     const carbon::EventHandlerUPP upp =
         CARBON_SOFT(kCarbon, NewEventHandlerUPP)(&SearchFieldToolbarItem::HandleSearchFieldToolbarItemCreation);
-    const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
-    const carbon::CFStringRef baseClassID = carbon::makeCFString(kHIToolbarItemClassID);
+    const carbon::CFText classID(kClassID);
+    const carbon::CFText baseClassID(kHIToolbarItemClassID);
     CARBON_SOFT(kCarbon, HIObjectRegisterSubclass)
-    (classID, baseClassID, 0, upp, sizeof list / sizeof list[0], list, nullptr, nullptr);
-    CARBON_SOFT(kCarbon, CFRelease)(classID);
-    CARBON_SOFT(kCarbon, CFRelease)(baseClassID);
+    (classID.get(), baseClassID.get(), 0, upp, sizeof list / sizeof list[0], list, nullptr, nullptr);
     // a refused registration is not tried again
     IsSearchFieldRegistered = true;
 }
@@ -150,10 +140,9 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
 carbon::HIViewRef SearchFieldToolbarItem::CreateSearchField()
 {
     const carbon::HIRect bounds{{0, 0}, {0, kFieldHeight}};
-    const carbon::CFStringRef text = carbon::makeCFString("Descriptive Text");
+    const carbon::CFText text("Descriptive Text");
     carbon::HIViewRef field = 0;
-    const OSStatus status = CARBON_SOFT(kCarbon, HISearchFieldCreate)(&bounds, 0, 0, text, &field);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
+    const OSStatus status = CARBON_SOFT(kCarbon, HISearchFieldCreate)(&bounds, 0, 0, text.get(), &field);
     if (status != noErr) {
         logFailure("HISearchFieldCreate", status);
         return 0;
@@ -170,7 +159,8 @@ carbon::HIToolbarItemRef SearchFieldToolbarItem::CreateToolbarItem()
         return 0;
     auto setParameter = CARBON_SOFT(kCarbon, SetEventParameter);
 
-    const carbon::CFStringRef identifier = carbon::makeCFString(kClassID);
+    const carbon::CFText identifierText(kClassID);
+    const carbon::CFStringRef identifier = identifierText.get();
     status = setParameter(event, OSTypeToUInt("tbii"), OSTypeToUInt("cfst"), sizeof identifier, &identifier);
     if (status != noErr)
         logFailure("SetEventParameter", status);
@@ -187,13 +177,11 @@ carbon::HIToolbarItemRef SearchFieldToolbarItem::CreateToolbarItem()
         logFailure("SetEventParameter", status);
 
     carbon::HIObjectRef item = 0;
-    const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
-    status = CARBON_SOFT(kCarbon, HIObjectCreate)(classID, event, &item);
+    const carbon::CFText classID(kClassID);
+    status = CARBON_SOFT(kCarbon, HIObjectCreate)(classID.get(), event, &item);
     if (status != noErr)
         item = 0;
     CARBON_SOFT(kCarbon, ReleaseEvent)(event);
-    CARBON_SOFT(kCarbon, CFRelease)(classID);
-    CARBON_SOFT(kCarbon, CFRelease)(identifier);
     return item;
 }
 
@@ -259,9 +247,8 @@ OSStatus SearchFieldToolbarItem::HandleHIObjectInitialize(EventHandlerCallRef ne
     if (!data) // the construct handler could not hand its record over
         return noErr;
     data->hash = hash;
-    const carbon::CFStringRef blank = carbon::makeCFString(" ");
-    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(data->item, blank);
-    CARBON_SOFT(kCarbon, CFRelease)(blank);
+    const carbon::CFText blank(" ");
+    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(data->item, blank.get());
     return noErr;
 }
 
@@ -514,16 +501,15 @@ fw::String SearchFieldToolbarItem::Caption()
     carbon::CFStringRef label = 0;
     if (CARBON_SOFT(kCarbon, HIToolbarItemCopyLabel)(ToolbarItemRef, &label) != noErr)
         return "";
-    return takeText(label);
+    return carbon::takeText(label);
 }
 
 void SearchFieldToolbarItem::setCaption(const fw::String& value)
 {
     if (!ToolbarItemRef)
         return;
-    const carbon::CFStringRef label = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(ToolbarItemRef, label);
-    CARBON_SOFT(kCarbon, CFRelease)(label);
+    const carbon::CFText label(value);
+    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(ToolbarItemRef, label.get());
 }
 
 fw::String SearchFieldToolbarItem::Text()
@@ -538,16 +524,16 @@ fw::String SearchFieldToolbarItem::Text()
     if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), sizeof text,
                                              &text, nullptr) != noErr)
         return "";
-    return takeText(text);
+    return carbon::takeText(text);
 }
 
 void SearchFieldToolbarItem::setText(const fw::String& value)
 {
     if (!HISearchField)
         return;
-    const carbon::CFStringRef text = carbon::makeCFString(value);
+    const carbon::CFText valueText(value);
+    const carbon::CFStringRef text = valueText.get();
     CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
 }
 
 namespace {
@@ -580,16 +566,15 @@ fw::String SearchFieldToolbarItem::DescriptiveText()
     carbon::CFStringRef text = 0;
     if (CARBON_SOFT(kCarbon, HISearchFieldCopyDescriptiveText)(HISearchField, &text) != noErr)
         return "";
-    return takeText(text);
+    return carbon::takeText(text);
 }
 
 void SearchFieldToolbarItem::setDescriptiveText(const fw::String& value)
 {
     if (!HISearchField)
         return;
-    const carbon::CFStringRef text = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, HISearchFieldSetDescriptiveText)(HISearchField, text);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
+    const carbon::CFText text(value);
+    CARBON_SOFT(kCarbon, HISearchFieldSetDescriptiveText)(HISearchField, text.get());
 }
 
 bool SearchFieldToolbarItem::Enabled()
@@ -655,16 +640,15 @@ fw::String SearchFieldToolbarItem::HelpTag()
     carbon::CFStringRef text = 0;
     if (CARBON_SOFT(kCarbon, HIToolbarItemCopyHelpText)(ToolbarItemRef, &text, nullptr) != noErr)
         return "";
-    return takeText(text);
+    return carbon::takeText(text);
 }
 
 void SearchFieldToolbarItem::setHelpTag(const fw::String& value)
 {
     if (!ToolbarItemRef)
         return;
-    const carbon::CFStringRef text = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, HIToolbarItemSetHelpText)(ToolbarItemRef, text, 0);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
+    const carbon::CFText text(value);
+    CARBON_SOFT(kCarbon, HIToolbarItemSetHelpText)(ToolbarItemRef, text.get(), 0);
 }
 
 uint32_t SearchFieldToolbarItem::OSTypeToUInt(const fw::String& code)

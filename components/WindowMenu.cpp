@@ -290,8 +290,7 @@ carbon::OSStatus WindowMenu::HandlecarbonEvent(carbon::EventHandlerCallRef, carb
     carbon::CFStringRef titleRef = 0;
     if (SOFT(CopyMenuTitleAsCFString)(menu, &titleRef) != carbon::noErr)
         return carbon::eventNotHandledErr;
-    const fw::String title = carbon::textOf(titleRef);
-    carbon::CFRelease(titleRef);
+    const fw::String title = carbon::takeText(titleRef);
     if (!fw::textEquals(title, LocalizedText()))
         return carbon::eventNotHandledErr;
     fw::MenuItem* found = FindMenu(title);
