@@ -274,13 +274,7 @@ void WindowMenu::RegisterForcarbonEvents()
     }
 }
 
-uint32_t WindowMenu::OSTypeToUInt32(const fw::String& type)
-{
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value * 256 + (i < type.size() ? static_cast<unsigned char>(type[i]) : 0u);
-    return value;
-}
+uint32_t WindowMenu::OSTypeToUInt32(const fw::String& type) { return carbon::fourCC(type); }
 
 carbon::OSStatus WindowMenu::HandlecarbonEvent(carbon::EventHandlerCallRef, carbon::EventRef event, void*)
 {
