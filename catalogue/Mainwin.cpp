@@ -6,6 +6,7 @@
 #include "components/FadeTransition.h"
 #include "downloads/CheckForUpdate.h"
 #include "framework/Application.h"
+#include "framework/KeyText.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "setup/assistantaccueil.h"
@@ -354,7 +355,7 @@ void Mainwin::EditField1_Open() { checkupdate->setMode(1); }
 
 void Mainwin::Event_Open()
 {
-    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
+    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), carbon::kWindowUnifiedLookAttributes, 0);
 
     int32_t systemVersion = 0;
     if (fw::System::Gestalt("sysv", systemVersion) && systemVersion >= 0x1050) {
@@ -552,14 +553,14 @@ bool Mainwin::Event_KeyDown(const String& key)
     if (key.empty())
         return false;
     const int c = static_cast<unsigned char>(key[0]);
-    if (c == 31) {
+    if (c == fw::kDownArrowKey) {
         if (ListBox1->ListIndex() < ListBox1->ListCount() - 1) {
             ListBox1->setListIndex(ListBox1->ListIndex() + 1);
             return true;
         }
         return false;
     }
-    if (c == 30) {
+    if (c == fw::kUpArrowKey) {
         if (ListBox1->ListIndex() > 0) {
             ListBox1->setListIndex(ListBox1->ListIndex() - 1);
             return true;

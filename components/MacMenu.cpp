@@ -19,17 +19,6 @@ carbon::MenuRef menuRef(int32_t ref) { return static_cast<carbon::MenuRef>(ref);
 // Item numbers go to the OS as 16-bit values; higher bits are dropped.
 carbon::MenuItemIndex itemNumber(int32_t index) { return static_cast<carbon::MenuItemIndex>(index); }
 
-// A CFString made for one call, released whatever happens.
-struct CFText {
-    explicit CFText(const fw::String& text)
-        : ref(carbon::makeCFString(text))
-    { }
-    ~CFText() { carbon::CFRelease(ref); }
-    CFText(const CFText&) = delete;
-    CFText& operator=(const CFText&) = delete;
-    carbon::CFStringRef ref;
-};
-
 } // namespace
 
 MacMenu::MacMenu(Events e)
@@ -133,8 +122,8 @@ fw::String MacMenu::Text(int32_t index)
 
 void MacMenu::setText(int32_t index, const fw::String& value)
 {
-    CFText text(value);
-    const carbon::OSStatus status = SOFT(SetMenuItemTextWithCFString)(menuRef(Ref), itemNumber(index), text.ref);
+    const carbon::CFText text(value);
+    const carbon::OSStatus status = SOFT(SetMenuItemTextWithCFString)(menuRef(Ref), itemNumber(index), text.get());
     if (status != carbon::noErr)
         raiseError("SetText", "SetMenuItemTextWithCFString", status);
 }
@@ -145,9 +134,9 @@ void MacMenu::Append(const fw::String& text)
 {
     if (Ref == 0)
         return;
-    CFText cf(text);
+    const carbon::CFText cf(text);
     const carbon::OSStatus status =
-        SOFT(AppendMenuItemTextWithCFString)(menuRef(Ref), cf.ref, 0, carbon::fourCC(fw::String()), nullptr);
+        SOFT(AppendMenuItemTextWithCFString)(menuRef(Ref), cf.get(), 0, carbon::fourCC(fw::String()), nullptr);
     if (status != carbon::noErr)
         raiseError("Append", "AppendMenuItemTextWithCFString", status);
 }
@@ -156,9 +145,9 @@ void MacMenu::Insert(int32_t index, const fw::String& text)
 {
     if (Ref == 0)
         return;
-    CFText cf(text);
+    const carbon::CFText cf(text);
     const carbon::OSStatus status =
-        SOFT(InsertMenuItemTextWithCFString)(menuRef(Ref), cf.ref, itemNumber(index - 1), 0, 0);
+        SOFT(InsertMenuItemTextWithCFString)(menuRef(Ref), cf.get(), itemNumber(index - 1), 0, 0);
     if (status != carbon::noErr)
         raiseError("Insert", "InsertMenuItemTextWithCFString", status);
 }

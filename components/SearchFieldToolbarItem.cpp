@@ -11,7 +11,11 @@
 #include <string>
 
 using carbon::EventHandlerCallRef;
+using carbon::eventNotHandledErr;
 using carbon::EventRef;
+using carbon::kControlEditTextPart;
+using carbon::kHIToolbarItemClassID;
+using carbon::noErr;
 using carbon::OSStatus;
 
 namespace {
@@ -20,10 +24,6 @@ constexpr const char* kCarbon = "carbon.framework";
 constexpr const char* kSystem = "System.framework";
 // The OS class of the items, also the items' identifier.
 constexpr const char* kClassID = "com.glimmerFox.SearchFieldToolbarItem";
-constexpr const char* kBaseClassID = "com.apple.hitoolbaritem";
-constexpr OSStatus kNoErr = 0;
-constexpr OSStatus kEventNotHandledErr = -9874;
-constexpr carbon::ControlPartCode kEditTextPart = 5;
 constexpr float kFieldHeight = 16;
 
 void logFailure(const char* call, OSStatus status)
@@ -31,67 +31,10 @@ void logFailure(const char* call, OSStatus status)
     fw::System::Log(1003, std::string(call) + " failed with error " + std::to_string(status) + ".");
 }
 
-// Mac Roman 0x80..0xFF as Unicode.
-constexpr char16_t kMacRoman[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
-    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
-    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
-    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
-    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
-    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
-    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
-    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
-    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
-    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
-
-unsigned char macRomanByte(char32_t c)
-{
-    if (c < 0x80)
-        return static_cast<unsigned char>(c);
-    for (int i = 0; i < 128; ++i) {
-        if (kMacRoman[i] == c)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return '?';
-}
-
-// The next code point of a UTF-8 text; a stray byte stands for itself.
-char32_t nextCodePoint(const fw::String& s, std::size_t& at)
-{
-    const auto b = static_cast<unsigned char>(s[at++]);
-    int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    char32_t c = more == 3 ? b & 0x07 : more == 2 ? b & 0x0F : more == 1 ? b & 0x1F : b;
-    while (more-- > 0 && at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
-        c = (c << 6) | (static_cast<unsigned char>(s[at++]) & 0x3F);
-    return c;
-}
-
-void appendUtf8(fw::String& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 uint32_t nextHash()
 {
     static uint32_t last = 0;
     return ++last;
-}
-
-// The text of a CFString the OS handed over, which is then released.
-fw::String takeText(carbon::CFStringRef string)
-{
-    const fw::String text = carbon::textOf(string);
-    CARBON_SOFT(kCarbon, CFRelease)(string);
-    return text;
 }
 
 } // namespace
@@ -137,12 +80,10 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
         {OSTypeToUInt("hiob"), 1}, {OSTypeToUInt("hiob"), 2}, {OSTypeToUInt("hiob"), 3}, {OSTypeToUInt("tbit"), 6}};
     const carbon::EventHandlerUPP upp =
         CARBON_SOFT(kCarbon, NewEventHandlerUPP)(&SearchFieldToolbarItem::HandleSearchFieldToolbarItemCreation);
-    const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
-    const carbon::CFStringRef baseClassID = carbon::makeCFString(kBaseClassID);
+    const carbon::CFText classID(kClassID);
+    const carbon::CFText baseClassID(kHIToolbarItemClassID);
     CARBON_SOFT(kCarbon, HIObjectRegisterSubclass)
-    (classID, baseClassID, 0, upp, sizeof list / sizeof list[0], list, nullptr, nullptr);
-    CARBON_SOFT(kCarbon, CFRelease)(classID);
-    CARBON_SOFT(kCarbon, CFRelease)(baseClassID);
+    (classID.get(), baseClassID.get(), 0, upp, sizeof list / sizeof list[0], list, nullptr, nullptr);
     // a refused registration is not tried again
     IsSearchFieldRegistered = true;
 }
@@ -150,11 +91,10 @@ void SearchFieldToolbarItem::RegisterHIObjectSubclass()
 carbon::HIViewRef SearchFieldToolbarItem::CreateSearchField()
 {
     const carbon::HIRect bounds{{0, 0}, {0, kFieldHeight}};
-    const carbon::CFStringRef text = carbon::makeCFString("Descriptive Text");
+    const carbon::CFText text("Descriptive Text");
     carbon::HIViewRef field = 0;
-    const OSStatus status = CARBON_SOFT(kCarbon, HISearchFieldCreate)(&bounds, 0, 0, text, &field);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
-    if (status != kNoErr) {
+    const OSStatus status = CARBON_SOFT(kCarbon, HISearchFieldCreate)(&bounds, 0, 0, text.get(), &field);
+    if (status != noErr) {
         logFailure("HISearchFieldCreate", status);
         return 0;
     }
@@ -166,34 +106,33 @@ carbon::HIToolbarItemRef SearchFieldToolbarItem::CreateToolbarItem()
     EventRef event = 0;
     OSStatus status = CARBON_SOFT(kCarbon, CreateEvent)(0, OSTypeToUInt("hiob"), 2,
                                                         CARBON_SOFT(kCarbon, GetCurrentEventTime)(), 0, &event);
-    if (status != kNoErr)
+    if (status != noErr)
         return 0;
     auto setParameter = CARBON_SOFT(kCarbon, SetEventParameter);
 
-    const carbon::CFStringRef identifier = carbon::makeCFString(kClassID);
+    const carbon::CFText identifierText(kClassID);
+    const carbon::CFStringRef identifier = identifierText.get();
     status = setParameter(event, OSTypeToUInt("tbii"), OSTypeToUInt("cfst"), sizeof identifier, &identifier);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("SetEventParameter", status);
 
     const uint32_t attributes = 32; // the label is drawn disabled
     status = setParameter(event, OSTypeToUInt("attr"), OSTypeToUInt("magn"), sizeof attributes, &attributes);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("SetEventParameter", status);
 
     const uint32_t hash = Hash();
     ToolbarItems()[hash] = shared_from_this();
     status = setParameter(event, OSTypeToUInt("HssH"), OSTypeToUInt("magn"), sizeof hash, &hash);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("SetEventParameter", status);
 
     carbon::HIObjectRef item = 0;
-    const carbon::CFStringRef classID = carbon::makeCFString(kClassID);
-    status = CARBON_SOFT(kCarbon, HIObjectCreate)(classID, event, &item);
-    if (status != kNoErr)
+    const carbon::CFText classID(kClassID);
+    status = CARBON_SOFT(kCarbon, HIObjectCreate)(classID.get(), event, &item);
+    if (status != noErr)
         item = 0;
     CARBON_SOFT(kCarbon, ReleaseEvent)(event);
-    CARBON_SOFT(kCarbon, CFRelease)(classID);
-    CARBON_SOFT(kCarbon, CFRelease)(identifier);
     return item;
 }
 
@@ -206,20 +145,20 @@ OSStatus SearchFieldToolbarItem::HandleSearchFieldToolbarItemCreation(EventHandl
         switch (kind) {
         case 1:
             HandleHIObjectConstruct(nextHandler, event, userData);
-            return kNoErr;
+            return noErr;
         case 2:
             HandleHIObjectInitialize(nextHandler, event, userData);
-            return kNoErr;
+            return noErr;
         case 3:
             HandleHIObjectDestruct(nextHandler, event, userData);
-            return kNoErr;
+            return noErr;
         default:
             break;
         }
     } else if (eventClass == "tbit" && kind == 6) {
         return HandleToolbarItemCreateCustomView(nextHandler, event, userData);
     }
-    return kEventNotHandledErr;
+    return eventNotHandledErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleHIObjectConstruct(EventHandlerCallRef, EventRef event, void*)
@@ -227,72 +166,71 @@ OSStatus SearchFieldToolbarItem::HandleHIObjectConstruct(EventHandlerCallRef, Ev
     carbon::HIObjectRef item = 0;
     OSStatus status = CARBON_SOFT(kCarbon, GetEventParameter)(event, OSTypeToUInt("hioi"), OSTypeToUInt("hiob"),
                                                               nullptr, sizeof item, nullptr, &item);
-    if (status != kNoErr)
+    if (status != noErr)
         logFailure("GetEventParameter", status);
     auto* data = static_cast<ItemInstanceData*>(CARBON_SOFT(kSystem, malloc)(sizeof(ItemInstanceData)));
     data->item = item;
     data->hash = 0;
     status =
         CARBON_SOFT(kCarbon, SetEventParameter)(event, OSTypeToUInt("hioi"), OSTypeToUInt("void"), sizeof data, &data);
-    if (status != kNoErr) {
+    if (status != noErr) {
         logFailure("SetEventParameter", status);
         // never handed over, so no destruct event will free it
         CARBON_SOFT(kSystem, free)(data);
     }
-    return kNoErr;
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleHIObjectInitialize(EventHandlerCallRef nextHandler, EventRef event,
                                                           void* userData)
 {
     // Apple's toolbar item takes the identifier and the attributes first
-    if (CARBON_SOFT(kCarbon, CallNextEventHandler)(nextHandler, event) != kNoErr)
-        return kNoErr;
+    if (CARBON_SOFT(kCarbon, CallNextEventHandler)(nextHandler, event) != noErr)
+        return noErr;
     uint32_t hash = 0;
     const OSStatus status = CARBON_SOFT(kCarbon, GetEventParameter)(event, OSTypeToUInt("HssH"), OSTypeToUInt("magn"),
                                                                     nullptr, sizeof hash, nullptr, &hash);
-    if (status != kNoErr) {
+    if (status != noErr) {
         logFailure("GetEventParameter", status);
         hash = 0;
     }
     auto* data = static_cast<ItemInstanceData*>(userData);
     if (!data) // the construct handler could not hand its record over
-        return kNoErr;
+        return noErr;
     data->hash = hash;
-    const carbon::CFStringRef blank = carbon::makeCFString(" ");
-    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(data->item, blank);
-    CARBON_SOFT(kCarbon, CFRelease)(blank);
-    return kNoErr;
+    const carbon::CFText blank(" ");
+    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(data->item, blank.get());
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleHIObjectDestruct(EventHandlerCallRef, EventRef, void* userData)
 {
     if (!userData)
-        return kNoErr;
+        return noErr;
     auto* data = static_cast<ItemInstanceData*>(userData);
     Dictionary& items = ToolbarItems();
     auto it = items.find(data->hash);
     if (it != items.end())
         items.erase(it); // the object goes too unless someone else still holds it
     CARBON_SOFT(kSystem, free)(data);
-    return kNoErr;
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::HandleToolbarItemCreateCustomView(EventHandlerCallRef, EventRef event, void* userData)
 {
     auto* data = static_cast<ItemInstanceData*>(userData);
     if (!data)
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     Dictionary& items = ToolbarItems();
     auto it = items.find(data->hash);
     if (it == items.end())
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     const carbon::HIViewRef field = it->second->HISearchField;
     const OSStatus status = CARBON_SOFT(kCarbon, SetEventParameter)(event, OSTypeToUInt("ctrl"), OSTypeToUInt("ctrl"),
                                                                     sizeof field, &field);
-    if (status != kNoErr)
+    if (status != noErr)
         fw::System::DebugLog("SetEventParameter failed with error " + std::to_string(status) + ".");
-    return kNoErr;
+    return noErr;
 }
 
 OSStatus SearchFieldToolbarItem::ForwardcarbonEventToObject(EventHandlerCallRef nextHandler, EventRef event,
@@ -301,7 +239,7 @@ OSStatus SearchFieldToolbarItem::ForwardcarbonEventToObject(EventHandlerCallRef 
     Dictionary& items = ToolbarItems();
     auto it = items.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(userData)));
     if (it == items.end())
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     // the object's own handlers may take it out of the registry
     const std::shared_ptr<SearchFieldToolbarItem> object = it->second;
     return object->HandlecarbonEvent(nextHandler, event);
@@ -362,28 +300,28 @@ OSStatus SearchFieldToolbarItem::HandlecarbonEvent(EventHandlerCallRef, EventRef
             const carbon::HISize maximum{static_cast<float>(MaxWidth), kFieldHeight};
             setParameter(event, OSTypeToUInt("mnsz"), OSTypeToUInt("hisz"), sizeof minimum, &minimum);
             setParameter(event, OSTypeToUInt("mxsz"), OSTypeToUInt("hisz"), sizeof maximum, &maximum);
-            return kNoErr;
+            return noErr;
         }
         if (kind == 7) {
             carbon::SInt16 part = 0;
             CARBON_SOFT(kCarbon, GetEventParameter)
             (event, OSTypeToUInt("cprt"), OSTypeToUInt("cprt"), nullptr, sizeof part, nullptr, &part);
             raise(part != 0 ? GotFocus : LostFocus);
-            return kEventNotHandledErr; // the OS still moves the focus
+            return eventNotHandledErr; // the OS still moves the focus
         }
-        return kEventNotHandledErr;
+        return eventNotHandledErr;
     }
     if (eventClass == "srfd" && kind == 1) {
         raise(Cancel);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "txfd" && kind == 1) {
         raise(TextAccepted);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "txfd" && kind == 3) {
         raise(TextChanged);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "cmds" && kind == 1) {
         carbon::HICommand command{};
@@ -393,17 +331,17 @@ OSStatus SearchFieldToolbarItem::HandlecarbonEvent(EventHandlerCallRef, EventRef
             auto menu = std::make_shared<MacMenu>(static_cast<int32_t>(command.menu.menuRef));
             MenuItemSelected(menu, static_cast<int16_t>(command.menu.menuItemIndex));
         }
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "menu" && kind == 8) {
         raise(EnableMenuItems);
-        return kNoErr;
+        return noErr;
     }
     if (eventClass == "tbit" && kind == 8) {
         raise(OverflowMenuItemSelected);
-        return kNoErr;
+        return noErr;
     }
-    return kEventNotHandledErr;
+    return eventNotHandledErr;
 }
 
 void SearchFieldToolbarItem::Append(fw::Window* w) { place(w, 0, true); }
@@ -416,12 +354,12 @@ void SearchFieldToolbarItem::place(fw::Window* w, int32_t index, bool append)
         return;
     carbon::HIToolbarRef toolbar = 0;
     OSStatus status = CARBON_SOFT(kCarbon, GetWindowToolbar)(carbon::windowRefOf(w), &toolbar);
-    if (status != kNoErr || !toolbar)
+    if (status != noErr || !toolbar)
         return;
     status = append ? CARBON_SOFT(kCarbon, HIToolbarAppendItem)(toolbar, ToolbarItemRef)
                     : CARBON_SOFT(kCarbon, HIToolbarInsertItemAtIndex)(toolbar, ToolbarItemRef, index);
     // the toolbar now holds the only reference; ToolbarItemRef still names the item
-    if (status == kNoErr)
+    if (status == noErr)
         CARBON_SOFT(kCarbon, CFRelease)(ToolbarItemRef);
 }
 
@@ -453,7 +391,7 @@ void SearchFieldToolbarItem::SetFocus()
         return;
     const carbon::WindowRef owner = CARBON_SOFT(kCarbon, GetControlOwner)(HISearchField);
     if (owner)
-        CARBON_SOFT(kCarbon, SetKeyboardFocus)(owner, HISearchField, kEditTextPart);
+        CARBON_SOFT(kCarbon, SetKeyboardFocus)(owner, HISearchField, kControlEditTextPart);
 }
 
 bool SearchFieldToolbarItem::readSelection(carbon::ControlEditTextSelectionRec& selection)
@@ -461,12 +399,12 @@ bool SearchFieldToolbarItem::readSelection(carbon::ControlEditTextSelectionRec& 
     if (!HISearchField)
         return false;
     carbon::SInt32 size = 0;
-    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kEditTextPart, OSTypeToUInt("sele"), &size);
+    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), &size);
     if (size <= 0)
         return false;
     std::vector<unsigned char> buffer(static_cast<std::size_t>(size));
-    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("sele"), size, buffer.data(),
-                                             nullptr) != kNoErr)
+    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), size,
+                                             buffer.data(), nullptr) != noErr)
         return false;
     selection = {};
     std::memcpy(&selection, buffer.data(), std::min(buffer.size(), sizeof selection));
@@ -487,7 +425,7 @@ void SearchFieldToolbarItem::setSelStart(int32_t value)
     selection.selStart = static_cast<carbon::SInt16>(static_cast<uint16_t>(value)); // the low 16 bits
     selection.selEnd = static_cast<carbon::SInt16>(selection.selStart + SelLength());
     CARBON_SOFT(kCarbon, SetControlData)
-    (HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
+    (HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
 }
 
 int32_t SearchFieldToolbarItem::SelLength()
@@ -504,7 +442,7 @@ void SearchFieldToolbarItem::setSelLength(int32_t value)
     selection.selStart = static_cast<carbon::SInt16>(SelStart());
     selection.selEnd = static_cast<carbon::SInt16>(selection.selStart + value);
     CARBON_SOFT(kCarbon, SetControlData)
-    (HISearchField, kEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
+    (HISearchField, kControlEditTextPart, OSTypeToUInt("sele"), sizeof selection, &selection);
 }
 
 fw::String SearchFieldToolbarItem::Caption()
@@ -512,18 +450,17 @@ fw::String SearchFieldToolbarItem::Caption()
     if (!ToolbarItemRef)
         return "";
     carbon::CFStringRef label = 0;
-    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyLabel)(ToolbarItemRef, &label) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyLabel)(ToolbarItemRef, &label) != noErr)
         return "";
-    return takeText(label);
+    return carbon::takeText(label);
 }
 
 void SearchFieldToolbarItem::setCaption(const fw::String& value)
 {
     if (!ToolbarItemRef)
         return;
-    const carbon::CFStringRef label = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(ToolbarItemRef, label);
-    CARBON_SOFT(kCarbon, CFRelease)(label);
+    const carbon::CFText label(value);
+    CARBON_SOFT(kCarbon, HIToolbarItemSetLabel)(ToolbarItemRef, label.get());
 }
 
 fw::String SearchFieldToolbarItem::Text()
@@ -531,23 +468,23 @@ fw::String SearchFieldToolbarItem::Text()
     if (!HISearchField)
         return "";
     carbon::SInt32 size = 0;
-    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kEditTextPart, OSTypeToUInt("cfst"), &size);
+    CARBON_SOFT(kCarbon, GetControlDataSize)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), &size);
     if (size <= 0)
         return "";
     carbon::CFStringRef text = 0;
-    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text,
-                                             nullptr) != kNoErr)
+    if (CARBON_SOFT(kCarbon, GetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), sizeof text,
+                                             &text, nullptr) != noErr)
         return "";
-    return takeText(text);
+    return carbon::takeText(text);
 }
 
 void SearchFieldToolbarItem::setText(const fw::String& value)
 {
     if (!HISearchField)
         return;
-    const carbon::CFStringRef text = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
+    const carbon::CFText valueText(value);
+    const carbon::CFStringRef text = valueText.get();
+    CARBON_SOFT(kCarbon, SetControlData)(HISearchField, kControlEditTextPart, OSTypeToUInt("cfst"), sizeof text, &text);
 }
 
 namespace {
@@ -578,18 +515,17 @@ fw::String SearchFieldToolbarItem::DescriptiveText()
     if (!HISearchField)
         return "";
     carbon::CFStringRef text = 0;
-    if (CARBON_SOFT(kCarbon, HISearchFieldCopyDescriptiveText)(HISearchField, &text) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HISearchFieldCopyDescriptiveText)(HISearchField, &text) != noErr)
         return "";
-    return takeText(text);
+    return carbon::takeText(text);
 }
 
 void SearchFieldToolbarItem::setDescriptiveText(const fw::String& value)
 {
     if (!HISearchField)
         return;
-    const carbon::CFStringRef text = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, HISearchFieldSetDescriptiveText)(HISearchField, text);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
+    const carbon::CFText text(value);
+    CARBON_SOFT(kCarbon, HISearchFieldSetDescriptiveText)(HISearchField, text.get());
 }
 
 bool SearchFieldToolbarItem::Enabled()
@@ -615,7 +551,7 @@ bool parentFrame(carbon::HIViewRef field, carbon::HIRect& frame)
     const carbon::HIViewRef parent = CARBON_SOFT(kCarbon, HIViewGetSuperview)(field);
     if (!parent)
         return false;
-    return CARBON_SOFT(kCarbon, HIViewGetFrame)(parent, &frame) == kNoErr;
+    return CARBON_SOFT(kCarbon, HIViewGetFrame)(parent, &frame) == noErr;
 }
 } // namespace
 
@@ -636,7 +572,7 @@ bool SearchFieldToolbarItem::OverflowMenuItemEnabled()
     if (!ToolbarItemRef)
         return false;
     carbon::MenuCommand command = 0;
-    if (CARBON_SOFT(kCarbon, HIToolbarItemGetCommandID)(ToolbarItemRef, &command) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HIToolbarItemGetCommandID)(ToolbarItemRef, &command) != noErr)
         return false;
     return UIntToOSType(command) == "rpbt";
 }
@@ -653,35 +589,19 @@ fw::String SearchFieldToolbarItem::HelpTag()
     if (!ToolbarItemRef)
         return "";
     carbon::CFStringRef text = 0;
-    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyHelpText)(ToolbarItemRef, &text, nullptr) != kNoErr)
+    if (CARBON_SOFT(kCarbon, HIToolbarItemCopyHelpText)(ToolbarItemRef, &text, nullptr) != noErr)
         return "";
-    return takeText(text);
+    return carbon::takeText(text);
 }
 
 void SearchFieldToolbarItem::setHelpTag(const fw::String& value)
 {
     if (!ToolbarItemRef)
         return;
-    const carbon::CFStringRef text = carbon::makeCFString(value);
-    CARBON_SOFT(kCarbon, HIToolbarItemSetHelpText)(ToolbarItemRef, text, 0);
-    CARBON_SOFT(kCarbon, CFRelease)(text);
+    const carbon::CFText text(value);
+    CARBON_SOFT(kCarbon, HIToolbarItemSetHelpText)(ToolbarItemRef, text.get(), 0);
 }
 
-uint32_t SearchFieldToolbarItem::OSTypeToUInt(const fw::String& code)
-{
-    unsigned char bytes[4] = {0, 0, 0, 0};
-    std::size_t at = 0;
-    for (int i = 0; i < 4 && at < code.size(); ++i)
-        bytes[i] = macRomanByte(nextCodePoint(code, at));
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
-}
+uint32_t SearchFieldToolbarItem::OSTypeToUInt(const fw::String& code) { return carbon::fourCC(code); }
 
-fw::String SearchFieldToolbarItem::UIntToOSType(uint32_t value)
-{
-    fw::String text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const auto byte = static_cast<unsigned char>(value >> shift);
-        appendUtf8(text, byte < 0x80 ? char32_t(byte) : char32_t(kMacRoman[byte - 0x80]));
-    }
-    return text;
-}
+fw::String SearchFieldToolbarItem::UIntToOSType(uint32_t value) { return carbon::fourCCText(value); }

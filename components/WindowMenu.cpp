@@ -274,13 +274,7 @@ void WindowMenu::RegisterForcarbonEvents()
     }
 }
 
-uint32_t WindowMenu::OSTypeToUInt32(const fw::String& type)
-{
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value * 256 + (i < type.size() ? static_cast<unsigned char>(type[i]) : 0u);
-    return value;
-}
+uint32_t WindowMenu::OSTypeToUInt32(const fw::String& type) { return carbon::fourCC(type); }
 
 carbon::OSStatus WindowMenu::HandlecarbonEvent(carbon::EventHandlerCallRef, carbon::EventRef event, void*)
 {
@@ -290,8 +284,7 @@ carbon::OSStatus WindowMenu::HandlecarbonEvent(carbon::EventHandlerCallRef, carb
     carbon::CFStringRef titleRef = 0;
     if (SOFT(CopyMenuTitleAsCFString)(menu, &titleRef) != carbon::noErr)
         return carbon::eventNotHandledErr;
-    const fw::String title = carbon::textOf(titleRef);
-    carbon::CFRelease(titleRef);
+    const fw::String title = carbon::takeText(titleRef);
     if (!fw::textEquals(title, LocalizedText()))
         return carbon::eventNotHandledErr;
     fw::MenuItem* found = FindMenu(title);

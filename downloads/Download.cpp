@@ -228,7 +228,7 @@ void Download::AddMenuHandlers()
 
 void Download::Event_Open()
 {
-    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
+    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), carbon::kWindowUnifiedLookAttributes, 0);
     MainwinState* main = mainwinState();
     main->IsOpen = true;
     const fw::FolderItem folder(downloadsFolderPath(main->CheminDownload->Text()));

@@ -85,6 +85,11 @@ void layoutMailSheet(fw::Window& w, int height);
 // tabs trimmed; empty entries are kept here (the message skips them).
 std::vector<fw::String> splitAddressEntries(const fw::String& text);
 
+// The forms' own mail ports, used where the server settings name none: the reports and sheets
+// go to the maker's relay, the program submissions to the standard SMTP port.
+constexpr int32_t kReportMailPort = 50000;
+constexpr int32_t kSubmissionMailPort = 25;
+
 // Reads the form's block, sets its socket's address, port and credentials, queues one message
 // and starts the send. The outcome comes later through the socket's events.
 void SendFormMail(MailSettingsBlock& form, int32_t port);

@@ -95,14 +95,14 @@ void Signalermiseajour::PushButton3_Action() { Close(); }
 
 void Signalermiseajour::PushButton1_Action()
 {
-    SendFormMail(*this, 50000);
+    SendFormMail(*this, kReportMailPort);
     PagePanel1->setValue(1);
 }
 
 void Signalermiseajour::PushButton2_Action() { Close(); }
 
 // The sending page stays until the server answers.
-void Signalermiseajour::Timer1_Action() { SendFormMail(*this, 50000); }
+void Signalermiseajour::Timer1_Action() { SendFormMail(*this, kReportMailPort); }
 
 void Signalermiseajour::Event_DropObject(fw::DragItem& obj, int32_t)
 {

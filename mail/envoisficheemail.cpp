@@ -108,7 +108,7 @@ void envoisficheemail::Socket1_Error(int32_t)
 
 void envoisficheemail::PushButton1_Action()
 {
-    SendFormMail(*this, 50000);
+    SendFormMail(*this, kReportMailPort);
     PagePanel1->setValue(1);
 }
 

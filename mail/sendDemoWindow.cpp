@@ -127,11 +127,11 @@ void sendDemoWindow::_CreateControls0()
     AddMenuHandlers();
 }
 
-void sendDemoWindow::PushButton1_Action() { SendFormMail(*this, 25); }
+void sendDemoWindow::PushButton1_Action() { SendFormMail(*this, kSubmissionMailPort); }
 
 void sendDemoWindow::PushButton2_Action()
 {
-    SendFormMail(*this, 25);
+    SendFormMail(*this, kSubmissionMailPort);
     ProgressWheel1->setVisible(true);
     PagePanel1->setValue(2);
     Transition();

@@ -149,7 +149,7 @@ void signalerprobleme::backToForm(const String& message)
 
 void signalerprobleme::PushButton1_Action()
 {
-    SendFormMail(*this, 50000);
+    SendFormMail(*this, kReportMailPort);
     PagePanel1->setValue(1);
 }
 
@@ -159,7 +159,7 @@ void signalerprobleme::PushButton2_Action() { Close(); }
 void signalerprobleme::Timer1_Action()
 {
     bodyFld->setText(EditField1->Text() + EditField2->Text());
-    SendFormMail(*this, 50000);
+    SendFormMail(*this, kReportMailPort);
 }
 
 void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t)

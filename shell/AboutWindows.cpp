@@ -80,7 +80,7 @@ void aidelunavelt::CreateControls()
 
 void aidelunavelt::Event_Open()
 {
-    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), 0x40880, 0);
+    carbon::ChangeWindowAttributes(carbon::windowRefOf(this), carbon::kWindowUnifiedLookAttributes, 0);
     HTMLViewer1->LoadURL(ServerSettings::webURL("/ServicesOnlines/aidelunavelt/Accueilaide.htm"));
 }
 

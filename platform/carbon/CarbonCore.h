@@ -33,6 +33,21 @@ CFStringRef makeCFString(const std::string& text);
 // The text of a CFString handed over by a call, which is then released.
 std::string takeText(CFStringRef string);
 
+// A CFString made for one scope and released when it ends, whatever happens on the way.
+class CFText {
+public:
+    explicit CFText(const std::string& text)
+        : m_ref(makeCFString(text))
+    { }
+    ~CFText() { CFRelease(m_ref); }
+    CFText(const CFText&) = delete;
+    CFText& operator=(const CFText&) = delete;
+    CFStringRef get() const { return m_ref; }
+
+private:
+    CFStringRef m_ref;
+};
+
 using EventHandlerProcPtr = OSStatus (*)(EventHandlerCallRef nextHandler, EventRef event, void* userData);
 using EventHandlerUPP = EventHandlerProcPtr;
 

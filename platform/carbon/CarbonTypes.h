@@ -1,5 +1,7 @@
 #pragma once
 
+#include "carbon/FourCharCode.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,22 +55,6 @@ constexpr OSStatus hiObjectClassExistsErr = -22080;
 constexpr OSStatus hiObjectClassNotFoundErr = -22081; // stand-in's own code for an unknown class
 constexpr OSStatus errUnknownControl = -30584;
 constexpr OSStatus errInvalidMenuRef = -4500; // stand-in's own code for a stale menu
-
-// A four-character code: the first character in the most significant byte.
-constexpr OSType fourCC(const char (&code)[5])
-{
-    return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8) |
-        OSType(UInt8(code[3]));
-}
-
-// The same for a text known only at run time: its first four bytes, padded with zeros.
-inline OSType fourCC(const std::string& code)
-{
-    OSType value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = (value << 8) | (i < code.size() ? OSType(UInt8(code[i])) : 0u);
-    return value;
-}
 
 struct EventTypeSpec {
     OSType eventClass;

@@ -17,7 +17,15 @@ constexpr UInt32 kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWi
 constexpr UInt32 kWindowCollapseBoxAttribute = 1u << 3;
 constexpr UInt32 kWindowResizableAttribute = 1u << 4;
 constexpr UInt32 kWindowUnifiedTitleAndToolbarAttribute = 1u << 7;
+constexpr UInt32 kWindowMetalNoContentSeparatorAttribute = 1u << 11;
 constexpr UInt32 kWindowRoundBottomBarCornersAttribute = 1u << 12;
+constexpr UInt32 kWindowOpaqueForEventsAttribute = 1u << 18;
+
+// The unified look the program's windows ask for when they open: title bar and toolbar as one,
+// no line under the toolbar, clicks on transparent parts kept by the window.
+constexpr UInt32 kWindowUnifiedLookAttributes =
+    kWindowUnifiedTitleAndToolbarAttribute | kWindowMetalNoContentSeparatorAttribute | kWindowOpaqueForEventsAttribute;
+static_assert(kWindowUnifiedLookAttributes == 0x40880);
 
 // The reference of a framework window (made on first use; the same for the window's life).
 WindowRef windowRefOf(fw::Window* window);

@@ -778,22 +778,22 @@ String keyText(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Up:
-        return String(1, '\x1E');
+        return String(1, kUpArrowKey);
     case Qt::Key_Down:
-        return String(1, '\x1F');
+        return String(1, kDownArrowKey);
     case Qt::Key_Left:
-        return String(1, '\x1C');
+        return String(1, kLeftArrowKey);
     case Qt::Key_Right:
-        return String(1, '\x1D');
+        return String(1, kRightArrowKey);
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return String(1, '\r');
+        return String(1, kReturnKey);
     case Qt::Key_Escape:
-        return String(1, '\x1B');
+        return String(1, kEscapeKey);
     case Qt::Key_Backspace:
-        return String(1, '\x08');
+        return String(1, kBackspaceKey);
     case Qt::Key_Tab:
-        return String(1, '\t');
+        return String(1, kTabKey);
     default:
         return e->text().toStdString();
     }

@@ -46,4 +46,8 @@ const CurlLibrary* CurlLibrary::get()
     return loaded ? &library : nullptr;
 }
 
+void CurlEasyCleanup::operator()(CURL* easy) const { CurlLibrary::get()->easy_cleanup(easy); }
+void CurlMultiCleanup::operator()(CURLM* multi) const { CurlLibrary::get()->multi_cleanup(multi); }
+void CurlUrlCleanup::operator()(CURLU* url) const { CurlLibrary::get()->url_cleanup(url); }
+
 } // namespace fw

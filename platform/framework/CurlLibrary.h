@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <memory>
+
 namespace fw {
 
 // libcurl, opened on the first transfer instead of at start-up: with the libraries it
@@ -31,5 +33,35 @@ struct CurlLibrary {
     // transfer then fails as a connection that could not start.
     static const CurlLibrary* get();
 };
+
+// Release through the opened library: a handle exists only once it has been opened.
+struct CurlEasyCleanup {
+    void operator()(CURL* easy) const;
+};
+struct CurlMultiCleanup {
+    void operator()(CURLM* multi) const;
+};
+struct CurlUrlCleanup {
+    void operator()(CURLU* url) const;
+};
+
+// A libcurl handle with one owner, which reads as the raw handle where a libcurl call takes one
+// (as QPointer does for objects).
+template <typename Handle, typename Cleanup> class CurlHandle {
+public:
+    CurlHandle() = default;
+    explicit CurlHandle(Handle* handle)
+        : m_handle(handle)
+    { }
+    operator Handle*() const { return m_handle.get(); }
+    void reset(Handle* handle = nullptr) { m_handle.reset(handle); }
+
+private:
+    std::unique_ptr<Handle, Cleanup> m_handle;
+};
+
+using CurlEasy = CurlHandle<CURL, CurlEasyCleanup>;
+using CurlMulti = CurlHandle<CURLM, CurlMultiCleanup>;
+using CurlUrl = CurlHandle<CURLU, CurlUrlCleanup>;
 
 } // namespace fw

@@ -58,7 +58,7 @@ bool isFetchable(const String& url)
 {
     if (url.find('\0') != String::npos)
         return false;
-    CURLU* parsed = curl().url();
+    const CurlUrl parsed(curl().url());
     if (!parsed)
         return false;
     bool ok = false;
@@ -69,7 +69,6 @@ bool isFetchable(const String& url)
         ok = textEquals(scheme, "http") || textEquals(scheme, "https");
         curl().free(scheme);
     }
-    curl().url_cleanup(parsed);
     return ok;
 }
 
@@ -234,13 +233,11 @@ void setTracking(CURL* easy, QueryState* query)
 // loop runs, and the deadline is checked at every wake-up.
 CURLcode performQuery(CURL* easy, int timeoutSeconds)
 {
-    CURLM* multi = curl().multi_init();
+    const CurlMulti multi(curl().multi_init());
     if (!multi)
         return CURLE_FAILED_INIT;
-    if (curl().multi_add_handle(multi, easy) != CURLM_OK) {
-        curl().multi_cleanup(multi);
+    if (curl().multi_add_handle(multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
-    }
     const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeoutSeconds) * 1000);
     CURLcode rc = CURLE_OK;
     for (;;) {
@@ -272,7 +269,6 @@ CURLcode performQuery(CURL* easy, int timeoutSeconds)
         curl().multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
     curl().multi_remove_handle(multi, easy);
-    curl().multi_cleanup(multi);
     return rc;
 }
 
@@ -361,8 +357,8 @@ public:
     bool begin(const Limits& limits)
     {
         makeHost();
-        m_easy = curl().easy_init();
-        m_multi = curl().multi_init();
+        m_easy.reset(curl().easy_init());
+        m_multi.reset(curl().multi_init());
         if (!m_easy || !m_multi) {
             releaseCurl();
             return false;
@@ -802,12 +798,8 @@ private:
     {
         if (m_multi && m_easy)
             curl().multi_remove_handle(m_multi, m_easy);
-        if (m_easy)
-            curl().easy_cleanup(m_easy);
-        m_easy = nullptr;
-        if (m_multi)
-            curl().multi_cleanup(m_multi);
-        m_multi = nullptr;
+        m_easy.reset();
+        m_multi.reset();
         if (m_timer)
             m_timer->stop();
         if (m_idle)
@@ -846,8 +838,9 @@ private:
     const ReplaceCheck m_check;
     String m_tempPath;
     int m_fd = -1;
-    CURL* m_easy = nullptr;
-    CURLM* m_multi = nullptr;
+    // the easy handle goes first, out of its multi handle
+    CurlMulti m_multi;
+    CurlEasy m_easy;
     QObject* m_host = nullptr;
     QTimer* m_timer = nullptr;
     QTimer* m_idle = nullptr;
@@ -910,7 +903,7 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
         m_errorCode = kErrorURLRefused;
         return String();
     }
-    CURL* easy = curl().easy_init();
+    const CurlEasy easy(curl().easy_init());
     if (!easy) {
         m_errorCode = CURLE_FAILED_INIT;
         return String();
@@ -920,7 +913,6 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
     setCommonOptions(easy, url);
     setTracking(easy, &query);
     const CURLcode rc = performQuery(easy, timeoutSeconds);
-    curl().easy_cleanup(easy);
 
     m_status = query.response.finalStatus();
     m_headers = query.response.headers();

@@ -37,9 +37,8 @@ protected:
     }
     static void append(MenuRef menu, const std::string& text, MenuCommand command = 0)
     {
-        const CFStringRef s = makeCFString(text);
-        EXPECT_EQ(AppendMenuItemTextWithCFString(menu, s, 0, command, nullptr), noErr);
-        CFRelease(s);
+        const CFText s(text);
+        EXPECT_EQ(AppendMenuItemTextWithCFString(menu, s.get(), 0, command, nullptr), noErr);
     }
     static std::string itemText(MenuRef menu, MenuItemIndex item)
     {
@@ -73,12 +72,12 @@ protected:
 TEST_F(CarbonMenus, ItemsAreTheActionsOfARealMenu)
 {
     const MenuRef menu = newMenu({"One", "Three"});
-    const CFStringRef two = makeCFString("Two");
-    const CFStringRef zero = makeCFString("Zero");
-    const CFStringRef last = makeCFString("Last");
-    EXPECT_EQ(InsertMenuItemTextWithCFString(menu, two, 1, 0, 0), noErr);
-    EXPECT_EQ(InsertMenuItemTextWithCFString(menu, zero, 0, 0, 0), noErr);
-    EXPECT_EQ(InsertMenuItemTextWithCFString(menu, last, 200, 0, 0), noErr); // past the end: appended
+    const CFText two("Two");
+    const CFText zero("Zero");
+    const CFText last("Last");
+    EXPECT_EQ(InsertMenuItemTextWithCFString(menu, two.get(), 1, 0, 0), noErr);
+    EXPECT_EQ(InsertMenuItemTextWithCFString(menu, zero.get(), 0, 0, 0), noErr);
+    EXPECT_EQ(InsertMenuItemTextWithCFString(menu, last.get(), 200, 0, 0), noErr); // past the end: appended
     EXPECT_EQ(texts(menu), (std::vector<std::string>{"Zero", "One", "Two", "Three", "Last"}));
 
     QMenu* widget = detail::menuWidget(menu);
@@ -89,16 +88,14 @@ TEST_F(CarbonMenus, ItemsAreTheActionsOfARealMenu)
     DeleteMenuItem(menu, 1);
     DeleteMenuItem(menu, 40); // no such item: nothing
     EXPECT_EQ(texts(menu), (std::vector<std::string>{"One", "Two", "Three", "Last"}));
-    EXPECT_EQ(SetMenuItemTextWithCFString(menu, 4, two), noErr);
+    EXPECT_EQ(SetMenuItemTextWithCFString(menu, 4, two.get()), noErr);
     EXPECT_EQ(widget->actions()[3]->text(), "Two");
 
     // statuses, never a crash, for items and menus that are not there
     CFStringRef out = 0;
     EXPECT_EQ(CopyMenuItemTextAsCFString(menu, 0, &out), menuItemNotFoundErr);
     EXPECT_EQ(CopyMenuItemTextAsCFString(menu, 5, &out), menuItemNotFoundErr);
-    EXPECT_EQ(SetMenuItemTextWithCFString(menu, 9, two), menuItemNotFoundErr);
-    for (CFStringRef s : {two, zero, last})
-        CFRelease(s);
+    EXPECT_EQ(SetMenuItemTextWithCFString(menu, 9, two.get()), menuItemNotFoundErr);
 
     EXPECT_EQ(ReleaseMenu(menu), noErr);
     EXPECT_EQ(detail::menuWidget(menu), nullptr);

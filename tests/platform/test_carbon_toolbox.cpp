@@ -164,14 +164,13 @@ protected:
     {
         EventRef init = 0;
         CreateEvent(0, kEventClassHIObject, kEventHIObjectInitialize, GetCurrentEventTime(), 0, &init);
-        const CFStringRef id = makeCFString(identifier);
-        detail::setParam(init, "tbii", "cfst", id);
+        const CFText id(identifier);
+        detail::setParam(init, "tbii", "cfst", id.get());
         const UInt32 attributes = kHIToolbarItemLabelDisabled;
         detail::setParam(init, "attr", "magn", attributes);
         HIObjectRef item = 0;
         EXPECT_EQ(HIObjectCreate(CFSTR(kTestClass), init, &item), noErr);
         ReleaseEvent(init);
-        CFRelease(id);
         return item;
     }
     HIViewRef makeField(OptionBits attributes = 0, const char* text = "Search")
