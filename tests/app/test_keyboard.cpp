@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
@@ -93,93 +94,101 @@ protected:
 
 } // namespace
 
+namespace {
+
+struct TabCase {
+    const char* window;
+    const char* language;
+    std::function<fw::Window*()> open;
+};
+const TabCase kTabCases[] = {
+    {"main window", "French", [] { return static_cast<fw::Window*>(Mainwin()); }},
+    {"main window", "English", [] { return static_cast<fw::Window*>(Mainwin()); }},
+    {"preferences", "French",
+     [] {
+         fw::Application::instance()->dispatchMenu("FichierPréférences");
+         return static_cast<fw::Window*>(Prefs());
+     }},
+    {"preferences, second page", "English",
+     [] {
+         fw::Application::instance()->dispatchMenu("FichierPréférences");
+         Prefs()->PagePanel1->setValue(1);
+         return static_cast<fw::Window*>(Prefs());
+     }},
+    {"record sheet by mail", "French",
+     [] {
+         fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+         return fw::Window::liveInstance(typeid(class envoisficheemail));
+     }},
+    {"problem report", "English",
+     [] {
+         fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+         return fw::Window::liveInstance(typeid(class signalerprobleme));
+     }},
+    {"submission, after a drop", "French",
+     [] {
+         sendDemoWindow()->Show();
+         sendDemoWindow()->PagePanel1->setValue(1);
+         return static_cast<fw::Window*>(sendDemoWindow());
+     }},
+    {"welcome assistant", "English",
+     [] {
+         assistantaccueil()->Show();
+         return static_cast<fw::Window*>(assistantaccueil());
+     }},
+    {"re-installation assistant", "French",
+     [] {
+         fw::Application::instance()->dispatchMenu("FichierReinstallerlabase");
+         return fw::Window::liveInstance(typeid(class assistant));
+     }},
+};
+
+class KeyboardTab : public Keyboard, public ::testing::WithParamInterface<TabCase> { };
+
+} // namespace
+
 // Every window: Tab visits each shown control once, in reading order (top to bottom, left to
 // right in a row), then comes back round; every control it stops at has a name to read.
-TEST_F(Keyboard, TabVisitsEveryControlInReadingOrderAndEachHasAName)
+TEST_P(KeyboardTab, TabVisitsEveryControlInReadingOrderAndEachHasAName)
 {
-    struct Case {
-        const char* window;
-        const char* language;
-        std::function<fw::Window*()> open;
-    };
-    const Case cases[] = {
-        {"main window", "French", [] { return static_cast<fw::Window*>(Mainwin()); }},
-        {"main window", "English", [] { return static_cast<fw::Window*>(Mainwin()); }},
-        {"preferences", "French",
-         [] {
-             fw::Application::instance()->dispatchMenu("FichierPréférences");
-             return static_cast<fw::Window*>(Prefs());
-         }},
-        {"preferences, second page", "English",
-         [] {
-             fw::Application::instance()->dispatchMenu("FichierPréférences");
-             Prefs()->PagePanel1->setValue(1);
-             return static_cast<fw::Window*>(Prefs());
-         }},
-        {"record sheet by mail", "French",
-         [] {
-             fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
-             return fw::Window::liveInstance(typeid(class envoisficheemail));
-         }},
-        {"problem report", "English",
-         [] {
-             fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
-             return fw::Window::liveInstance(typeid(class signalerprobleme));
-         }},
-        {"submission, after a drop", "French",
-         [] {
-             sendDemoWindow()->Show();
-             sendDemoWindow()->PagePanel1->setValue(1);
-             return static_cast<fw::Window*>(sendDemoWindow());
-         }},
-        {"welcome assistant", "English",
-         [] {
-             assistantaccueil()->Show();
-             return static_cast<fw::Window*>(assistantaccueil());
-         }},
-        {"re-installation assistant", "French",
-         [] {
-             fw::Application::instance()->dispatchMenu("FichierReinstallerlabase");
-             return fw::Window::liveInstance(typeid(class assistant));
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.window) + ", " + c.language);
-        TearDown();
-        SetUp();
-        start(c.language);
-        fw::Window* w = c.open();
-        ASSERT_TRUE(w);
-        w->Show();
-        // some windows bring their controls in with an animation
-        ASSERT_TRUE(pumpUntil([w] { return w->frameWidget()->isVisible() && !reachable(w).empty(); }));
-        const std::set<QWidget*> stops = reachable(w);
-        ASSERT_GE(stops.size(), 1u);
+    const TabCase& c = GetParam();
+    start(c.language);
+    fw::Window* w = c.open();
+    ASSERT_TRUE(w);
+    w->Show();
+    // some windows bring their controls in with an animation
+    ASSERT_TRUE(pumpUntil([w] { return w->frameWidget()->isVisible() && !reachable(w).empty(); }));
+    const std::set<QWidget*> stops = reachable(w);
+    ASSERT_GE(stops.size(), 1u);
 
-        std::vector<QWidget*> cycle = tabCycle(w, stops.size());
-        ASSERT_GE(cycle.size(), 2u);
-        ASSERT_EQ(cycle.front(), cycle.back()) << "Tab never came back to " << describe(cycle.front());
-        cycle.pop_back();
-        EXPECT_EQ(std::set<QWidget*>(cycle.begin(), cycle.end()), stops);
-        EXPECT_EQ(cycle.size(), stops.size()) << "a control was visited twice";
+    std::vector<QWidget*> cycle = tabCycle(w, stops.size());
+    ASSERT_GE(cycle.size(), 2u);
+    ASSERT_EQ(cycle.front(), cycle.back()) << "Tab never came back to " << describe(cycle.front());
+    cycle.pop_back();
+    EXPECT_EQ(std::set<QWidget*>(cycle.begin(), cycle.end()), stops);
+    EXPECT_EQ(cycle.size(), stops.size()) << "a control was visited twice";
 
-        // from the top-left stop, each next one is further right in its row or lower down
-        const auto at = [](QWidget* x) { return x->mapTo(x->window(), QPoint()); };
-        const auto start = std::min_element(cycle.begin(), cycle.end(), [&](QWidget* a, QWidget* b) {
-            return std::make_pair(at(a).y(), at(a).x()) < std::make_pair(at(b).y(), at(b).x());
-        });
-        std::rotate(cycle.begin(), start, cycle.end());
-        for (std::size_t i = 1; i < cycle.size(); ++i) {
-            QWidget* a = cycle[i - 1];
-            QWidget* b = cycle[i];
-            const bool backLeftInRow = at(b).x() < at(a).x() && at(b).y() < at(a).y() + a->height() / 2;
-            const bool upARow = at(b).y() + b->height() < at(a).y();
-            EXPECT_FALSE(backLeftInRow || upARow) << describe(a) << " then " << describe(b);
-        }
-        for (QWidget* x : cycle)
-            EXPECT_FALSE(accessibleName(x).empty()) << describe(x) << " has no name";
+    // from the top-left stop, each next one is further right in its row or lower down
+    const auto at = [](QWidget* x) { return x->mapTo(x->window(), QPoint()); };
+    const auto start = std::min_element(cycle.begin(), cycle.end(), [&](QWidget* a, QWidget* b) {
+        return std::make_pair(at(a).y(), at(a).x()) < std::make_pair(at(b).y(), at(b).x());
+    });
+    std::rotate(cycle.begin(), start, cycle.end());
+    for (std::size_t i = 1; i < cycle.size(); ++i) {
+        QWidget* a = cycle[i - 1];
+        QWidget* b = cycle[i];
+        const bool backLeftInRow = at(b).x() < at(a).x() && at(b).y() < at(a).y() + a->height() / 2;
+        const bool upARow = at(b).y() + b->height() < at(a).y();
+        EXPECT_FALSE(backLeftInRow || upARow) << describe(a) << " then " << describe(b);
     }
+    for (QWidget* x : cycle)
+        EXPECT_FALSE(accessibleName(x).empty()) << describe(x) << " has no name";
 }
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, KeyboardTab, ::testing::ValuesIn(kTabCases),
+                         [](const ::testing::TestParamInfo<TabCase>& info) {
+                             return caseName(std::string(info.param.window) + " " + info.param.language);
+                         });
 
 // The record's buttons are buttons for the keyboard too: Space presses the focused one.
 TEST_F(Keyboard, SpacePressesTheFocusedRecordButton)

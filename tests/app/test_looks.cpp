@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
@@ -61,73 +62,86 @@ protected:
 
 } // namespace
 
+namespace {
+
+struct LooksCase {
+    const char* shot;
+    const char* language;
+    std::function<fw::Window*()> open;
+    std::vector<int> pages; // values of the window's first page panel to look at
+};
+const LooksCase kLooksCases[] = {
+    {"record", "French", [] { return static_cast<fw::Window*>(Mainwin()); }, {}},
+    {"record", "English", [] { return static_cast<fw::Window*>(Mainwin()); }, {}},
+    {"update-check", "French", [] { return static_cast<fw::Window*>(CheckForUpdate()); }, {}},
+    {"update-check", "English", [] { return static_cast<fw::Window*>(CheckForUpdate()); }, {}},
+    {"prefs", "French", [] { return static_cast<fw::Window*>(Prefs()); }, {0, 1}},
+    {"prefs", "English", [] { return static_cast<fw::Window*>(Prefs()); }, {0, 1}},
+    {"welcome", "French", [] { return static_cast<fw::Window*>(assistantaccueil()); }, {0, 1, 2, 3}},
+    {"welcome", "English", [] { return static_cast<fw::Window*>(assistantaccueil()); }, {0, 1, 2, 3}},
+    {"reinstall", "French", [] { return static_cast<fw::Window*>(assistant()); }, {0, 1, 2}},
+    {"reinstall", "English", [] { return static_cast<fw::Window*>(assistant()); }, {0, 1, 2}},
+    {"sheet-mail",
+     "French",
+     [] {
+         fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+         return fw::Window::liveInstance(typeid(class envoisficheemail));
+     },
+     {}},
+    {"problem",
+     "English",
+     [] {
+         fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+         return fw::Window::liveInstance(typeid(class signalerprobleme));
+     },
+     {}},
+    {"submission", "French", [] { return static_cast<fw::Window*>(sendDemoWindow()); }, {0, 1, 2, 3}},
+    {"printed-sheet", "French", [] { return static_cast<fw::Window*>(printwind()); }, {}},
+    {"printed-sheet", "English", [] { return static_cast<fw::Window*>(printwind()); }, {}},
+};
+
+class LooksWindow : public Looks, public ::testing::WithParamInterface<LooksCase> { };
+
+} // namespace
+
 // The texts the design sets at its positions show whole in both languages.
-TEST_F(Looks, DesignTextsShowWholeInEveryWindow)
+TEST_P(LooksWindow, DesignTextsShowWholeInEveryWindow)
 {
-    struct Case {
-        const char* shot;
-        const char* language;
-        std::function<fw::Window*()> open;
-        std::vector<int> pages; // values of the window's first page panel to look at
-    };
-    const Case cases[] = {
-        {"record", "French", [] { return static_cast<fw::Window*>(Mainwin()); }, {}},
-        {"record", "English", [] { return static_cast<fw::Window*>(Mainwin()); }, {}},
-        {"update-check", "French", [] { return static_cast<fw::Window*>(CheckForUpdate()); }, {}},
-        {"update-check", "English", [] { return static_cast<fw::Window*>(CheckForUpdate()); }, {}},
-        {"prefs", "French", [] { return static_cast<fw::Window*>(Prefs()); }, {0, 1}},
-        {"prefs", "English", [] { return static_cast<fw::Window*>(Prefs()); }, {0, 1}},
-        {"welcome", "French", [] { return static_cast<fw::Window*>(assistantaccueil()); }, {0, 1, 2, 3}},
-        {"welcome", "English", [] { return static_cast<fw::Window*>(assistantaccueil()); }, {0, 1, 2, 3}},
-        {"reinstall", "French", [] { return static_cast<fw::Window*>(assistant()); }, {0, 1, 2}},
-        {"reinstall", "English", [] { return static_cast<fw::Window*>(assistant()); }, {0, 1, 2}},
-        {"sheet-mail",
-         "French",
-         [] {
-             fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
-             return fw::Window::liveInstance(typeid(class envoisficheemail));
-         },
-         {}},
-        {"problem",
-         "English",
-         [] {
-             fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
-             return fw::Window::liveInstance(typeid(class signalerprobleme));
-         },
-         {}},
-        {"submission", "French", [] { return static_cast<fw::Window*>(sendDemoWindow()); }, {0, 1, 2, 3}},
-        {"printed-sheet", "French", [] { return static_cast<fw::Window*>(printwind()); }, {}},
-        {"printed-sheet", "English", [] { return static_cast<fw::Window*>(printwind()); }, {}},
-    };
+    const LooksCase& c = GetParam();
     std::vector<std::string> cut;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.shot) + ", " + c.language);
-        TearDown();
-        SetUp();
-        start(c.language);
-        fw::Window* w = c.open();
-        ASSERT_TRUE(w);
-        const std::string name = std::string(c.shot) + "-" + c.language;
-        if (c.pages.empty()) {
-            look(w, name, cut);
-            continue;
-        }
-        fw::PagePanel* panel = nullptr;
-        for (fw::Control* ctl : w->controls()) {
-            if ((panel = dynamic_cast<fw::PagePanel*>(ctl)))
-                break;
-        }
-        ASSERT_TRUE(panel);
-        for (int page : c.pages) {
-            if (page >= panel->PanelCount())
-                continue;
-            panel->setValue(page);
-            look(w, name + "-" + std::to_string(page), cut);
-        }
+    // every text cut short fails the row, once each page is looked at
+    const auto report = [&cut] {
+        for (const std::string& text : cut)
+            ADD_FAILURE() << "shortened: " << text;
+    };
+    start(c.language);
+    fw::Window* w = c.open();
+    ASSERT_TRUE(w);
+    const std::string name = std::string(c.shot) + "-" + c.language;
+    if (c.pages.empty()) {
+        look(w, name, cut);
+        report();
+        return;
     }
-    for (const std::string& c : cut)
-        ADD_FAILURE() << "shortened: " << c;
+    fw::PagePanel* panel = nullptr;
+    for (fw::Control* ctl : w->controls()) {
+        if ((panel = dynamic_cast<fw::PagePanel*>(ctl)))
+            break;
+    }
+    ASSERT_TRUE(panel);
+    for (int page : c.pages) {
+        if (page >= panel->PanelCount())
+            continue;
+        panel->setValue(page);
+        look(w, name + "-" + std::to_string(page), cut);
+    }
+    report();
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, LooksWindow, ::testing::ValuesIn(kLooksCases),
+                         [](const ::testing::TestParamInfo<LooksCase>& info) {
+                             return caseName(std::string(info.param.shot) + " " + info.param.language);
+                         });
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedSite.h"
 
@@ -209,300 +210,299 @@ const Route kNoCatalogue{Reply::NotFound, "never asked for"};
 const std::vector<Case>& menuCases()
 {
     static const std::vector<Case> cases = {
-        {"newer",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kNewCatalogue},
-         80,
-         {kDownloading},
-         Light::Current,
-         &kNewCatalogue,
-         &kNewNames,
-         kNewDate,
-         1,
-         Bar::Full},
-        {"same",
-         {Reply::Whole, kOldDate},
-         kNoCatalogue,
-         80,
-         {kLatest},
-         Light::Current,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         0,
-         Bar::NoProgress},
-        {"same but for case",
-         {Reply::Whole, "v2009.06.15"},
-         kNoCatalogue,
-         80,
-         {kLatest},
-         Light::Current,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         0,
-         Bar::NoProgress},
-        {"older",
-         {Reply::Whole, "V2009.05.30"},
-         kNoCatalogue,
-         80,
-         {kLatest},
-         Light::Current,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         0,
-         Bar::NoProgress},
-        {"same date and a line end sorts after",
-         {Reply::Whole, kOldDate + "\n"},
-         {Reply::Whole, kNewCatalogue},
-         80,
-         {kDownloading},
-         Light::Current,
-         &kNewCatalogue,
-         &kNewNames,
-         kNewDate,
-         1,
-         Bar::Full},
+        {.what = "newer",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kDownloading},
+         .light = Light::Current,
+         .onDisk = &kNewCatalogue,
+         .names = &kNewNames,
+         .date = kNewDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
+        {.what = "same",
+         .version = {Reply::Whole, kOldDate},
+         .catalogue = kNoCatalogue,
+         .timeout = 80,
+         .messages = {kLatest},
+         .light = Light::Current,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 0,
+         .bar = Bar::NoProgress},
+        {.what = "same but for case",
+         .version = {Reply::Whole, "v2009.06.15"},
+         .catalogue = kNoCatalogue,
+         .timeout = 80,
+         .messages = {kLatest},
+         .light = Light::Current,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 0,
+         .bar = Bar::NoProgress},
+        {.what = "older",
+         .version = {Reply::Whole, "V2009.05.30"},
+         .catalogue = kNoCatalogue,
+         .timeout = 80,
+         .messages = {kLatest},
+         .light = Light::Current,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 0,
+         .bar = Bar::NoProgress},
+        {.what = "same date and a line end sorts after",
+         .version = {Reply::Whole, kOldDate + "\n"},
+         .catalogue = {Reply::Whole, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kDownloading},
+         .light = Light::Current,
+         .onDisk = &kNewCatalogue,
+         .names = &kNewNames,
+         .date = kNewDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
         // a catalogue the next check cannot date would be downloaded at every check
-        {"remote catalogue without a date",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kUndatedCatalogue},
-         80,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Full},
-        {"remote catalogue with a blank text",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kBlankRemark},
-         80,
-         {kDownloading},
-         Light::Current,
-         &kBlankRemark,
-         &kNewNames,
-         kNewDate,
-         1,
-         Bar::Full},
-        {"network down",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kNewCatalogue},
-         80,
-         {kConnection},
-         Light::Untouched,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         0,
-         Bar::NoProgress,
-         false},
+        {.what = "remote catalogue without a date",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kUndatedCatalogue},
+         .timeout = 80,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
+        {.what = "remote catalogue with a blank text",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kBlankRemark},
+         .timeout = 80,
+         .messages = {kDownloading},
+         .light = Light::Current,
+         .onDisk = &kBlankRemark,
+         .names = &kNewNames,
+         .date = kNewDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
+        {.what = "network down",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kConnection},
+         .light = Light::Untouched,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 0,
+         .bar = Bar::NoProgress,
+         .network = false},
         // a failed query is never "you have the latest", nor a download
-        {"version file 404",
-         {Reply::NotFound, "V2099.12.31 page not found"},
-         {Reply::Whole, kNewCatalogue},
-         80,
-         {kConnection},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         0,
-         Bar::NoProgress},
-        {"version file dropped mid-body",
-         {Reply::Dropped, "V2099.12.31"},
-         {Reply::Whole, kNewCatalogue},
-         80,
-         {kConnection},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         0,
-         Bar::NoProgress},
-        {"version file stalls",
-         {Reply::Stalled, "V2099.12.31"},
-         {Reply::Whole, kNewCatalogue},
-         1,
-         {kConnection},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         0,
-         Bar::NoProgress},
+        {.what = "version file 404",
+         .version = {Reply::NotFound, "V2099.12.31 page not found"},
+         .catalogue = {Reply::Whole, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kConnection},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 0,
+         .bar = Bar::NoProgress},
+        {.what = "version file dropped mid-body",
+         .version = {Reply::Dropped, "V2099.12.31"},
+         .catalogue = {Reply::Whole, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kConnection},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 0,
+         .bar = Bar::NoProgress},
+        {.what = "version file stalls",
+         .version = {Reply::Stalled, "V2099.12.31"},
+         .catalogue = {Reply::Whole, kNewCatalogue},
+         .timeout = 1,
+         .messages = {kConnection},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 0,
+         .bar = Bar::NoProgress},
         // the download: only a whole 2xx catalogue replaces the file
-        {"catalogue 404",
-         {Reply::Whole, kNewDate},
-         {Reply::NotFound, kNewCatalogue},
-         80,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Full},
-        {"catalogue dropped mid-body",
-         {Reply::Whole, kNewDate},
-         {Reply::Dropped, kNewCatalogue},
-         80,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Partial},
-        {"catalogue stalls",
-         {Reply::Whole, kNewDate},
-         {Reply::Stalled, kNewCatalogue},
-         1,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Partial},
-        {"catalogue without a length",
-         {Reply::Whole, kNewDate},
-         {Reply::Unsized, kNewCatalogue},
-         80,
-         {kDownloading},
-         Light::Current,
-         &kNewCatalogue,
-         &kNewNames,
-         kNewDate,
-         1,
-         Bar::Indeterminate},
-        {"not a catalogue",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kMaintenancePage},
-         80,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Full},
-        {"an empty list",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kEmptyList},
-         80,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Full},
-        {"top element begins with a comment",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kCommentFirst},
-         80,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Full},
-        {"a date without records",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kDateOnly},
-         80,
-         {kDownloading, kFailed},
-         Light::Failed,
-         &kOldCatalogue,
-         &kOldNames,
-         kOldDate,
-         1,
-         Bar::Full},
+        {.what = "catalogue 404",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::NotFound, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
+        {.what = "catalogue dropped mid-body",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Dropped, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Partial},
+        {.what = "catalogue stalls",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Stalled, kNewCatalogue},
+         .timeout = 1,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Partial},
+        {.what = "catalogue without a length",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Unsized, kNewCatalogue},
+         .timeout = 80,
+         .messages = {kDownloading},
+         .light = Light::Current,
+         .onDisk = &kNewCatalogue,
+         .names = &kNewNames,
+         .date = kNewDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Indeterminate},
+        {.what = "not a catalogue",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kMaintenancePage},
+         .timeout = 80,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
+        {.what = "an empty list",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kEmptyList},
+         .timeout = 80,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
+        {.what = "top element begins with a comment",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kCommentFirst},
+         .timeout = 80,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
+        {.what = "a date without records",
+         .version = {Reply::Whole, kNewDate},
+         .catalogue = {Reply::Whole, kDateOnly},
+         .timeout = 80,
+         .messages = {kDownloading, kFailed},
+         .light = Light::Failed,
+         .onDisk = &kOldCatalogue,
+         .names = &kOldNames,
+         .date = kOldDate,
+         .catalogueRequests = 1,
+         .bar = Bar::Full},
     };
     return cases;
 }
 
+class CatalogueUpdateMenu : public CatalogueUpdate, public ::testing::WithParamInterface<Case> { };
+
 } // namespace
 
-TEST_F(CatalogueUpdate, MenuCheck)
+TEST_P(CatalogueUpdateMenu, MenuCheck)
 {
-    for (const Case& c : menuCases()) {
-        SCOPED_TRACE(c.what);
-        UpdateSite site(c.version, c.catalogue);
-        const bool network = c.network;
-        fw::System::Network::setIsConnectedHook([network] { return network; });
-        start(site);
-        class Mainwin* w = Mainwin();
-        w->setUpdateTimeout(c.timeout);
-        w->Canvas9->setBackdrop(nullptr); // shows whether the check touched the light
-        m_messages.clear();
-        m_bars.clear();
+    const Case& c = GetParam();
+    UpdateSite site(c.version, c.catalogue);
+    const bool network = c.network;
+    fw::System::Network::setIsConnectedHook([network] { return network; });
+    start(site);
+    class Mainwin* w = Mainwin();
+    w->setUpdateTimeout(c.timeout);
+    w->Canvas9->setBackdrop(nullptr); // shows whether the check touched the light
+    m_messages.clear();
+    m_bars.clear();
 
-        QElapsedTimer query;
-        query.start();
-        fw::Application::instance()->dispatchMenu(kMenuItem);
-        const qint64 dispatchMs = query.elapsed();
-        ASSERT_TRUE(
-            pumpUntil([&] { return m_messages.size() >= c.messages.size() && !w->catalogueCheckRunning(); }, 15000));
-        const qint64 answerMs = query.elapsed();
-        ASSERT_TRUE(settle(c.messages.size()));
+    QElapsedTimer query;
+    query.start();
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    const qint64 dispatchMs = query.elapsed();
+    ASSERT_TRUE(
+        pumpUntil([&] { return m_messages.size() >= c.messages.size() && !w->catalogueCheckRunning(); }, 15000));
+    const qint64 answerMs = query.elapsed();
+    ASSERT_TRUE(settle(c.messages.size()));
 
-        EXPECT_EQ(m_messages, c.messages);
-        EXPECT_EQ(light(), expected(c.light));
-        EXPECT_TRUE(catalogueOnDisk() == *c.onDisk);
-        EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"}) << "no temporary file left";
-        EXPECT_EQ(w->Names, *c.names);
-        EXPECT_EQ(w->ListBox1->ListCount(), static_cast<int>(c.names->size()));
-        EXPECT_EQ(w->StaticText6->Text(), c.date);
-        EXPECT_EQ(w->freewarecount->Text(), std::to_string(c.names->size()) + " gratuiciels référencés");
-        EXPECT_EQ(site.versionRequests(), c.network ? 1 : 0);
-        EXPECT_EQ(site.catalogueRequests(), c.catalogueRequests);
+    EXPECT_EQ(m_messages, c.messages);
+    EXPECT_EQ(light(), expected(c.light));
+    EXPECT_TRUE(catalogueOnDisk() == *c.onDisk);
+    EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"}) << "no temporary file left";
+    EXPECT_EQ(w->Names, *c.names);
+    EXPECT_EQ(w->ListBox1->ListCount(), static_cast<int>(c.names->size()));
+    EXPECT_EQ(w->StaticText6->Text(), c.date);
+    EXPECT_EQ(w->freewarecount->Text(), std::to_string(c.names->size()) + " gratuiciels référencés");
+    EXPECT_EQ(site.versionRequests(), c.network ? 1 : 0);
+    EXPECT_EQ(site.catalogueRequests(), c.catalogueRequests);
 
-        EXPECT_FALSE(w->ProgressBar1->Visible());
-        EXPECT_FALSE(w->StaticText14->Visible());
-        EXPECT_TRUE(w->StaticText6->Visible());
-        switch (c.bar) {
-        case Bar::NoProgress:
-            EXPECT_TRUE(m_bars.empty());
-            break;
-        case Bar::Full:
-            ASSERT_FALSE(m_bars.empty());
-            EXPECT_EQ(m_bars.back().maximum, 100);
-            EXPECT_EQ(m_bars.back().value, 100);
-            break;
-        case Bar::Partial:
-            ASSERT_FALSE(m_bars.empty());
-            EXPECT_EQ(m_bars.back().maximum, 100);
-            EXPECT_GT(m_bars.back().value, 0);
-            EXPECT_LT(m_bars.back().value, 100);
-            break;
-        case Bar::Indeterminate:
-            ASSERT_FALSE(m_bars.empty());
-            EXPECT_EQ(m_bars.back().maximum, 0);
-            break;
-        }
-        for (const BarState& b : m_bars)
-            EXPECT_TRUE(b.shown);
+    EXPECT_FALSE(w->ProgressBar1->Visible());
+    EXPECT_FALSE(w->StaticText14->Visible());
+    EXPECT_TRUE(w->StaticText6->Visible());
+    switch (c.bar) {
+    case Bar::NoProgress:
+        EXPECT_TRUE(m_bars.empty());
+        break;
+    case Bar::Full:
+        ASSERT_FALSE(m_bars.empty());
+        EXPECT_EQ(m_bars.back().maximum, 100);
+        EXPECT_EQ(m_bars.back().value, 100);
+        break;
+    case Bar::Partial:
+        ASSERT_FALSE(m_bars.empty());
+        EXPECT_EQ(m_bars.back().maximum, 100);
+        EXPECT_GT(m_bars.back().value, 0);
+        EXPECT_LT(m_bars.back().value, 100);
+        break;
+    case Bar::Indeterminate:
+        ASSERT_FALSE(m_bars.empty());
+        EXPECT_EQ(m_bars.back().maximum, 0);
+        break;
+    }
+    for (const BarState& b : m_bars)
+        EXPECT_TRUE(b.shown);
 
-        // the time-out counts from the start, not curl's averaged low speed; the window is not held meanwhile
-        if (c.version.reply == Reply::Stalled) {
-            EXPECT_LT(dispatchMs, 500);
-            EXPECT_GE(answerMs, 900);
-            EXPECT_LT(answerMs, 2500);
-        }
-        if (c.catalogue.reply == Reply::Stalled) {
-            ASSERT_FALSE(m_bars.empty());
-            EXPECT_LT(dispatchMs, 1000);
-        }
-
-        TearDown();
-        SetUp();
+    // the time-out counts from the start, not curl's averaged low speed; the window is not held meanwhile
+    if (c.version.reply == Reply::Stalled) {
+        EXPECT_LT(dispatchMs, 500);
+        EXPECT_GE(answerMs, 900);
+        EXPECT_LT(answerMs, 2500);
+    }
+    if (c.catalogue.reply == Reply::Stalled) {
+        ASSERT_FALSE(m_bars.empty());
+        EXPECT_LT(dispatchMs, 1000);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateMenu, ::testing::ValuesIn(menuCases()), NameFromWhat());
 
 // The stalled download is told within about its time-out after its last byte.
 TEST_F(CatalogueUpdate, StalledDownloadFailsOnTime)
@@ -518,140 +518,192 @@ TEST_F(CatalogueUpdate, StalledDownloadFailsOnTime)
     EXPECT_LT(m_sinceProgress.elapsed(), 2500);
 }
 
-TEST_F(CatalogueUpdate, LaunchCheck)
-{
-    struct LaunchCase {
-        const char* what;
-        bool flagOn;
-        bool network;
-        Route version;
-        std::vector<std::string> messages;
-        Light light;
-        const std::vector<std::string>* names;
-        int versionRequests;
-    } cases[] = {
-        {"newer: downloads without a word", true, true, {Reply::Whole, kNewDate}, {}, Light::Current, &kNewNames, 1},
-        {"current: the light says so", true, true, {Reply::Whole, kOldDate}, {}, Light::Current, &kOldNames, 1},
-        {"flag off: no check", false, true, {Reply::Whole, kNewDate}, {}, Light::Untouched, &kOldNames, 0},
-        {"network down", true, false, {Reply::Whole, kNewDate}, {kConnection}, Light::Untouched, &kOldNames, 0},
-        // told by the light alone, as the launch check tells everything but a missing network
-        {"failed query", true, true, {Reply::NotFound, "V2099.12.31"}, {}, Light::Failed, &kOldNames, 1},
-    };
-    for (const LaunchCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        UpdateSite site(c.version, {Reply::Whole, kNewCatalogue});
-        const bool network = c.network;
-        fw::System::Network::setIsConnectedHook([network] { return network; });
-        // the check's second after opening becomes 100 ms
-        fw::Timer::setTimeScale(0.1);
-        start(site, c.flagOn);
-        // the program's own update check runs at launch too, with the same connection message
-        if (fw::Window* programCheck = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
-            programCheck->Close();
-        ASSERT_EQ(Mainwin()->checkupdate->Mode(), 1) << "armed when the window was built";
-        Mainwin()->Canvas9->setBackdrop(nullptr); // the check fires a second after opening
-        ASSERT_TRUE(pumpUntil([] { return Mainwin()->checkupdate->Mode() == 0; }));
-        ASSERT_TRUE(settle(c.messages.size()));
+namespace {
 
-        EXPECT_EQ(m_messages, c.messages);
-        EXPECT_EQ(light(), expected(c.light));
-        EXPECT_EQ(Mainwin()->Names, *c.names);
-        EXPECT_EQ(site.versionRequests(), c.versionRequests);
-        TearDown();
-        SetUp();
-    }
+struct LaunchCase {
+    const char* what;
+    bool flagOn;
+    bool network;
+    Route version;
+    std::vector<std::string> messages;
+    Light light;
+    const std::vector<std::string>* names;
+    int versionRequests;
+};
+
+const LaunchCase kLaunchCases[] = {
+    {.what = "newer: downloads without a word",
+     .flagOn = true,
+     .network = true,
+     .version = {Reply::Whole, kNewDate},
+     .messages = {},
+     .light = Light::Current,
+     .names = &kNewNames,
+     .versionRequests = 1},
+    {.what = "current: the light says so",
+     .flagOn = true,
+     .network = true,
+     .version = {Reply::Whole, kOldDate},
+     .messages = {},
+     .light = Light::Current,
+     .names = &kOldNames,
+     .versionRequests = 1},
+    {.what = "flag off: no check",
+     .flagOn = false,
+     .network = true,
+     .version = {Reply::Whole, kNewDate},
+     .messages = {},
+     .light = Light::Untouched,
+     .names = &kOldNames,
+     .versionRequests = 0},
+    {.what = "network down",
+     .flagOn = true,
+     .network = false,
+     .version = {Reply::Whole, kNewDate},
+     .messages = {kConnection},
+     .light = Light::Untouched,
+     .names = &kOldNames,
+     .versionRequests = 0},
+    // told by the light alone, as the launch check tells everything but a missing network
+    {.what = "failed query",
+     .flagOn = true,
+     .network = true,
+     .version = {Reply::NotFound, "V2099.12.31"},
+     .messages = {},
+     .light = Light::Failed,
+     .names = &kOldNames,
+     .versionRequests = 1},
+};
+
+class CatalogueUpdateLaunch : public CatalogueUpdate, public ::testing::WithParamInterface<LaunchCase> { };
+
+} // namespace
+
+TEST_P(CatalogueUpdateLaunch, LaunchCheck)
+{
+    const LaunchCase& c = GetParam();
+    UpdateSite site(c.version, {Reply::Whole, kNewCatalogue});
+    const bool network = c.network;
+    fw::System::Network::setIsConnectedHook([network] { return network; });
+    // the check's second after opening becomes 100 ms
+    fw::Timer::setTimeScale(0.1);
+    start(site, c.flagOn);
+    // the program's own update check runs at launch too, with the same connection message
+    if (fw::Window* programCheck = fw::Window::liveInstance(typeid(class CheckForUpdateStartup)))
+        programCheck->Close();
+    ASSERT_EQ(Mainwin()->checkupdate->Mode(), 1) << "armed when the window was built";
+    Mainwin()->Canvas9->setBackdrop(nullptr); // the check fires a second after opening
+    ASSERT_TRUE(pumpUntil([] { return Mainwin()->checkupdate->Mode() == 0; }));
+    ASSERT_TRUE(settle(c.messages.size()));
+
+    EXPECT_EQ(m_messages, c.messages);
+    EXPECT_EQ(light(), expected(c.light));
+    EXPECT_EQ(Mainwin()->Names, *c.names);
+    EXPECT_EQ(site.versionRequests(), c.versionRequests);
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateLaunch, ::testing::ValuesIn(kLaunchCases), NameFromWhat());
 
 // A server that accepts and never answers: the window goes on (timers, keys, menus), the same
 // check is not started twice, and Quit quits at once; no answer reaches the closed window.
-TEST_F(CatalogueUpdate, SilentServerLeavesTheWindowServingAndQuitQuits)
+namespace {
+class CatalogueUpdateSilent : public CatalogueUpdate, public ::testing::WithParamInterface<bool> { };
+} // namespace
+
+TEST_P(CatalogueUpdateSilent, SilentServerLeavesTheWindowServingAndQuitQuits)
 {
-    for (const bool atLaunch : {false, true}) {
-        SCOPED_TRACE(atLaunch ? "launch check" : "menu check");
-        m_quits.clear();
-        UpdateSite site({Reply::Silent, kNewDate}, {Reply::Whole, kNewCatalogue});
-        fw::Timer::setTimeScale(0.1);
-        start(site, atLaunch);
-        stopStartupChecks();
-        class Mainwin* w = Mainwin();
-        w->setUpdateTimeout(60);
-        if (atLaunch)
-            w->checkupdate->setMode(1);
-        else
-            fw::Application::instance()->dispatchMenu(kMenuItem);
-        ASSERT_TRUE(pumpUntil([&] { return site.versionRequests() == 1; }));
-        EXPECT_TRUE(w->catalogueCheckRunning());
-
-        bool fired = false;
-        fw::Timer timer;
-        timer.setPeriod(10);
-        timer.Action = [&] { fired = true; };
-        timer.setMode(1);
-        EXPECT_TRUE(pumpUntil([&] { return fired; }, 2000)) << "a timer fires while the server is silent";
-        w->ListBox1->setListIndex(0);
-        QTest::keyClick(w->frameWidget(), Qt::Key_Down);
-        EXPECT_EQ(w->ListBox1->ListIndex(), 1) << "a key is handled";
-
-        // neither check starts a second query meanwhile
+    const bool atLaunch = GetParam();
+    m_quits.clear();
+    UpdateSite site({Reply::Silent, kNewDate}, {Reply::Whole, kNewCatalogue});
+    fw::Timer::setTimeScale(0.1);
+    start(site, atLaunch);
+    stopStartupChecks();
+    class Mainwin* w = Mainwin();
+    w->setUpdateTimeout(60);
+    if (atLaunch)
+        w->checkupdate->setMode(1);
+    else
         fw::Application::instance()->dispatchMenu(kMenuItem);
-        w->checkupdate_Action();
-        pumpFor(100);
-        EXPECT_EQ(site.versionRequests(), 1);
-        EXPECT_TRUE(m_messages.empty());
+    ASSERT_TRUE(pumpUntil([&] { return site.versionRequests() == 1; }));
+    EXPECT_TRUE(w->catalogueCheckRunning());
 
-        fw::Application::instance()->dispatchMenu("FileQuit");
-        EXPECT_EQ(m_quits, std::vector<int>{0}) << "at once";
-        EXPECT_EQ(fw::Window::liveInstance(typeid(class Mainwin)), nullptr);
-        site.release();
-        pumpFor(300);
-        EXPECT_TRUE(m_messages.empty());
-        EXPECT_EQ(site.catalogueRequests(), 0);
-        EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
-        TearDown();
-        SetUp();
-    }
+    bool fired = false;
+    fw::Timer timer;
+    timer.setPeriod(10);
+    timer.Action = [&] { fired = true; };
+    timer.setMode(1);
+    EXPECT_TRUE(pumpUntil([&] { return fired; }, 2000)) << "a timer fires while the server is silent";
+    w->ListBox1->setListIndex(0);
+    QTest::keyClick(w->frameWidget(), Qt::Key_Down);
+    EXPECT_EQ(w->ListBox1->ListIndex(), 1) << "a key is handled";
+
+    // neither check starts a second query meanwhile
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    w->checkupdate_Action();
+    pumpFor(100);
+    EXPECT_EQ(site.versionRequests(), 1);
+    EXPECT_TRUE(m_messages.empty());
+
+    fw::Application::instance()->dispatchMenu("FileQuit");
+    EXPECT_EQ(m_quits, std::vector<int>{0}) << "at once";
+    EXPECT_EQ(fw::Window::liveInstance(typeid(class Mainwin)), nullptr);
+    site.release();
+    pumpFor(300);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(site.catalogueRequests(), 0);
+    EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateSilent, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "launch_check" : "menu_check");
+                         });
 
 // A download that the server keeps alive a byte at a time ends as too slow, or when the user
 // stops it; either way the old catalogue stays and a re-installation may start again.
-TEST_F(CatalogueUpdate, TricklingDownloadEndsOrIsStopped)
+namespace {
+class CatalogueUpdateTrickle : public CatalogueUpdate, public ::testing::WithParamInterface<bool> { };
+} // namespace
+
+TEST_P(CatalogueUpdateTrickle, TricklingDownloadEndsOrIsStopped)
 {
-    for (const bool userStops : {false, true}) {
-        SCOPED_TRACE(userStops ? "stopped by the user" : "too slow");
-        UpdateSite site({Reply::Whole, kNewDate}, {Reply::Trickle, kNewCatalogue});
-        MainwinState::CatalogueDownloadLimits& limits = MainwinState::catalogueDownloadLimits();
-        limits.rateBytes = userStops ? 0 : 1000; // ten bytes a second is no download
-        limits.rateSeconds = 1;
-        start(site);
-        class Mainwin* w = Mainwin();
-        w->setUpdateTimeout(60); // a byte every 100 ms is never idle
+    const bool userStops = GetParam();
+    UpdateSite site({Reply::Whole, kNewDate}, {Reply::Trickle, kNewCatalogue});
+    MainwinState::CatalogueDownloadLimits& limits = MainwinState::catalogueDownloadLimits();
+    limits.rateBytes = userStops ? 0 : 1000; // ten bytes a second is no download
+    limits.rateSeconds = 1;
+    start(site);
+    class Mainwin* w = Mainwin();
+    w->setUpdateTimeout(60); // a byte every 100 ms is never idle
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(pumpUntil([&] { return !m_bars.empty(); }));
+    if (userStops) {
+        fw::setMessageDialogHook([this](fw::MessageDialog& d) -> fw::MessageDialogButton* {
+            m_messages.push_back(d.Message);
+            EXPECT_EQ(d.AlternateActionButton.Caption, "Arrêter le téléchargement");
+            return &d.AlternateActionButton;
+        });
         fw::Application::instance()->dispatchMenu(kMenuItem);
-        ASSERT_TRUE(pumpUntil([&] { return !m_bars.empty(); }));
-        if (userStops) {
-            fw::setMessageDialogHook([this](fw::MessageDialog& d) -> fw::MessageDialogButton* {
-                m_messages.push_back(d.Message);
-                EXPECT_EQ(d.AlternateActionButton.Caption, "Arrêter le téléchargement");
-                return &d.AlternateActionButton;
-            });
-            fw::Application::instance()->dispatchMenu(kMenuItem);
-            EXPECT_FALSE(w->catalogueUpdateRunning()) << "stopped at once";
-            ASSERT_TRUE(settle(2));
-            EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kDownloading}));
-        } else {
-            ASSERT_TRUE(settle(2));
-            EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kFailed}));
-        }
-        EXPECT_FALSE(w->catalogueUpdateRunning());
-        EXPECT_EQ(light(), expected(Light::Failed));
-        EXPECT_FALSE(w->ProgressBar1->Visible());
-        EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
-        EXPECT_EQ(w->Names, kOldNames);
-        EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"});
-        EXPECT_EQ(site.catalogueRequests(), 1);
-        TearDown();
-        SetUp();
+        EXPECT_FALSE(w->catalogueUpdateRunning()) << "stopped at once";
+        ASSERT_TRUE(settle(2));
+        EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kDownloading}));
+    } else {
+        ASSERT_TRUE(settle(2));
+        EXPECT_EQ(m_messages, (std::vector<std::string>{kDownloading, kFailed}));
     }
+    EXPECT_FALSE(w->catalogueUpdateRunning());
+    EXPECT_EQ(light(), expected(Light::Failed));
+    EXPECT_FALSE(w->ProgressBar1->Visible());
+    EXPECT_TRUE(catalogueOnDisk() == kOldCatalogue);
+    EXPECT_EQ(w->Names, kOldNames);
+    EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"});
+    EXPECT_EQ(site.catalogueRequests(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateTrickle, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "stopped_by_the_user" : "too_slow");
+                         });
 
 // A body past the size bound is refused with the update's failure message, before it is whole.
 TEST_F(CatalogueUpdate, OversizedCatalogueIsRefused)
@@ -777,85 +829,111 @@ TEST_F(CatalogueUpdate, ReadOnlyBundleKeepsTheUpdateInTheUserDataFolder)
     EXPECT_EQ(site.catalogueRequests(), 1);
 }
 
-TEST_F(CatalogueUpdate, TheUserCopyIsReadAtStartWhenItIsTheNewer)
+namespace {
+
+struct StartCase {
+    const char* what;
+    std::string userCopy; // "" = none
+    const std::vector<std::string>* names;
+};
+
+const StartCase kStartCases[] = {
+    {"no user copy", "", &kOldNames},
+    {"newer user copy", kNewCatalogue, &kNewNames},
+    {"older user copy", catalogueOf("V2001.01.01", kNewNames), &kOldNames},
+    {"same date", catalogueOf(kOldDate, kNewNames), &kOldNames},
+    {"user copy that is no catalogue", kMaintenancePage, &kOldNames},
+};
+
+class CatalogueUpdateStart : public CatalogueUpdate, public ::testing::WithParamInterface<StartCase> { };
+
+} // namespace
+
+TEST_P(CatalogueUpdateStart, TheUserCopyIsReadAtStartWhenItIsTheNewer)
 {
-    struct StartCase {
-        const char* what;
-        std::string userCopy; // "" = none
-        const std::vector<std::string>* names;
-    };
-    const StartCase cases[] = {
-        {"no user copy", "", &kOldNames},
-        {"newer user copy", kNewCatalogue, &kNewNames},
-        {"older user copy", catalogueOf("V2001.01.01", kNewNames), &kOldNames},
-        {"same date", catalogueOf(kOldDate, kNewNames), &kOldNames},
-        {"user copy that is no catalogue", kMaintenancePage, &kOldNames},
-    };
-    for (const StartCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (!c.userCopy.empty()) {
-            const std::string folder = m_root.path().toStdString() + "/home/.local/share/Lunavelt";
-            QDir().mkpath(QString::fromStdString(folder));
-            writeFile(folder + "/Freeware.xml", c.userCopy);
-        }
-        writeCatalogue(kOldCatalogue);
-        writeSettings(std::string("\x08noupdate\x06"
-                                  "French\x00",
-                                  17));
-        startProgram();
-        EXPECT_EQ(Mainwin()->Names, *c.names);
-        EXPECT_TRUE(m_messages.empty());
-        TearDown();
-        SetUp();
+    const StartCase& c = GetParam();
+    if (!c.userCopy.empty()) {
+        const std::string folder = m_root.path().toStdString() + "/home/.local/share/Lunavelt";
+        QDir().mkpath(QString::fromStdString(folder));
+        writeFile(folder + "/Freeware.xml", c.userCopy);
     }
+    writeCatalogue(kOldCatalogue);
+    writeSettings(std::string("\x08noupdate\x06"
+                              "French\x00",
+                              17));
+    startProgram();
+    EXPECT_EQ(Mainwin()->Names, *c.names);
+    EXPECT_TRUE(m_messages.empty());
 }
 
+INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateStart, ::testing::ValuesIn(kStartCases), NameFromWhat());
+
 // The interface speaks English: so do the update's messages.
-TEST_F(CatalogueUpdate, EnglishInterfaceGetsEnglishMessages)
+namespace {
+
+const std::string kConnectionEN =
+    "An error occured while trying to connect to the server. Please check your internet connection or try again "
+    "later.";
+
+struct EnglishCase {
+    const char* what;
+    Route version, catalogue;
+    bool network;
+    std::vector<std::string> messages;
+};
+
+const EnglishCase kEnglishCases[] = {
+    {.what = "newer",
+     .version = {Reply::Whole, kNewDate},
+     .catalogue = {Reply::Whole, kNewCatalogue},
+     .network = true,
+     .messages = {"A data base update is being downloaded."}},
+    {.what = "same",
+     .version = {Reply::Whole, kOldDate},
+     .catalogue = kNoCatalogue,
+     .network = true,
+     .messages = {"You already have the latest data base update."}},
+    {.what = "network down",
+     .version = {Reply::Whole, kNewDate},
+     .catalogue = kNoCatalogue,
+     .network = false,
+     .messages = {kConnectionEN}},
+    {.what = "failed query",
+     .version = {Reply::NotFound, "x"},
+     .catalogue = kNoCatalogue,
+     .network = true,
+     .messages = {kConnectionEN}},
+    {.what = "failed download",
+     .version = {Reply::Whole, kNewDate},
+     .catalogue = {Reply::NotFound, "x"},
+     .network = true,
+     .messages = {"A data base update is being downloaded.",
+                  "The data base update could not be downloaded. The current data base is kept."}},
+};
+
+class CatalogueUpdateEnglish : public CatalogueUpdate, public ::testing::WithParamInterface<EnglishCase> { };
+
+} // namespace
+
+TEST_P(CatalogueUpdateEnglish, EnglishInterfaceGetsEnglishMessages)
 {
-    const std::string connection =
-        "An error occured while trying to connect to the server. Please check your internet connection or try again "
-        "later.";
-    struct EnglishCase {
-        const char* what;
-        Route version, catalogue;
-        bool network;
-        std::vector<std::string> messages;
-    } cases[] = {
-        {"newer",
-         {Reply::Whole, kNewDate},
-         {Reply::Whole, kNewCatalogue},
-         true,
-         {"A data base update is being downloaded."}},
-        {"same", {Reply::Whole, kOldDate}, kNoCatalogue, true, {"You already have the latest data base update."}},
-        {"network down", {Reply::Whole, kNewDate}, kNoCatalogue, false, {connection}},
-        {"failed query", {Reply::NotFound, "x"}, kNoCatalogue, true, {connection}},
-        {"failed download",
-         {Reply::Whole, kNewDate},
-         {Reply::NotFound, "x"},
-         true,
-         {"A data base update is being downloaded.",
-          "The data base update could not be downloaded. The current data base is kept."}},
-    };
-    for (const EnglishCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        UpdateSite site(c.version, c.catalogue);
-        const bool network = c.network;
-        fw::System::Network::setIsConnectedHook([network] { return network; });
-        setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
-        writeCatalogue(kOldCatalogue);
-        writeSettings(std::string("\x08noupdate\x07"
-                                  "English\x00",
-                                  18));
-        startProgram();
-        m_messages.clear();
-        fw::Application::instance()->dispatchMenu(kMenuItem);
-        ASSERT_TRUE(settle(c.messages.size()));
-        EXPECT_EQ(m_messages, c.messages);
-        TearDown();
-        SetUp();
-    }
+    const EnglishCase& c = GetParam();
+    UpdateSite site(c.version, c.catalogue);
+    const bool network = c.network;
+    fw::System::Network::setIsConnectedHook([network] { return network; });
+    setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+    writeCatalogue(kOldCatalogue);
+    writeSettings(std::string("\x08noupdate\x07"
+                              "English\x00",
+                              18));
+    startProgram();
+    m_messages.clear();
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(settle(c.messages.size()));
+    EXPECT_EQ(m_messages, c.messages);
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateEnglish, ::testing::ValuesIn(kEnglishCases), NameFromWhat());
 
 // The notice that a download runs is modal: a failure that comes while it is up is told after
 // it, and the light ends on the failure, never on "downloading".

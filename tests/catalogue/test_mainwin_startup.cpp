@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
@@ -93,44 +94,61 @@ TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
     EXPECT_EQ(settingsOnceWritten(english), english);
 }
 
-TEST_F(MainwinStartup, SettingsFileBytes)
+namespace {
+
+struct SettingsBytesCase {
+    const char* what;
+    std::string file;
+    const char* update;
+    const char* language;
+    const char* path;
+};
+
+const SettingsBytesCase kSettingsBytesCases[] = {
+    {.what = "English, catalogue check on",
+     .file = std::string("\x06update\x07"
+                         "English\x00",
+                         16),
+     .update = "update",
+     .language = "English",
+     .path = ""},
+    {.what = "lower-case english",
+     .file = std::string("\x08noupdate\x07"
+                         "english\x00",
+                         18),
+     .update = "noupdate",
+     .language = "english",
+     .path = ""},
+    {.what = "cut inside the second string",
+     .file = std::string("\x06update\x07"
+                         "Engl",
+                         12),
+     .update = "update",
+     .language = "Engl",
+     .path = ""},
+    {.what = "only the first string",
+     .file = std::string("\x08noupdate", 9),
+     .update = "noupdate",
+     .language = "",
+     .path = ""},
+};
+
+class MainwinStartupSettings : public MainwinStartup, public ::testing::WithParamInterface<SettingsBytesCase> { };
+
+} // namespace
+
+TEST_P(MainwinStartupSettings, SettingsFileBytes)
 {
-    struct Case {
-        const char* what;
-        std::string file;
-        const char* update;
-        const char* language;
-        const char* path;
-    };
-    const Case cases[] = {
-        {"English, catalogue check on",
-         std::string("\x06update\x07"
-                     "English\x00",
-                     16),
-         "update", "English", ""},
-        {"lower-case english",
-         std::string("\x08noupdate\x07"
-                     "english\x00",
-                     18),
-         "noupdate", "english", ""},
-        {"cut inside the second string",
-         std::string("\x06update\x07"
-                     "Engl",
-                     12),
-         "update", "Engl", ""},
-        {"only the first string", std::string("\x08noupdate", 9), "noupdate", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writeSettings(c.file);
-        startProgram();
-        EXPECT_EQ(Mainwin()->EditField1->Text(), c.update);
-        EXPECT_EQ(Mainwin()->checklangage->Text(), c.language);
-        EXPECT_EQ(Mainwin()->CheminDownload->Text(), c.path);
-        TearDown();
-        SetUp();
-    }
+    const SettingsBytesCase& c = GetParam();
+    writeSettings(c.file);
+    startProgram();
+    EXPECT_EQ(Mainwin()->EditField1->Text(), c.update);
+    EXPECT_EQ(Mainwin()->checklangage->Text(), c.language);
+    EXPECT_EQ(Mainwin()->CheminDownload->Text(), c.path);
 }
+
+INSTANTIATE_TEST_SUITE_P(MainwinStartup, MainwinStartupSettings, ::testing::ValuesIn(kSettingsBytesCases),
+                         NameFromWhat());
 
 TEST_F(MainwinStartup, LastOfTwoQuickWritesIsSavedAndTheDownloadsFolderIsMade)
 {

@@ -144,8 +144,13 @@ bool showsRed(QWidget* w)
 
 } // namespace
 
-TEST_F(RecordDisplay, EachRecordInEachLanguage)
+namespace {
+class RecordDisplayLanguage : public RecordDisplay, public ::testing::WithParamInterface<bool> { };
+} // namespace
+
+TEST_P(RecordDisplayLanguage, EachRecordInEachLanguage)
 {
+    const bool english = GetParam();
     const std::vector<Rec> recs = {
         {.name = "Alpha",
          .mark = "1",
@@ -187,68 +192,67 @@ TEST_F(RecordDisplay, EachRecordInEachLanguage)
         // a name equal but for case shows the first record of that name
         {10, "Alpha", "1/5", Star1, true, false, false, false, true, true},
     };
-    for (const bool english : {false, true}) {
-        SCOPED_TRACE(english ? "English" : "French");
-        start(english ? kEnglish : kFrench, recs);
-        class Mainwin* w = Mainwin();
-        EXPECT_TRUE(w->Canvas10->Visible());
-        EXPECT_FALSE(w->NameText->Visible());
-        EXPECT_FALSE(w->Toolbar11->ToolItem3->Enabled());
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.row);
-            const std::string n = c.shows;
-            w->ListBox1->setListIndex(c.row);
-            EXPECT_EQ(w->NameText->Text(), n);
-            EXPECT_EQ(w->VersionText->Text(), "1.0");
-            EXPECT_EQ(w->OSText->Text(), "OS " + n);
-            EXPECT_EQ(w->BinarText->Text(), "Binar " + n);
-            EXPECT_EQ(w->test->Text(), "Size " + n);
-            EXPECT_EQ(w->SizeText, "Size " + n);
-            EXPECT_EQ(w->DownLinkText, "http://127.0.0.1:9/" + n + ".dmg");
-            EXPECT_EQ(w->WebLinkText, "http://127.0.0.1:9/" + n);
-            EXPECT_EQ(w->FrDescText->Text(), (english ? "English " : "Français ") + n);
-            EXPECT_EQ(w->CatText->Text(), n == "Alpha" ? "Musiques & Vidéos" : "Jeux");
-            EXPECT_EQ(w->CatText2->Text(),
-                      n == "Alpha" ? (english ? "Musics & Videos" : "Musiques & Vidéos")
-                                   : (english ? "Games" : "Jeux"));
-            EXPECT_EQ(w->MarkText->Text(), c.mark);
-            EXPECT_TRUE(w->StarSoft->Visible());
-            if (c.stars) {
-                EXPECT_EQ(w->StarSoft->Backdrop(), c.stars());
-                EXPECT_TRUE(c.stars()->HasMask());
-            } else {
-                EXPECT_EQ(w->StarSoft->Backdrop(), nullptr);
-            }
-            EXPECT_EQ(w->lang_en->Visible(), c.en);
-            EXPECT_EQ(w->Lang_fr->Visible(), c.fr);
-            EXPECT_EQ(w->Lang_All->Visible(), c.all);
-            EXPECT_EQ(w->Lang_it->Visible(), c.it);
-            EXPECT_EQ(w->EnBox->Value(), c.en);
-            EXPECT_EQ(w->ShowCaptureBTN1->Enabled(), c.screenshot);
-            EXPECT_EQ(w->ShowCaptureBTN2->Enabled(), c.screenshot);
-            EXPECT_EQ(w->Canvas11->Visible(), c.partner);
-            // the pane replaced the welcome picture
-            EXPECT_FALSE(w->Canvas10->Visible());
-            EXPECT_FALSE(w->Canvas18->Visible());
-            EXPECT_EQ(w->Backdrop(), fondgris());
-            const std::vector<fw::Control*> revealed = {w->DownloadBTN1.get(),    w->DownloadBTN2.get(),
-                                                        w->ShowWebsiteBTN1.get(), w->Canvas17.get(),
-                                                        w->HTMLViewer1.get(),     w->RemarqueText.get()};
-            for (fw::Control* c : revealed)
-                EXPECT_TRUE(c->Visible()) << c->Name;
-            EXPECT_TRUE(w->Toolbar11->ToolItem3->Enabled());
-            EXPECT_FALSE(w->PushButton1->Enabled());
-            // every selection applies the language once more
-            EXPECT_EQ(w->PagePanel2->Value(), english ? 1 : 0);
+    start(english ? kEnglish : kFrench, recs);
+    class Mainwin* w = Mainwin();
+    EXPECT_TRUE(w->Canvas10->Visible());
+    EXPECT_FALSE(w->NameText->Visible());
+    EXPECT_FALSE(w->Toolbar11->ToolItem3->Enabled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const std::string n = c.shows;
+        w->ListBox1->setListIndex(c.row);
+        EXPECT_EQ(w->NameText->Text(), n);
+        EXPECT_EQ(w->VersionText->Text(), "1.0");
+        EXPECT_EQ(w->OSText->Text(), "OS " + n);
+        EXPECT_EQ(w->BinarText->Text(), "Binar " + n);
+        EXPECT_EQ(w->test->Text(), "Size " + n);
+        EXPECT_EQ(w->SizeText, "Size " + n);
+        EXPECT_EQ(w->DownLinkText, "http://127.0.0.1:9/" + n + ".dmg");
+        EXPECT_EQ(w->WebLinkText, "http://127.0.0.1:9/" + n);
+        EXPECT_EQ(w->FrDescText->Text(), (english ? "English " : "Français ") + n);
+        EXPECT_EQ(w->CatText->Text(), n == "Alpha" ? "Musiques & Vidéos" : "Jeux");
+        EXPECT_EQ(w->CatText2->Text(),
+                  n == "Alpha" ? (english ? "Musics & Videos" : "Musiques & Vidéos") : (english ? "Games" : "Jeux"));
+        EXPECT_EQ(w->MarkText->Text(), c.mark);
+        EXPECT_TRUE(w->StarSoft->Visible());
+        if (c.stars) {
+            EXPECT_EQ(w->StarSoft->Backdrop(), c.stars());
+            EXPECT_TRUE(c.stars()->HasMask());
+        } else {
+            EXPECT_EQ(w->StarSoft->Backdrop(), nullptr);
         }
-        EXPECT_EQ(w->Title(),
-                  english ? "Tallowmarch Lunavelt - The freeware for all !"
-                          : "Tallowmarch Lunavelt - Le gratuiciel pour tous !");
-        EXPECT_TRUE(m_messages.empty());
-        TearDown();
-        SetUp();
+        EXPECT_EQ(w->lang_en->Visible(), c.en);
+        EXPECT_EQ(w->Lang_fr->Visible(), c.fr);
+        EXPECT_EQ(w->Lang_All->Visible(), c.all);
+        EXPECT_EQ(w->Lang_it->Visible(), c.it);
+        EXPECT_EQ(w->EnBox->Value(), c.en);
+        EXPECT_EQ(w->ShowCaptureBTN1->Enabled(), c.screenshot);
+        EXPECT_EQ(w->ShowCaptureBTN2->Enabled(), c.screenshot);
+        EXPECT_EQ(w->Canvas11->Visible(), c.partner);
+        // the pane replaced the welcome picture
+        EXPECT_FALSE(w->Canvas10->Visible());
+        EXPECT_FALSE(w->Canvas18->Visible());
+        EXPECT_EQ(w->Backdrop(), fondgris());
+        const std::vector<fw::Control*> revealed = {w->DownloadBTN1.get(),    w->DownloadBTN2.get(),
+                                                    w->ShowWebsiteBTN1.get(), w->Canvas17.get(),
+                                                    w->HTMLViewer1.get(),     w->RemarqueText.get()};
+        for (fw::Control* c : revealed)
+            EXPECT_TRUE(c->Visible()) << c->Name;
+        EXPECT_TRUE(w->Toolbar11->ToolItem3->Enabled());
+        EXPECT_FALSE(w->PushButton1->Enabled());
+        // every selection applies the language once more
+        EXPECT_EQ(w->PagePanel2->Value(), english ? 1 : 0);
     }
+    EXPECT_EQ(w->Title(),
+              english ? "Tallowmarch Lunavelt - The freeware for all !"
+                      : "Tallowmarch Lunavelt - Le gratuiciel pour tous !");
+    EXPECT_TRUE(m_messages.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(RecordDisplay, RecordDisplayLanguage, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "English" : "French");
+                         });
 
 TEST_F(RecordDisplay, ClearedSelectionOrUnsetLanguageKeepsWhatIsShown)
 {

@@ -1,6 +1,7 @@
 // The settings and the favourites when their file cannot be written, and what an interrupted
 // run left behind.
 
+#include "support/CaseName.h"
 #include "support/FailingWrites.h"
 #include "support/ProgramFixture.h"
 
@@ -66,69 +67,93 @@ protected:
 
 } // namespace
 
-TEST_F(SavedFiles, AFailedWriteTellsOnceInTheInterfaceLanguageAndLosesNothing)
-{
-    enum class Way { FullDevice, FolderInTheWay };
-    struct Case {
-        const char* name;
-        const char* language;
-        bool favourites;
-        Way way;
-        const char* said;
-    } cases[] = {
-        {"favourites, full device, French", "French", true, Way::FullDevice, "Vos favoris n'ont pas pu"},
-        {"favourites, folder in the way, English", "English", true, Way::FolderInTheWay, "Your favourites could not"},
-        {"settings, full device, English", "English", false, Way::FullDevice, "Your settings could not"},
-        {"settings, folder in the way, French", "French", false, Way::FolderInTheWay, "Vos réglages n'ont pas pu"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        start(c.language);
-        const std::string file = prefsPath(c.favourites ? kFavourites : kSettings);
-        const std::string before = readFile(file);
-        const QString name = c.favourites ? kFavourites : kSettings;
-        std::optional<failing::WriteFaults> faults;
-        if (c.way == Way::FullDevice) {
-            faults.emplace(0, name);
-        } else {
-            QFile::remove(QString::fromStdString(file));
-            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file)));
-        }
-        const auto change = [&](int n) {
-            if (c.favourites)
-                addFavourite(n % 2);
-            else
-                changeSettings(n % 2 ? "no" : "noupdate"); // never "update": that would start the launch check
-        };
-        change(1);
-        ASSERT_TRUE(pumpUntil([this] { return !m_messages.empty(); }));
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_NE(m_messages[0].find(c.said), std::string::npos) << m_messages[0] << " / " << m_messages.back();
-        EXPECT_NE(m_messages[0].find(file), std::string::npos) << m_messages[0];
-        // every later change fails too, and is not told again
-        change(2);
-        change(3);
-        EXPECT_EQ(m_messages.size(), 1u);
-        if (c.way == Way::FullDevice)
-            EXPECT_EQ(readFile(file), before);
-        else
-            EXPECT_TRUE(QFileInfo(QString::fromStdString(file)).isDir());
-        EXPECT_EQ(failing::strayFiles(m_root.path().toStdString() + "/home/.config", {kFavourites, kSettings}),
-                  QStringList());
+namespace {
 
-        // once writes go through again, a new failure is told again
-        faults.reset();
-        QDir(QString::fromStdString(file)).removeRecursively();
-        change(4);
-        ASSERT_TRUE(pumpUntil([&] { return QFileInfo(QString::fromStdString(file)).isFile(); }));
+enum class Way { FullDevice, FolderInTheWay };
+
+struct FailedWriteCase {
+    const char* what;
+    const char* language;
+    bool favourites;
+    Way way;
+    const char* said;
+};
+
+const FailedWriteCase kFailedWriteCases[] = {
+    {.what = "favourites, full device, French",
+     .language = "French",
+     .favourites = true,
+     .way = Way::FullDevice,
+     .said = "Vos favoris n'ont pas pu"},
+    {.what = "favourites, folder in the way, English",
+     .language = "English",
+     .favourites = true,
+     .way = Way::FolderInTheWay,
+     .said = "Your favourites could not"},
+    {.what = "settings, full device, English",
+     .language = "English",
+     .favourites = false,
+     .way = Way::FullDevice,
+     .said = "Your settings could not"},
+    {.what = "settings, folder in the way, French",
+     .language = "French",
+     .favourites = false,
+     .way = Way::FolderInTheWay,
+     .said = "Vos réglages n'ont pas pu"},
+};
+
+class SavedFilesFailedWrite : public SavedFiles, public ::testing::WithParamInterface<FailedWriteCase> { };
+
+} // namespace
+
+TEST_P(SavedFilesFailedWrite, AFailedWriteTellsOnceInTheInterfaceLanguageAndLosesNothing)
+{
+    const FailedWriteCase& c = GetParam();
+    start(c.language);
+    const std::string file = prefsPath(c.favourites ? kFavourites : kSettings);
+    const std::string before = readFile(file);
+    const QString name = c.favourites ? kFavourites : kSettings;
+    std::optional<failing::WriteFaults> faults;
+    if (c.way == Way::FullDevice) {
         faults.emplace(0, name);
-        change(5);
-        EXPECT_TRUE(pumpUntil([this] { return m_messages.size() == 2; }));
-        faults.reset();
-        TearDown();
-        SetUp();
+    } else {
+        QFile::remove(QString::fromStdString(file));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file)));
     }
+    const auto change = [&](int n) {
+        if (c.favourites)
+            addFavourite(n % 2);
+        else
+            changeSettings(n % 2 ? "no" : "noupdate"); // never "update": that would start the launch check
+    };
+    change(1);
+    ASSERT_TRUE(pumpUntil([this] { return !m_messages.empty(); }));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(c.said), std::string::npos) << m_messages[0] << " / " << m_messages.back();
+    EXPECT_NE(m_messages[0].find(file), std::string::npos) << m_messages[0];
+    // every later change fails too, and is not told again
+    change(2);
+    change(3);
+    EXPECT_EQ(m_messages.size(), 1u);
+    if (c.way == Way::FullDevice)
+        EXPECT_EQ(readFile(file), before);
+    else
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(file)).isDir());
+    EXPECT_EQ(failing::strayFiles(m_root.path().toStdString() + "/home/.config", {kFavourites, kSettings}),
+              QStringList());
+
+    // once writes go through again, a new failure is told again
+    faults.reset();
+    QDir(QString::fromStdString(file)).removeRecursively();
+    change(4);
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo(QString::fromStdString(file)).isFile(); }));
+    faults.emplace(0, name);
+    change(5);
+    EXPECT_TRUE(pumpUntil([this] { return m_messages.size() == 2; }));
+    faults.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(SavedFiles, SavedFilesFailedWrite, ::testing::ValuesIn(kFailedWriteCases), NameFromWhat());
 
 // A killed run leaves its temporary files beside their targets; the next start removes those
 // of the program's own name pattern, and nothing else.

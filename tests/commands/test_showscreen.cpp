@@ -157,6 +157,7 @@ TEST_F(ScreenshotViewer, LoadsOnlyWebAddresses)
 }
 
 struct TitleCase {
+    const char* language;
     const std::string* settings;
     const char* title;
     const char* switchTo;
@@ -176,8 +177,11 @@ TEST_P(ScreenshotViewerTitle, FollowsTheLanguageOnceWhenOpened)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ScreenshotViewerTitle,
-                         ::testing::Values(TitleCase{&kFrench, "Capture d'écran", "English"},
-                                           TitleCase{&kEnglish, "Screenshot", "French"}));
+                         ::testing::Values(TitleCase{"French", &kFrench, "Capture d'écran", "English"},
+                                           TitleCase{"English", &kEnglish, "Screenshot", "French"}),
+                         [](const ::testing::TestParamInfo<TitleCase>& info) {
+                             return std::string(info.param.language);
+                         });
 
 TEST_F(ScreenshotViewer, ProgressBarFollowsTheViewersReports)
 {

@@ -1,4 +1,5 @@
 #include "downloads/DownloadServer.h"
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
@@ -191,83 +192,91 @@ TEST(DownloadTargetName, StaysOneNameInsideTheDownloadsFolder)
     EXPECT_EQ(QString::fromUtf8(wide.c_str()).toUtf8().toStdString(), wide); // no split character
 }
 
-TEST_F(DownloadWindow, CompleteDownloadLandsByteForByteAndTheNoticeFadesAway)
+namespace {
+
+struct CompleteCase {
+    const char* language;
+    const char* title;
+    const char* notice;
+};
+
+const CompleteCase kCompleteCases[] = {
+    {"French", "Téléchargement de Foo", "Téléchargement terminé."},
+    {"English", "Foo download", "Finished downloading."},
+};
+
+class DownloadWindowComplete : public DownloadWindow, public ::testing::WithParamInterface<CompleteCase> { };
+
+} // namespace
+
+TEST_P(DownloadWindowComplete, CompleteDownloadLandsByteForByteAndTheNoticeFadesAway)
 {
-    struct Case {
-        const char* language;
-        const char* title;
-        const char* notice;
-    };
-    const Case cases[] = {
-        {"French", "Téléchargement de Foo", "Téléchargement terminé."},
-        {"English", "Foo download", "Finished downloading."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.language);
-        start(c.language);
-        fw::Timer::setTimeScale(0.2); // the notice: 300 ms on screen, then a 200 ms fade
-        // an earlier file of the same name is replaced
-        writeFile(m_folder + "/Foo-1.2.dmg", "earlier");
-        showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
-        const int beeps = fw::System::beepCount();
+    const CompleteCase& c = GetParam();
+    start(c.language);
+    fw::Timer::setTimeScale(0.2); // the notice: 300 ms on screen, then a 200 ms fade
+    // an earlier file of the same name is replaced
+    writeFile(m_folder + "/Foo-1.2.dmg", "earlier");
+    showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
+    const int beeps = fw::System::beepCount();
 
-        clickDownload();
-        class Download* window = live<class Download>();
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->Title(), c.title);
-        ASSERT_TRUE(pumpUntil([] { return live<class AgentDownload>() != nullptr; }));
+    clickDownload();
+    class Download* window = live<class Download>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Title(), c.title);
+    ASSERT_TRUE(pumpUntil([] { return live<class AgentDownload>() != nullptr; }));
 
-        EXPECT_EQ(live<class Download>(), nullptr);
-        EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
-        EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"});
-        EXPECT_EQ(fw::System::beepCount(), beeps + 1);
-        EXPECT_EQ(failures(), 0);
+    EXPECT_EQ(live<class Download>(), nullptr);
+    EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
+    EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"});
+    EXPECT_EQ(fw::System::beepCount(), beeps + 1);
+    EXPECT_EQ(failures(), 0);
 
-        class AgentDownload* notice = live<class AgentDownload>();
-        EXPECT_EQ(notice->Text(), c.notice);
-        EXPECT_TRUE(pumpUntil([notice] { return notice->frameWidget()->isVisible(); }));
-        fw::Graphics measure(fw::NewPicture(1, 1).get());
-        measure.TextSize = 20;
-        EXPECT_EQ(notice->Width(), measure.StringWidth(c.notice) + 60);
-        EXPECT_EQ(notice->Height(), 71);
-        EXPECT_EQ(notice->Left(), 20);
-        EXPECT_EQ(notice->Top(), 40);
+    class AgentDownload* notice = live<class AgentDownload>();
+    EXPECT_EQ(notice->Text(), c.notice);
+    EXPECT_TRUE(pumpUntil([notice] { return notice->frameWidget()->isVisible(); }));
+    fw::Graphics measure(fw::NewPicture(1, 1).get());
+    measure.TextSize = 20;
+    EXPECT_EQ(notice->Width(), measure.StringWidth(c.notice) + 60);
+    EXPECT_EQ(notice->Height(), 71);
+    EXPECT_EQ(notice->Left(), 20);
+    EXPECT_EQ(notice->Top(), 40);
 
-        // the look: a half-transparent black box, the text in white at 30, 40
-        const QImage look = notice->frameWidget()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(look.width(), notice->Width());
-        const QRgb corner = look.pixel(2, 2);
-        EXPECT_NEAR(qAlpha(corner), 128, 2);
-        EXPECT_EQ(qRed(corner) + qGreen(corner) + qBlue(corner), 0);
-        int whiteInText = 0, whiteElsewhere = 0;
-        for (int y = 0; y < look.height(); ++y) {
-            for (int x = 0; x < look.width(); ++x) {
-                const QRgb p = look.pixel(x, y);
-                if (qAlpha(p) < 250 || qRed(p) < 250 || qGreen(p) < 250 || qBlue(p) < 250)
-                    continue;
-                const bool inText = x >= 29 && x < look.width() - 29 && y >= 40 - 22 && y <= 46;
-                ++(inText ? whiteInText : whiteElsewhere);
-            }
+    // the look: a half-transparent black box, the text in white at 30, 40
+    const QImage look = notice->frameWidget()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(look.width(), notice->Width());
+    const QRgb corner = look.pixel(2, 2);
+    EXPECT_NEAR(qAlpha(corner), 128, 2);
+    EXPECT_EQ(qRed(corner) + qGreen(corner) + qBlue(corner), 0);
+    int whiteInText = 0, whiteElsewhere = 0;
+    for (int y = 0; y < look.height(); ++y) {
+        for (int x = 0; x < look.width(); ++x) {
+            const QRgb p = look.pixel(x, y);
+            if (qAlpha(p) < 250 || qRed(p) < 250 || qGreen(p) < 250 || qBlue(p) < 250)
+                continue;
+            const bool inText = x >= 29 && x < look.width() - 29 && y >= 40 - 22 && y <= 46;
+            ++(inText ? whiteInText : whiteElsewhere);
         }
-        EXPECT_GT(whiteInText, 50);
-        EXPECT_EQ(whiteElsewhere, 0);
-
-        // after its time on screen the notice fades for one second (scaled) and is gone
-        ASSERT_TRUE(pumpUntil([] { return live<class AgentDownload>() == nullptr; }, 3000));
-        const std::vector<kit::seams::TransitionCall> fades = noticeFades(notice);
-        ASSERT_EQ(fades.size(), 1u);
-        EXPECT_FLOAT_EQ(fades[0].invokedSeconds, 1.0f);
-        EXPECT_TRUE(fades[0].animated);
-        EXPECT_TRUE(fades[0].waited);
-        EXPECT_TRUE(fades[0].released);
-        // the picture goes on fading over the screen for a moment, then it is gone too
-        EXPECT_TRUE(pumpUntil([] { return !visibleOverlays().empty(); }, 150));
-        EXPECT_TRUE(pumpUntil([] { return visibleOverlays().empty(); }, 3000));
-
-        TearDown();
-        SetUp();
     }
+    EXPECT_GT(whiteInText, 50);
+    EXPECT_EQ(whiteElsewhere, 0);
+
+    // after its time on screen the notice fades for one second (scaled) and is gone
+    ASSERT_TRUE(pumpUntil([] { return live<class AgentDownload>() == nullptr; }, 3000));
+    const std::vector<kit::seams::TransitionCall> fades = noticeFades(notice);
+    ASSERT_EQ(fades.size(), 1u);
+    EXPECT_FLOAT_EQ(fades[0].invokedSeconds, 1.0f);
+    EXPECT_TRUE(fades[0].animated);
+    EXPECT_TRUE(fades[0].waited);
+    EXPECT_TRUE(fades[0].released);
+    // the picture goes on fading over the screen for a moment, then it is gone too
+    EXPECT_TRUE(pumpUntil([] { return !visibleOverlays().empty(); }, 150));
+    EXPECT_TRUE(pumpUntil([] { return visibleOverlays().empty(); }, 3000));
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindow, DownloadWindowComplete, ::testing::ValuesIn(kCompleteCases),
+                         [](const ::testing::TestParamInfo<CompleteCase>& info) {
+                             return std::string(info.param.language);
+                         });
 
 TEST_F(DownloadWindow, FailuresAreReportedAndKeepTheEarlierFile)
 {
@@ -315,48 +324,68 @@ TEST_F(DownloadWindow, FailuresAreReportedAndKeepTheEarlierFile)
     }
 }
 
-TEST_F(DownloadWindow, ProgressShowsBytesAgainstTheTotalOrAloneWithoutOne)
+namespace {
+
+struct ProgressCase {
+    const char* what;
+    const char* language;
+    const char* path;
+    std::string line;
+    int maximum;
+    const char* stage;
+};
+
+// Built when the suite is registered, after the program's parts are.
+const std::vector<ProgressCase>& progressCases()
 {
-    struct Case {
-        const char* language;
-        const char* path;
-        std::string line;
-        int maximum;
-        const char* stage;
-    };
     const std::string first = FormatSize(static_cast<int32_t>(kFirstPart));
-    const Case cases[] = {
-        {"French", "/gated.dmg", first + " sur " + FormatSize(static_cast<int32_t>(blob().size())),
-         static_cast<int>(blob().size()), "Téléchargement vers le dossier Downloads Lunavelt ..."},
-        {"English", "/gated-nolength.dmg", first, 0,
-         "Downloading in progress towards the folder Downloads Lunavelt..."},
+    static const std::vector<ProgressCase> cases = {
+        {.what = "with a length, French",
+         .language = "French",
+         .path = "/gated.dmg",
+         .line = first + " sur " + FormatSize(static_cast<int32_t>(blob().size())),
+         .maximum = static_cast<int>(blob().size()),
+         .stage = "Téléchargement vers le dossier Downloads Lunavelt ..."},
+        {.what = "without a length, English",
+         .language = "English",
+         .path = "/gated-nolength.dmg",
+         .line = first,
+         .maximum = 0,
+         .stage = "Downloading in progress towards the folder Downloads Lunavelt..."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        start(c.language);
-        m_server.rearm();
-        showRecord("Foo", "1.2", m_server.url(c.path));
-        clickDownload();
-        class Download* window = live<class Download>();
-        ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->StaticText1->Text(), "Please wait ...");
-        ASSERT_TRUE(pumpUntil([&] { return window->Pb_install->Value() == static_cast<int>(kFirstPart); }));
-
-        EXPECT_EQ(window->ST_Install_Etat->Text(), c.line);
-        EXPECT_EQ(window->Pb_install->Maximum(), c.maximum);
-        EXPECT_EQ(window->StaticText1->Text(), c.stage);
-        // nothing under the target's name while the body is on its way
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_folder + "/Foo-1.2.dmg")));
-
-        m_server.release();
-        ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
-        EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
-        EXPECT_EQ(failures(), 0);
-        QFile::remove(QString::fromStdString(m_folder + "/Foo-1.2.dmg"));
-        TearDown();
-        SetUp();
-    }
+    return cases;
 }
+
+class DownloadWindowProgress : public DownloadWindow, public ::testing::WithParamInterface<ProgressCase> { };
+
+} // namespace
+
+TEST_P(DownloadWindowProgress, ProgressShowsBytesAgainstTheTotalOrAloneWithoutOne)
+{
+    const ProgressCase& c = GetParam();
+    start(c.language);
+    m_server.rearm();
+    showRecord("Foo", "1.2", m_server.url(c.path));
+    clickDownload();
+    class Download* window = live<class Download>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->StaticText1->Text(), "Please wait ...");
+    ASSERT_TRUE(pumpUntil([&] { return window->Pb_install->Value() == static_cast<int>(kFirstPart); }));
+
+    EXPECT_EQ(window->ST_Install_Etat->Text(), c.line);
+    EXPECT_EQ(window->Pb_install->Maximum(), c.maximum);
+    EXPECT_EQ(window->StaticText1->Text(), c.stage);
+    // nothing under the target's name while the body is on its way
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(m_folder + "/Foo-1.2.dmg")));
+
+    m_server.release();
+    ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
+    EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
+    EXPECT_EQ(failures(), 0);
+    QFile::remove(QString::fromStdString(m_folder + "/Foo-1.2.dmg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindow, DownloadWindowProgress, ::testing::ValuesIn(progressCases()), NameFromWhat());
 
 TEST_F(DownloadWindow, CatalogueNamesCannotLeaveTheDownloadsFolder)
 {

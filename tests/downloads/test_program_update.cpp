@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/LoopbackServer.h"
 #include "support/ProgramFixture.h"
 
@@ -755,74 +756,95 @@ TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
 
 // The start-up offer speaks the interface language of the settings, though the main window
 // has not read them when the start-up check opens.
-TEST_F(ProgramUpdate, StartupOfferSpeaksTheInterfaceLanguage)
+namespace {
+class ProgramUpdateStartupOffer : public ProgramUpdate, public ::testing::WithParamInterface<const Language*> { };
+} // namespace
+
+TEST_P(ProgramUpdateStartupOffer, StartupOfferSpeaksTheInterfaceLanguage)
 {
-    for (const Language* lang : {&kEnglish, &kFrench}) {
-        SCOPED_TRACE(lang->setting);
-        writeSettings(settingsFor(lang->setting));
-        m_server.setVersion("121");
-        m_answer = Answer::Later;
-        m_offers.clear();
-        startProgram();
-        ASSERT_TRUE(pumpUntil([this] { return !m_offers.empty(); }));
-        EXPECT_EQ(m_offers[0].message, lang->message);
-        EXPECT_EQ(m_offers[0].explanation, lang->explanation);
-        EXPECT_EQ(m_offers[0].action, lang->action);
-        EXPECT_EQ(m_offers[0].alternate, lang->alternate);
-        TearDown();
-        SetUp();
-    }
+    const Language* lang = GetParam();
+    writeSettings(settingsFor(lang->setting));
+    m_server.setVersion("121");
+    m_answer = Answer::Later;
+    m_offers.clear();
+    startProgram();
+    ASSERT_TRUE(pumpUntil([this] { return !m_offers.empty(); }));
+    EXPECT_EQ(m_offers[0].message, lang->message);
+    EXPECT_EQ(m_offers[0].explanation, lang->explanation);
+    EXPECT_EQ(m_offers[0].action, lang->action);
+    EXPECT_EQ(m_offers[0].alternate, lang->alternate);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramUpdate, ProgramUpdateStartupOffer, ::testing::Values(&kEnglish, &kFrench),
+                         [](const ::testing::TestParamInfo<const Language*>& info) {
+                             return caseName(info.param->setting);
+                         });
 
 // While the version file does not come, both checks leave the program serving: a timer fires,
 // the window closes or the program quits at once, and the late answer reaches nobody.
-TEST_F(ProgramUpdate, SilentServerHoldsNoWindow)
+namespace {
+
+enum class End { CloseWindow, Quit };
+
+struct SilentCase {
+    const char* what;
+    bool startup;
+    End end;
+};
+
+const SilentCase kSilentCases[] = {
+    {"manual, close", false, End::CloseWindow},
+    {"manual, quit", false, End::Quit},
+    {"start-up, close", true, End::CloseWindow},
+    {"start-up, quit", true, End::Quit},
+};
+
+class ProgramUpdateSilent : public ProgramUpdate, public ::testing::WithParamInterface<SilentCase> { };
+
+} // namespace
+
+TEST_P(ProgramUpdateSilent, SilentServerHoldsNoWindow)
 {
-    enum class End { CloseWindow, Quit };
-    for (const bool startup : {false, true}) {
-        for (const End end : {End::CloseWindow, End::Quit}) {
-            SCOPED_TRACE(std::string(startup ? "start-up" : "manual") + (end == End::Quit ? ", quit" : ", close"));
-            m_quits.clear();
-            m_offers.clear();
-            m_messages.clear();
-            m_server.setVersion("121");
-            m_server.setVersionSilent(true);
-            if (startup) {
-                startProgram();
-            } else {
-                startWithStartupCheckSpent();
-                CheckForUpdate()->Show();
-            }
-            ASSERT_TRUE(pumpUntil([this] { return m_server.versionRequests.load() == 1; }));
-            UpdateCheckWindow* w = startup ? static_cast<UpdateCheckWindow*>(live<class CheckForUpdateStartup>())
-                                           : live<class CheckForUpdate>();
-            ASSERT_NE(w, nullptr);
-            EXPECT_EQ(w->PagePanel1->Value(), 0) << "still searching";
-
-            bool fired = false;
-            fw::Timer timer;
-            timer.setPeriod(10);
-            timer.Action = [&] { fired = true; };
-            timer.setMode(1);
-            EXPECT_TRUE(pumpUntil([&] { return fired; }, 2000));
-
-            if (end == End::Quit) {
-                fw::Application::instance()->dispatchMenu("FileQuit");
-                EXPECT_EQ(m_quits, std::vector<int>{0}) << "at once";
-            } else {
-                w->Close();
-            }
-            if (startup)
-                EXPECT_EQ(live<class CheckForUpdateStartup>(), nullptr);
-            else
-                EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
-            m_server.release();
-            pumpFor(300);
-            EXPECT_TRUE(m_offers.empty());
-            EXPECT_TRUE(m_messages.empty());
-            TearDown();
-            m_server.versionRequests = 0;
-            SetUp();
-        }
+    const bool startup = GetParam().startup;
+    const End end = GetParam().end;
+    m_quits.clear();
+    m_offers.clear();
+    m_messages.clear();
+    m_server.setVersion("121");
+    m_server.setVersionSilent(true);
+    if (startup) {
+        startProgram();
+    } else {
+        startWithStartupCheckSpent();
+        CheckForUpdate()->Show();
     }
+    ASSERT_TRUE(pumpUntil([this] { return m_server.versionRequests.load() == 1; }));
+    UpdateCheckWindow* w =
+        startup ? static_cast<UpdateCheckWindow*>(live<class CheckForUpdateStartup>()) : live<class CheckForUpdate>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->PagePanel1->Value(), 0) << "still searching";
+
+    bool fired = false;
+    fw::Timer timer;
+    timer.setPeriod(10);
+    timer.Action = [&] { fired = true; };
+    timer.setMode(1);
+    EXPECT_TRUE(pumpUntil([&] { return fired; }, 2000));
+
+    if (end == End::Quit) {
+        fw::Application::instance()->dispatchMenu("FileQuit");
+        EXPECT_EQ(m_quits, std::vector<int>{0}) << "at once";
+    } else {
+        w->Close();
+    }
+    if (startup)
+        EXPECT_EQ(live<class CheckForUpdateStartup>(), nullptr);
+    else
+        EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+    m_server.release();
+    pumpFor(300);
+    EXPECT_TRUE(m_offers.empty());
+    EXPECT_TRUE(m_messages.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramUpdate, ProgramUpdateSilent, ::testing::ValuesIn(kSilentCases), NameFromWhat());

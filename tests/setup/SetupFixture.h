@@ -41,18 +41,6 @@ protected:
         stopStartupChecks();
     }
 
-    // A fresh program for the next case of a table, on a home without settings.
-    void restart()
-    {
-        TearDown();
-        SetUp();
-        QFile::remove(QString::fromStdString(settingsPath()));
-        m_quits.clear();
-        m_messages.clear();
-        m_answers.clear();
-        m_chooserOpened = 0;
-    }
-
     // The language the settings file holds: "" when none, or no file.
     std::string storedLanguage() const
     {

@@ -1,4 +1,5 @@
 #include "setup/SetupFixture.h"
+#include "support/CaseName.h"
 
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
@@ -32,76 +33,90 @@ struct OpeningCase {
     bool english;
 };
 
+const OpeningCase kOpeningCases[] = {
+    {.what = "French, check on, a folder",
+     .update = "update",
+     .language = "French",
+     .path = "/srv/files",
+     .ticked = true,
+     .english = false},
+    {.what = "flag in capitals, english in small letters",
+     .update = "UPDATE",
+     .language = "english",
+     .path = "",
+     .ticked = true,
+     .english = true},
+    {.what = "check off", .update = "noupdate", .language = "French", .path = "", .ticked = false, .english = false},
+    {.what = "empty flag and no language", .update = "", .language = "", .path = "", .ticked = false, .english = false},
+};
+
+class PrefsWindowOpening : public PrefsWindow, public ::testing::WithParamInterface<OpeningCase> { };
+
+// The interface languages, one run each.
+class PrefsWindowLanguage : public PrefsWindow, public ::testing::WithParamInterface<const char*> { };
+
 } // namespace
 
-TEST_F(PrefsWindow, OpensOnTheGeneralPageWithTheStoredSettingsAndWritesNothing)
+TEST_P(PrefsWindowOpening, OpensOnTheGeneralPageWithTheStoredSettingsAndWritesNothing)
 {
-    const OpeningCase cases[] = {
-        {"French, check on, a folder", "update", "French", "/srv/files", true, false},
-        {"flag in capitals, english in small letters", "UPDATE", "english", "", true, true},
-        {"check off", "noupdate", "French", "", false, false},
-        {"empty flag and no language", "", "", "", false, false},
-    };
-    for (const OpeningCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        fw::Timer::setTimeScale(0.01);
-        const std::string before = settingsBytes(c.update, c.language, c.path);
-        class Prefs* p = open(c.update, c.language, c.path);
-        // the settings write the start armed has run: whatever it wrote is in the file
-        ASSERT_TRUE(pumpUntil([] { return Mainwin()->Timer3->Mode() == 0; }));
+    const OpeningCase& c = GetParam();
+    fw::Timer::setTimeScale(0.01);
+    const std::string before = settingsBytes(c.update, c.language, c.path);
+    class Prefs* p = open(c.update, c.language, c.path);
+    // the settings write the start armed has run: whatever it wrote is in the file
+    ASSERT_TRUE(pumpUntil([] { return Mainwin()->Timer3->Mode() == 0; }));
 
-        EXPECT_EQ(p->Title(), " ");
-        EXPECT_EQ(p->PagePanel1->Value(), 0);
-        EXPECT_TRUE(p->ToolbarPREF1->ToolItem1->Pushed());
-        EXPECT_FALSE(p->ToolbarPREF1->ToolItem2->Pushed());
-        EXPECT_EQ(p->CheckBox1->Value(), c.ticked);
-        EXPECT_EQ(p->StaticText4->Text(), c.path) << "the design text never shows";
-        EXPECT_EQ(p->PagePanel2->Value(), c.english ? 1 : 0);
-        EXPECT_EQ(p->StaticText3->Text(),
-                  c.english ? "Keep donwloaded files in :" : "Enregistrer les téléchargements dans :");
-        EXPECT_EQ(p->CheckBox1->Caption(),
-                  c.english ? "Check for updates at launch" : "Vérifier les mises à jour au démarrage de Lunavelt");
-        EXPECT_EQ(p->ToolbarPREF1->ToolItem2->Caption(), c.english ? "Languages" : "Langues");
-        EXPECT_EQ(p->StaticText2->Text(), c.english ? "Choose language :" : "Choisir la langue :");
-        EXPECT_EQ(Mainwin()->EditField1->Text(), c.update) << "opening writes no flag back";
-        EXPECT_EQ(settings(), before) << "opening writes no settings";
-        restart();
-    }
+    EXPECT_EQ(p->Title(), " ");
+    EXPECT_EQ(p->PagePanel1->Value(), 0);
+    EXPECT_TRUE(p->ToolbarPREF1->ToolItem1->Pushed());
+    EXPECT_FALSE(p->ToolbarPREF1->ToolItem2->Pushed());
+    EXPECT_EQ(p->CheckBox1->Value(), c.ticked);
+    EXPECT_EQ(p->StaticText4->Text(), c.path) << "the design text never shows";
+    EXPECT_EQ(p->PagePanel2->Value(), c.english ? 1 : 0);
+    EXPECT_EQ(p->StaticText3->Text(),
+              c.english ? "Keep donwloaded files in :" : "Enregistrer les téléchargements dans :");
+    EXPECT_EQ(p->CheckBox1->Caption(),
+              c.english ? "Check for updates at launch" : "Vérifier les mises à jour au démarrage de Lunavelt");
+    EXPECT_EQ(p->ToolbarPREF1->ToolItem2->Caption(), c.english ? "Languages" : "Langues");
+    EXPECT_EQ(p->StaticText2->Text(), c.english ? "Choose language :" : "Choisir la langue :");
+    EXPECT_EQ(Mainwin()->EditField1->Text(), c.update) << "opening writes no flag back";
+    EXPECT_EQ(settings(), before) << "opening writes no settings";
 }
 
-TEST_F(PrefsWindow, ToolbarSwitchesThePageOneTogglePushedAtATime)
+INSTANTIATE_TEST_SUITE_P(PrefsWindow, PrefsWindowOpening, ::testing::ValuesIn(kOpeningCases), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(PrefsWindow, PrefsWindowLanguage, ::testing::Values("French", "English"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(PrefsWindowLanguage, ToolbarSwitchesThePageOneTogglePushedAtATime)
 {
-    for (const char* language : {"French", "English"}) {
-        SCOPED_TRACE(language);
-        const bool english = std::string(language) == "English";
-        class Prefs* p = open("update", language, "");
-        ToolbarPREF& bar = *p->ToolbarPREF1;
-        const struct {
-            fw::ToolButton* item;
-            int page;
-            const char* french;
-            const char* english;
-        } steps[] = {
-            {bar.ToolItem2, 1, "Préférences : Langues", "Preferences : Languages"},
-            {bar.ToolItem2, 1, "Préférences : Langues", "Preferences : Languages"},
-            {bar.ToolItem1, 0, "Préférences : Générale", "Preferences : General"},
-            {bar.ToolItem1, 0, "Préférences : Générale", "Preferences : General"},
-        };
-        for (const auto& s : steps) {
-            bar.click(s.item);
-            EXPECT_EQ(p->PagePanel1->Value(), s.page);
-            EXPECT_EQ(bar.ToolItem1->Pushed(), s.page == 0);
-            EXPECT_EQ(bar.ToolItem2->Pushed(), s.page == 1);
-            EXPECT_EQ(p->Title(), english ? s.english : s.french);
-            EXPECT_EQ(p->CheckBox1->isShown(), s.page == 0);
-            EXPECT_EQ(p->StaticText5->isShown(), s.page == 1);
-            // on screen, not only by the panels' values: the pop-up sits on a panel inside a panel
-            fw::PopupMenu* current = english ? p->PopupMenu3.get() : p->PopupMenu2.get();
-            fw::PopupMenu* other = english ? p->PopupMenu2.get() : p->PopupMenu3.get();
-            EXPECT_EQ(current->widget()->isVisibleTo(p->frameWidget()), s.page == 1);
-            EXPECT_FALSE(other->widget()->isVisibleTo(p->frameWidget()));
-        }
-        restart();
+    const char* language = GetParam();
+    const bool english = std::string(language) == "English";
+    class Prefs* p = open("update", language, "");
+    ToolbarPREF& bar = *p->ToolbarPREF1;
+    const struct {
+        fw::ToolButton* item;
+        int page;
+        const char* french;
+        const char* english;
+    } steps[] = {
+        {bar.ToolItem2, 1, "Préférences : Langues", "Preferences : Languages"},
+        {bar.ToolItem2, 1, "Préférences : Langues", "Preferences : Languages"},
+        {bar.ToolItem1, 0, "Préférences : Générale", "Preferences : General"},
+        {bar.ToolItem1, 0, "Préférences : Générale", "Preferences : General"},
+    };
+    for (const auto& s : steps) {
+        bar.click(s.item);
+        EXPECT_EQ(p->PagePanel1->Value(), s.page);
+        EXPECT_EQ(bar.ToolItem1->Pushed(), s.page == 0);
+        EXPECT_EQ(bar.ToolItem2->Pushed(), s.page == 1);
+        EXPECT_EQ(p->Title(), english ? s.english : s.french);
+        EXPECT_EQ(p->CheckBox1->isShown(), s.page == 0);
+        EXPECT_EQ(p->StaticText5->isShown(), s.page == 1);
+        // on screen, not only by the panels' values: the pop-up sits on a panel inside a panel
+        fw::PopupMenu* current = english ? p->PopupMenu3.get() : p->PopupMenu2.get();
+        fw::PopupMenu* other = english ? p->PopupMenu2.get() : p->PopupMenu3.get();
+        EXPECT_EQ(current->widget()->isVisibleTo(p->frameWidget()), s.page == 1);
+        EXPECT_FALSE(other->widget()->isVisibleTo(p->frameWidget()));
     }
 }
 
@@ -187,33 +202,29 @@ TEST_F(PrefsWindow, FolderWhereNothingCanBeMadeIsStoredWithoutAMessage)
     EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(PrefsWindow, PathTheSettingsCannotHoldIsRefusedInTheWindowsLanguage)
+TEST_P(PrefsWindowLanguage, PathTheSettingsCannotHoldIsRefusedInTheWindowsLanguage)
 {
-    for (const char* language : {"French", "English"}) {
-        SCOPED_TRACE(language);
-        fw::Timer::setTimeScale(0.01);
-        class Prefs* p = open("update", language, "/srv/files");
-        // 255 bytes fit, one more does not
-        std::string fits = m_root.path().toStdString() + "/";
-        fits += std::string(255 - fits.size(), 'a');
-        std::string tooLong = fits.substr(0, fits.size() - 1) + "é";
-        ASSERT_EQ(fits.size(), 255u);
-        ASSERT_EQ(tooLong.size(), 256u);
-        m_answers = {tooLong};
-        p->PushButton1->Push();
-        ASSERT_EQ(m_messages.size(), 1u);
-        EXPECT_NE(m_messages[0].find(std::string(language) == "English" ? "too long" : "trop long"), std::string::npos);
-        EXPECT_EQ(Mainwin()->CheminDownload->Text(), "/srv/files");
-        EXPECT_EQ(p->StaticText4->Text(), "/srv/files");
+    const char* language = GetParam();
+    fw::Timer::setTimeScale(0.01);
+    class Prefs* p = open("update", language, "/srv/files");
+    // 255 bytes fit, one more does not
+    std::string fits = m_root.path().toStdString() + "/";
+    fits += std::string(255 - fits.size(), 'a');
+    std::string tooLong = fits.substr(0, fits.size() - 1) + "é";
+    ASSERT_EQ(fits.size(), 255u);
+    ASSERT_EQ(tooLong.size(), 256u);
+    m_answers = {tooLong};
+    p->PushButton1->Push();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(std::string(language) == "English" ? "too long" : "trop long"), std::string::npos);
+    EXPECT_EQ(Mainwin()->CheminDownload->Text(), "/srv/files");
+    EXPECT_EQ(p->StaticText4->Text(), "/srv/files");
 
-        m_messages.clear();
-        m_answers = {fits};
-        p->PushButton1->Push();
-        EXPECT_TRUE(m_messages.empty());
-        EXPECT_EQ(settingsOnceWritten(settingsBytes("update", language, fits)),
-                  settingsBytes("update", language, fits));
-        restart();
-    }
+    m_messages.clear();
+    m_answers = {fits};
+    p->PushButton1->Push();
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(settingsOnceWritten(settingsBytes("update", language, fits)), settingsBytes("update", language, fits));
 }
 
 TEST_F(PrefsWindow, WindowMenuCloseClosesItAndTheNextOpeningStartsAfresh)

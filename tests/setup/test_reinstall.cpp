@@ -1,4 +1,5 @@
 #include "setup/SetupFixture.h"
+#include "support/CaseName.h"
 #include "support/ScriptedSite.h"
 
 #include "catalogue/CatalogueXml.h"
@@ -96,72 +97,74 @@ struct Case {
     int stallTimeout = 80;
 };
 
+const Case kCases[] = {
+    {"good catalogue", {Reply::Whole, kNewCatalogue}, true},
+    {"no length announced", {Reply::Unsized, kNewCatalogue}, true},
+    {"404", {Reply::Whole, kNewCatalogue, 404}, false},
+    {"500", {Reply::Whole, "<html><body>Internal error</body></html>", 500}, false},
+    {"body cut short", {Reply::Dropped, kNewCatalogue}, false},
+    {"server stalls", {Reply::Stalled, kNewCatalogue}, false, 1},
+    {"HTML page with status 200", {Reply::Whole, "<html><body><p>Maintenance</p></body></html>"}, false},
+    {"catalogue without a date", {Reply::Whole, catalogueOf("", kNewNames)}, false},
+    {"catalogue without a record", {Reply::Whole, catalogueOf("V2009.07.01", {})}, false},
+};
+
+class ReinstallCatalogue : public Reinstall, public ::testing::WithParamInterface<Case> { };
+class ReinstallCancel : public Reinstall, public ::testing::WithParamInterface<int> { };
+
 } // namespace
 
-TEST_F(Reinstall, OnlyAWholeCatalogueReplacesTheOldOne)
+TEST_P(ReinstallCatalogue, OnlyAWholeCatalogueReplacesTheOldOne)
 {
-    const Case cases[] = {
-        {"good catalogue", {Reply::Whole, kNewCatalogue}, true},
-        {"no length announced", {Reply::Unsized, kNewCatalogue}, true},
-        {"404", {Reply::Whole, kNewCatalogue, 404}, false},
-        {"500", {Reply::Whole, "<html><body>Internal error</body></html>", 500}, false},
-        {"body cut short", {Reply::Dropped, kNewCatalogue}, false},
-        {"server stalls", {Reply::Stalled, kNewCatalogue}, false, 1},
-        {"HTML page with status 200", {Reply::Whole, "<html><body><p>Maintenance</p></body></html>"}, false},
-        {"catalogue without a date", {Reply::Whole, catalogueOf("", kNewNames)}, false},
-        {"catalogue without a record", {Reply::Whole, catalogueOf("V2009.07.01", {})}, false},
+    const Case& c = GetParam();
+    Site site(c.catalogue);
+    assistant::setStallTimeout(c.stallTimeout);
+    class assistant* a = open(site, "French");
+    EXPECT_FALSE(Mainwin()->Visible());
+    EXPECT_EQ(a->Title(), "Assistant");
+    const fw::PicturePtr lightBefore = Mainwin()->Canvas9->Backdrop();
+    std::vector<int> bar;
+    a->TCPSocket1->ReceiveProgress = [a, &bar, inner = a->TCPSocket1->ReceiveProgress](int32_t received, int32_t total,
+                                                                                       const fw::String& data) {
+        inner(received, total, data);
+        bar.push_back(a->ProgressBar1->Maximum() == 0 ? -1 : a->ProgressBar1->Value());
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Site site(c.catalogue);
-        assistant::setStallTimeout(c.stallTimeout);
-        class assistant* a = open(site, "French");
+
+    a->PushButton1->Push();
+    a->PushButton3->Push();
+    EXPECT_EQ(a->PagePanel1->Value(), 2);
+    EXPECT_FALSE(a->PushButton5->Enabled());
+    EXPECT_TRUE(a->PushButton6->Enabled()) << "a transfer that crawls can be cancelled";
+
+    if (c.succeeds) {
+        ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
+        EXPECT_TRUE(pumpUntil([&] { return Mainwin()->Names == kNewNames; }));
+        EXPECT_EQ(Mainwin()->ListBox1->ListCount(), 3) << "reloaded while hidden";
+        EXPECT_EQ(Mainwin()->Canvas9->Backdrop(), connexionbaseOuiMask());
+        EXPECT_EQ(catalogueOnDisk(), kNewCatalogue);
         EXPECT_FALSE(Mainwin()->Visible());
-        EXPECT_EQ(a->Title(), "Assistant");
-        const fw::PicturePtr lightBefore = Mainwin()->Canvas9->Backdrop();
-        std::vector<int> bar;
-        a->TCPSocket1->ReceiveProgress =
-            [a, &bar, inner = a->TCPSocket1->ReceiveProgress](int32_t received, int32_t total, const fw::String& data) {
-                inner(received, total, data);
-                bar.push_back(a->ProgressBar1->Maximum() == 0 ? -1 : a->ProgressBar1->Value());
-            };
-
-        a->PushButton1->Push();
-        a->PushButton3->Push();
-        EXPECT_EQ(a->PagePanel1->Value(), 2);
-        EXPECT_FALSE(a->PushButton5->Enabled());
-        EXPECT_TRUE(a->PushButton6->Enabled()) << "a transfer that crawls can be cancelled";
-
-        if (c.succeeds) {
-            ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
-            EXPECT_TRUE(pumpUntil([&] { return Mainwin()->Names == kNewNames; }));
-            EXPECT_EQ(Mainwin()->ListBox1->ListCount(), 3) << "reloaded while hidden";
-            EXPECT_EQ(Mainwin()->Canvas9->Backdrop(), connexionbaseOuiMask());
-            EXPECT_EQ(catalogueOnDisk(), kNewCatalogue);
-            EXPECT_FALSE(Mainwin()->Visible());
-            EXPECT_TRUE(m_messages.empty());
-            a->PushButton7->Push();
-            EXPECT_TRUE(Mainwin()->Visible());
-            if (c.catalogue.reply == Reply::Unsized)
-                EXPECT_TRUE(!bar.empty() && bar.front() == -1) << "no length, no percentage";
-            else
-                EXPECT_TRUE(!bar.empty() && bar.back() == 100);
-        } else {
-            ASSERT_TRUE(pumpUntil([&] { return !isLive<class assistant>(); }, 10000));
-            EXPECT_EQ(
-                m_messages,
-                std::vector<std::string>{"Une erreure c'est produite ! La base de données actuelle est conservée."});
-            EXPECT_TRUE(Mainwin()->Visible());
-            EXPECT_EQ(catalogueOnDisk(), kOldCatalogue) << "byte for byte";
-            EXPECT_EQ(Mainwin()->Names, kOldNames);
-            EXPECT_EQ(Mainwin()->Canvas9->Backdrop(), lightBefore) << "the light goes back";
-            EXPECT_FALSE(Mainwin()->catalogueUpdateRunning());
-        }
-        EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"}) << "no temporary file left";
-        EXPECT_EQ(site.requests(), 1);
-        restart();
+        EXPECT_TRUE(m_messages.empty());
+        a->PushButton7->Push();
+        EXPECT_TRUE(Mainwin()->Visible());
+        if (c.catalogue.reply == Reply::Unsized)
+            EXPECT_TRUE(!bar.empty() && bar.front() == -1) << "no length, no percentage";
+        else
+            EXPECT_TRUE(!bar.empty() && bar.back() == 100);
+    } else {
+        ASSERT_TRUE(pumpUntil([&] { return !isLive<class assistant>(); }, 10000));
+        EXPECT_EQ(m_messages,
+                  std::vector<std::string>{"Une erreure c'est produite ! La base de données actuelle est conservée."});
+        EXPECT_TRUE(Mainwin()->Visible());
+        EXPECT_EQ(catalogueOnDisk(), kOldCatalogue) << "byte for byte";
+        EXPECT_EQ(Mainwin()->Names, kOldNames);
+        EXPECT_EQ(Mainwin()->Canvas9->Backdrop(), lightBefore) << "the light goes back";
+        EXPECT_FALSE(Mainwin()->catalogueUpdateRunning());
     }
+    EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"}) << "no temporary file left";
+    EXPECT_EQ(site.requests(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reinstall, ReinstallCatalogue, ::testing::ValuesIn(kCases), NameFromWhat());
 
 TEST_F(Reinstall, SpeaksTheInterfaceLanguage)
 {
@@ -177,23 +180,25 @@ TEST_F(Reinstall, SpeaksTheInterfaceLanguage)
     EXPECT_EQ(m_messages, std::vector<std::string>{"An error has occurred! The current data base is kept."});
 }
 
-TEST_F(Reinstall, CancelLeavesEverythingAsItWas)
+TEST_P(ReinstallCancel, CancelLeavesEverythingAsItWas)
 {
-    for (int page : {0, 1}) {
-        SCOPED_TRACE(page);
-        Site site({Reply::Whole, kNewCatalogue});
-        class assistant* a = open(site, "French");
-        if (page == 1)
-            a->PushButton1->Push();
-        (page == 0 ? a->PushButton2 : a->PushButton4)->Push();
-        EXPECT_TRUE(Mainwin()->Visible());
-        pumpFor(50); // a fetch would reach the site meanwhile
-        EXPECT_EQ(site.requests(), 0);
-        EXPECT_EQ(catalogueOnDisk(), kOldCatalogue);
-        EXPECT_EQ(Mainwin()->Names, kOldNames);
-        restart();
-    }
+    const int page = GetParam();
+    Site site({Reply::Whole, kNewCatalogue});
+    class assistant* a = open(site, "French");
+    if (page == 1)
+        a->PushButton1->Push();
+    (page == 0 ? a->PushButton2 : a->PushButton4)->Push();
+    EXPECT_TRUE(Mainwin()->Visible());
+    pumpFor(50); // a fetch would reach the site meanwhile
+    EXPECT_EQ(site.requests(), 0);
+    EXPECT_EQ(catalogueOnDisk(), kOldCatalogue);
+    EXPECT_EQ(Mainwin()->Names, kOldNames);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reinstall, ReinstallCancel, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "on_the_first_page" : "on_the_second_page");
+                         });
 
 // A server that keeps the download alive a byte at a time: "Annuler" on the progress page
 // stops it, nothing is told, and the old catalogue stays.

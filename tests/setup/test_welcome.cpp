@@ -1,4 +1,5 @@
 #include "setup/SetupFixture.h"
+#include "support/CaseName.h"
 
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
@@ -82,68 +83,74 @@ protected:
     }
 };
 
+class WelcomeAssistantRun : public WelcomeAssistant, public ::testing::WithParamInterface<const AssistantRun*> { };
+
+std::string runName(const ::testing::TestParamInfo<const AssistantRun*>& info)
+{
+    return caseName(info.param->language);
+}
+
 } // namespace
 
-TEST_F(WelcomeAssistant, BothRunsThroughEveryPage)
+TEST_P(WelcomeAssistantRun, BothRunsThroughEveryPage)
 {
-    for (const AssistantRun* run : {&kFrench, &kEnglish}) {
-        SCOPED_TRACE(run->language);
-        fw::Timer::setTimeScale(0.01);
-        class assistantaccueil* a = firstLaunch();
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->PagePanel1->Value(), 1) << "never the empty page 0";
-        EXPECT_FALSE(Mainwin()->Visible());
-        EXPECT_FALSE(a->PushButton1->Enabled());
+    const AssistantRun* run = GetParam();
+    fw::Timer::setTimeScale(0.01);
+    class assistantaccueil* a = firstLaunch();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->PagePanel1->Value(), 1) << "never the empty page 0";
+    EXPECT_FALSE(Mainwin()->Visible());
+    EXPECT_FALSE(a->PushButton1->Enabled());
 
-        a->PopupMenu2->setListIndex(run->popupRow);
-        EXPECT_EQ(a->Title(), run->title);
-        EXPECT_EQ(a->PushButton1->Caption(), run->continueCaption);
-        EXPECT_TRUE(a->PushButton1->Enabled());
-        EXPECT_EQ(Mainwin()->checklangage->Text(), run->language);
-        EXPECT_EQ(settingsOnceWritten(settingsBytes("update", run->language, "")),
-                  settingsBytes("update", run->language, ""))
-            << "the language is stored before the licence is accepted";
+    a->PopupMenu2->setListIndex(run->popupRow);
+    EXPECT_EQ(a->Title(), run->title);
+    EXPECT_EQ(a->PushButton1->Caption(), run->continueCaption);
+    EXPECT_TRUE(a->PushButton1->Enabled());
+    EXPECT_EQ(Mainwin()->checklangage->Text(), run->language);
+    EXPECT_EQ(settingsOnceWritten(settingsBytes("update", run->language, "")),
+              settingsBytes("update", run->language, ""))
+        << "the language is stored before the licence is accepted";
 
-        a->PushButton1->Push();
-        EXPECT_EQ(a->PagePanel1->Value(), run->licencePage);
-        const fw::String licence =
-            (a->*(run->licencePage == 2 ? &assistantaccueil::EditField1 : &assistantaccueil::EditField2))->Text();
-        EXPECT_EQ(licence, assistantaccueil::LicenceText(run->language));
-        EXPECT_GT(licence.size(), 10000u);
-        EXPECT_NE(licence.find('\r'), std::string::npos) << "paragraphs are separate lines";
+    a->PushButton1->Push();
+    EXPECT_EQ(a->PagePanel1->Value(), run->licencePage);
+    const fw::String licence =
+        (a->*(run->licencePage == 2 ? &assistantaccueil::EditField1 : &assistantaccueil::EditField2))->Text();
+    EXPECT_EQ(licence, assistantaccueil::LicenceText(run->language));
+    EXPECT_GT(licence.size(), 10000u);
+    EXPECT_NE(licence.find('\r'), std::string::npos) << "paragraphs are separate lines";
 
-        (a->*run->accept)->Push();
-        EXPECT_EQ(a->PagePanel1->Value(), run->licencePage + 1);
-        EXPECT_FALSE((a->*run->forward)->Enabled());
+    (a->*run->accept)->Push();
+    EXPECT_EQ(a->PagePanel1->Value(), run->licencePage + 1);
+    EXPECT_FALSE((a->*run->forward)->Enabled());
 
-        m_answers = {""};
-        (a->*run->choose)->Push();
-        EXPECT_FALSE((a->*run->forward)->Enabled()) << "a cancelled chooser enables nothing";
+    m_answers = {""};
+    (a->*run->choose)->Push();
+    EXPECT_FALSE((a->*run->forward)->Enabled()) << "a cancelled chooser enables nothing";
 
-        const std::string chosen = folder(std::string("home/") + run->language);
-        m_answers = {chosen};
-        (a->*run->choose)->Push();
-        EXPECT_EQ(m_chooserParent, a);
-        EXPECT_TRUE(a->PushButton9->Enabled());
-        EXPECT_TRUE(a->PushButton12->Enabled());
-        EXPECT_EQ(a->StaticText14->Text(), chosen);
-        EXPECT_EQ(a->StaticText17->Text(), chosen);
-        EXPECT_TRUE(pumpUntil([&] { return exists(chosen + "/Downloads Lunavelt"); }));
+    const std::string chosen = folder(std::string("home/") + run->language);
+    m_answers = {chosen};
+    (a->*run->choose)->Push();
+    EXPECT_EQ(m_chooserParent, a);
+    EXPECT_TRUE(a->PushButton9->Enabled());
+    EXPECT_TRUE(a->PushButton12->Enabled());
+    EXPECT_EQ(a->StaticText14->Text(), chosen);
+    EXPECT_EQ(a->StaticText17->Text(), chosen);
+    EXPECT_TRUE(pumpUntil([&] { return exists(chosen + "/Downloads Lunavelt"); }));
 
-        (a->*run->forward)->Push();
-        EXPECT_EQ(a->PagePanel1->Value(), run->licencePage + 2);
-        EXPECT_EQ(cubeTurns(), 3) << "every move by a button turns the cube";
+    (a->*run->forward)->Push();
+    EXPECT_EQ(a->PagePanel1->Value(), run->licencePage + 2);
+    EXPECT_EQ(cubeTurns(), 3) << "every move by a button turns the cube";
 
-        (a->*run->finish)->Push();
-        EXPECT_TRUE(Mainwin()->Visible());
-        EXPECT_TRUE(a->isClosed());
-        EXPECT_TRUE(m_quits.empty());
-        EXPECT_EQ(settingsOnceWritten(settingsBytes("update", run->language, chosen)),
-                  settingsBytes("update", run->language, chosen));
-        EXPECT_TRUE(m_messages.empty());
-        restart();
-    }
+    (a->*run->finish)->Push();
+    EXPECT_TRUE(Mainwin()->Visible());
+    EXPECT_TRUE(a->isClosed());
+    EXPECT_TRUE(m_quits.empty());
+    EXPECT_EQ(settingsOnceWritten(settingsBytes("update", run->language, chosen)),
+              settingsBytes("update", run->language, chosen));
+    EXPECT_TRUE(m_messages.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(WelcomeAssistant, WelcomeAssistantRun, ::testing::Values(&kFrench, &kEnglish), runName);
 
 TEST_F(WelcomeAssistant, LanguageChoicesFlipTheMainWindowAndChooseRowChangesNothing)
 {
@@ -165,78 +172,84 @@ TEST_F(WelcomeAssistant, LanguageChoicesFlipTheMainWindowAndChooseRowChangesNoth
     EXPECT_EQ(a->PagePanel1->Value(), 5);
 }
 
-TEST_F(WelcomeAssistant, RefusalStoresNoLanguageAndQuitsAfterTheSave)
+TEST_P(WelcomeAssistantRun, RefusalStoresNoLanguageAndQuitsAfterTheSave)
 {
-    for (const AssistantRun* run : {&kFrench, &kEnglish}) {
-        SCOPED_TRACE(run->language);
-        fw::Timer::setTimeScale(0.05);
-        class assistantaccueil* a = toLicence(*run);
-        EXPECT_EQ(settingsOnceWritten(settingsBytes("update", run->language, "")),
-                  settingsBytes("update", run->language, ""));
-        (a->*run->refuse)->Push();
-        EXPECT_TRUE((a->*run->waitLabel)->Visible());
-        EXPECT_EQ(Mainwin()->checklangage->Text(), "");
-        EXPECT_TRUE(m_quits.empty()) << "the application ends a second later";
-        ASSERT_TRUE(pumpUntil([&] { return !m_quits.empty(); }));
-        EXPECT_EQ(settings(), settingsBytes("update", "", ""));
-        restart();
-    }
+    const AssistantRun* run = GetParam();
+    fw::Timer::setTimeScale(0.05);
+    class assistantaccueil* a = toLicence(*run);
+    EXPECT_EQ(settingsOnceWritten(settingsBytes("update", run->language, "")),
+              settingsBytes("update", run->language, ""));
+    (a->*run->refuse)->Push();
+    EXPECT_TRUE((a->*run->waitLabel)->Visible());
+    EXPECT_EQ(Mainwin()->checklangage->Text(), "");
+    EXPECT_TRUE(m_quits.empty()) << "the application ends a second later";
+    ASSERT_TRUE(pumpUntil([&] { return !m_quits.empty(); }));
+    EXPECT_EQ(settings(), settingsBytes("update", "", ""));
 }
+
+namespace {
+
+enum class Route { CloseBox, CtrlQ, QuitMenu };
+
+struct EarlyCloseCase {
+    const char* what;
+    Route route;
+    bool chooseLanguage;
+    bool accept;
+};
+
+const EarlyCloseCase kEarlyCloseCases[] = {
+    {"close box on the language page", Route::CloseBox, false, false},
+    {"close box on the licence page", Route::CloseBox, true, false},
+    {"Ctrl+Q on the licence page", Route::CtrlQ, true, false},
+    {"quit item on the licence page", Route::QuitMenu, true, false},
+    {"close box on the folder page", Route::CloseBox, true, true},
+    {"quit item on the folder page", Route::QuitMenu, true, true},
+};
+
+class WelcomeAssistantEarlyClose : public WelcomeAssistant, public ::testing::WithParamInterface<EarlyCloseCase> { };
+
+} // namespace
 
 // Leaving the assistant before the licence is accepted, by whatever route, quits and leaves no
 // language, so it comes back at the next launch; after acceptance, closing it shows the main window.
-TEST_F(WelcomeAssistant, ClosingEarlyQuitsAndLeavesNoLanguage)
+TEST_P(WelcomeAssistantEarlyClose, ClosingEarlyQuitsAndLeavesNoLanguage)
 {
-    enum class Route { CloseBox, CtrlQ, QuitMenu };
-    struct Case {
-        const char* what;
-        Route route;
-        bool chooseLanguage;
-        bool accept;
-    };
-    const Case cases[] = {
-        {"close box on the language page", Route::CloseBox, false, false},
-        {"close box on the licence page", Route::CloseBox, true, false},
-        {"Ctrl+Q on the licence page", Route::CtrlQ, true, false},
-        {"quit item on the licence page", Route::QuitMenu, true, false},
-        {"close box on the folder page", Route::CloseBox, true, true},
-        {"quit item on the folder page", Route::QuitMenu, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        class assistantaccueil* a = firstLaunch();
-        if (c.chooseLanguage) {
-            a->PopupMenu2->setListIndex(1);
-            a->PushButton1->Push();
-        }
-        if (c.accept)
-            a->PushButton5->Push();
-        QMainWindow* frame = a->frameWidget();
-        switch (c.route) {
-        case Route::CloseBox:
-            frame->close();
-            break;
-        case Route::CtrlQ:
-            QApplication::setActiveWindow(frame);
-            QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier);
-            break;
-        case Route::QuitMenu:
-            fw::Application::instance()->dispatchMenu("FileQuit");
-            break;
-        }
-        const bool quits = c.route != Route::CloseBox || !c.accept;
-        EXPECT_EQ(m_quits.size(), quits ? 1u : 0u);
-        EXPECT_FALSE(isLive<class assistantaccueil>());
-        if (quits) {
-            // written at the quit, not half a second later
-            EXPECT_EQ(storedLanguage(), c.accept ? "French" : "");
-        } else {
-            EXPECT_TRUE(Mainwin()->Visible());
-            EXPECT_EQ(Mainwin()->checklangage->Text(), "French");
-        }
-        restart();
+    const EarlyCloseCase& c = GetParam();
+    class assistantaccueil* a = firstLaunch();
+    if (c.chooseLanguage) {
+        a->PopupMenu2->setListIndex(1);
+        a->PushButton1->Push();
+    }
+    if (c.accept)
+        a->PushButton5->Push();
+    QMainWindow* frame = a->frameWidget();
+    switch (c.route) {
+    case Route::CloseBox:
+        frame->close();
+        break;
+    case Route::CtrlQ:
+        QApplication::setActiveWindow(frame);
+        QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier);
+        break;
+    case Route::QuitMenu:
+        fw::Application::instance()->dispatchMenu("FileQuit");
+        break;
+    }
+    const bool quits = c.route != Route::CloseBox || !c.accept;
+    EXPECT_EQ(m_quits.size(), quits ? 1u : 0u);
+    EXPECT_FALSE(isLive<class assistantaccueil>());
+    if (quits) {
+        // written at the quit, not half a second later
+        EXPECT_EQ(storedLanguage(), c.accept ? "French" : "");
+    } else {
+        EXPECT_TRUE(Mainwin()->Visible());
+        EXPECT_EQ(Mainwin()->checklangage->Text(), "French");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WelcomeAssistant, WelcomeAssistantEarlyClose, ::testing::ValuesIn(kEarlyCloseCases),
+                         NameFromWhat());
 
 TEST_F(WelcomeAssistant, FolderChosenJustBeforeQuittingIsKept)
 {
