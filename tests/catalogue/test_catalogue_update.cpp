@@ -447,7 +447,8 @@ TEST_P(CatalogueUpdateMenu, MenuCheck)
     QElapsedTimer query;
     query.start();
     fw::Application::instance()->dispatchMenu(kMenuItem);
-    const qint64 dispatchMs = query.elapsed();
+    // the menu hands the wait to the event loop rather than holding the window through it
+    const bool waitingAfterMenu = w->catalogueCheckRunning();
     ASSERT_TRUE(
         pumpUntil([&] { return m_messages.size() >= c.messages.size() && !w->catalogueCheckRunning(); }, 15000));
     const qint64 answerMs = query.elapsed();
@@ -492,13 +493,13 @@ TEST_P(CatalogueUpdateMenu, MenuCheck)
 
     // the time-out counts from the start, not curl's averaged low speed; the window is not held meanwhile
     if (c.version.reply == Reply::Stalled) {
-        EXPECT_LT(dispatchMs, 500);
+        EXPECT_TRUE(waitingAfterMenu);
         EXPECT_GE(answerMs, 900);
         EXPECT_LT(answerMs, 2500);
     }
     if (c.catalogue.reply == Reply::Stalled) {
         ASSERT_FALSE(m_bars.empty());
-        EXPECT_LT(dispatchMs, 1000);
+        EXPECT_TRUE(waitingAfterMenu);
     }
 }
 
