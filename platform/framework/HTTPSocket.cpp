@@ -316,6 +316,9 @@ public:
 
     bool finished() const { return m_stopped || m_done; }
     void setMaxBytes(int64_t bytes) { m_maxBytes = bytes; }
+    void setKeepExisting(bool on) { m_keepExisting = on; }
+    // Why the target could not be opened: the code the Error event carries.
+    int32_t openFailureCode() const { return writeFailureCode(m_writeErrno, kErrorTargetNotCreatable); }
 
     // Plain mode empties the target now; safe mode opens a temporary file beside it.
     bool openTarget()
@@ -325,10 +328,12 @@ public:
             return false;
         if (!m_safe) {
             m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            m_writeErrno = m_fd >= 0 ? 0 : errno;
             return m_fd >= 0;
         }
+        // a folder in the way is kept like a file, when a free name is taken in its place
         struct stat st;
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (!m_keepExisting && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return false;
         const auto slash = path.rfind('/');
         const String dir = slash == String::npos ? String(".") : path.substr(0, slash);
@@ -341,8 +346,10 @@ public:
                 m_tempPath = candidate;
                 return true;
             }
-            if (errno != EEXIST)
+            if (errno != EEXIST) {
+                m_writeErrno = errno;
                 return false;
+            }
         }
         return false;
     }
@@ -565,7 +572,7 @@ private:
             return 0;
         }
         if (!writeAll(t->m_fd, data, n)) {
-            t->m_writeFailed = true;
+            t->noteWriteFailure();
             return 0;
         }
         t->m_received += static_cast<int64_t>(n);
@@ -640,15 +647,15 @@ private:
             if (!success)
                 e.code = kErrorHTTPStatus;
             else if (m_writeFailed)
-                e.code = kErrorReplaceFailed;
+                e.code = writeFailureCode(m_writeErrno, kErrorReplaceFailed);
             else if (!e.complete)
                 e.code = kErrorIncomplete;
             else if (m_check && !m_check(FolderItem(m_tempPath)))
                 e.code = kErrorRejected;
             else if (m_stopped)
                 return; // stopped by the check after all; nothing more to report
-            else if (::rename(m_tempPath.c_str(), m_file.NativePath().c_str()) != 0)
-                e.code = kErrorReplaceFailed;
+            else if (!commitTemp())
+                e.code = writeFailureCode(errno, kErrorReplaceFailed);
             else
                 m_tempPath.clear();
             if (e.code != 0)
@@ -717,7 +724,7 @@ private:
             s->m_transfer.reset();
         if (e.kind == Event::Complete) {
             if (auto fn = s->DownloadComplete)
-                fn(m_url, e.status, e.headers, m_file);
+                fn(m_url, e.status, e.headers, m_writtenPath.empty() ? m_file : FolderItem(m_writtenPath));
         } else if (auto fn = s->Error) {
             fn(e.code);
         }
@@ -746,11 +753,38 @@ private:
     {
         if (m_fd >= 0) {
             if (sync && ::fsync(m_fd) != 0)
-                m_writeFailed = true;
+                noteWriteFailure();
             if (::close(m_fd) != 0 && sync)
-                m_writeFailed = true;
+                noteWriteFailure();
         }
         m_fd = -1;
+    }
+
+    // The first failure says why: a full disc often shows first at the flush.
+    void noteWriteFailure()
+    {
+        if (!m_writeFailed)
+            m_writeErrno = errno;
+        m_writeFailed = true;
+    }
+
+    static int32_t writeFailureCode(int error, int32_t otherwise)
+    {
+        return error == ENOSPC || error == EDQUOT ? kErrorDiskFull : otherwise;
+    }
+
+    // The whole temporary file becomes the target, or with keep-existing the first free name
+    // beside it. errno says why when it cannot.
+    bool commitTemp()
+    {
+        const String target = m_file.NativePath();
+        if (!m_keepExisting)
+            return ::rename(m_tempPath.c_str(), target.c_str()) == 0;
+        const auto slash = target.rfind('/');
+        const String dir = slash == String::npos ? String(".") : target.substr(0, slash);
+        const String name = slash == String::npos ? target : target.substr(slash + 1);
+        m_writtenPath = moveToFreeName(m_tempPath, dir, name);
+        return !m_writtenPath.empty();
     }
 
     void discardTemp()
@@ -766,6 +800,7 @@ private:
     const bool m_safe;
     const ReplaceCheck m_check;
     String m_tempPath;
+    String m_writtenPath; // where a keep-existing download went
     int m_fd = -1;
     CURL* m_easy = nullptr;
     CURLM* m_multi = nullptr;
@@ -782,6 +817,8 @@ private:
     bool m_delivering = false;
     bool m_paused = false;
     bool m_writeFailed = false;
+    int m_writeErrno = 0;
+    bool m_keepExisting = false;
     bool m_tooLarge = false;
     int64_t m_maxBytes = 0;
     bool m_done = false;
@@ -858,6 +895,7 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
     auto transfer =
         std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
     transfer->setMaxBytes(m_maxBytes);
+    transfer->setKeepExisting(m_safeReplace && m_keepExisting);
     if (!CurlLibrary::get()) {
         transfer->failLater(CURLE_FAILED_INIT);
         m_transfer = std::move(transfer);
@@ -870,9 +908,9 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
     }
     if (!transfer->openTarget()) {
         transfer->stop();
-        m_errorCode = kErrorTargetNotCreatable;
+        m_errorCode = transfer->openFailureCode();
         if (auto fn = Error)
-            fn(kErrorTargetNotCreatable);
+            fn(m_errorCode);
         return;
     }
     if (!transfer->begin(m_timeout))
