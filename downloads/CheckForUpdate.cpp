@@ -180,8 +180,10 @@ void UpdateCheckWindow::_CreateControls0()
     DSocket->setAddress("");
     DSocket->setPort(0);
     DSocket->setYield(false);
-    // the image reaches the Desktop only whole, and never as an error page
+    // the image reaches the Desktop only whole, and never as an error page, nor over a file
+    // already there: it then takes a free name ("Lunavelt 2.dmg")
     DSocket->SetSafeReplace(true);
+    DSocket->SetKeepExisting(true);
 
     PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
     PagePanel1->Name = "PagePanel1";

@@ -16,6 +16,28 @@ const char* const kFailedEN =
     "An error occured when trying to download. Please try again later or report to Tallowmarch.";
 const char* const kFailedFR =
     "Erreur lors du téléchargement, veuillez rééssayer plus tard ou le signaler à Tallowmarch.";
+// The folder, not the server, stopped the download: retrying later would not help.
+const char* const kFolderFullEN =
+    "The folder Downloads Lunavelt is full. Please free some space on its disk, then try again.";
+const char* const kFolderFullFR =
+    "Le dossier Downloads Lunavelt est plein, veuillez libérer de la place sur son disque puis rééssayer.";
+const char* const kFolderUnwritableEN =
+    "The folder Downloads Lunavelt cannot be written. Please check that it exists and that you may write in it.";
+const char* const kFolderUnwritableFR = "Impossible d'écrire dans le dossier Downloads Lunavelt, veuillez vérifier "
+                                        "qu'il existe et que vous pouvez y écrire.";
+
+const char* failureText(int32_t code, bool english)
+{
+    switch (code) {
+    case fw::HTTPSocket::kErrorDiskFull:
+        return english ? kFolderFullEN : kFolderFullFR;
+    case fw::HTTPSocket::kErrorTargetNotCreatable:
+    case fw::HTTPSocket::kErrorReplaceFailed:
+        return english ? kFolderUnwritableEN : kFolderUnwritableFR;
+    default:
+        return english ? kFailedEN : kFailedFR;
+    }
+}
 
 void styleText(fw::StaticText* t, double size, const char* text)
 {
@@ -175,12 +197,12 @@ void Download::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBy
                                    : "Téléchargement vers le dossier Downloads Lunavelt ...");
 }
 
-void Download::TCPSocket1_Error(int32_t)
+void Download::TCPSocket1_Error(int32_t code)
 {
     TCPSocket1->Disconnect();
     // inside the opening the language has not been copied yet
     const bool en = isEnglish(m_opening ? mainwinState()->checklangage->Text() : LangLunavelt->Text());
-    const String message = en ? kFailedEN : kFailedFR;
+    const String message = failureText(code, en);
     StaticText1->setText(message);
     Close();
     fw::MsgBoxLater(message);
@@ -234,8 +256,10 @@ void Download::Event_Open()
     const fw::FolderItem folder(downloadsFolderPath(main->CheminDownload->Text()));
     const fw::FolderItem target =
         folder.Child(TargetName(main->NameText->Text(), main->VersionText->Text(), main->DownLinkText));
-    // written beside the target and renamed over it only once the whole body came with a 2xx status
+    // written beside the target and renamed only once the whole body came with a 2xx status; a
+    // file the user already has under that name stays, the new one takes a free name
     TCPSocket1->SetSafeReplace(true);
+    TCPSocket1->SetKeepExisting(true);
     TCPSocket1->SetTimeout(g_stallTimeout);
     m_opening = true;
     TCPSocket1->Get(main->DownLinkText, target);

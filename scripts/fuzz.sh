@@ -21,7 +21,7 @@ for reader in catalogue settings favourites; do
     mkdir -p "$corpus" "$BUILD/fuzz-artifacts"
     echo "fuzzing the $reader reader for ${SECONDS_EACH}s"
     status=0
-    "$BUILD/tests/fuzz/fuzz_$reader" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=4096 \
+    "$BUILD/tests/fuzz/fuzz_$reader" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=4096 $([ "$reader" = catalogue ] && echo -max_len=1048576) \
         -artifact_prefix="$BUILD/fuzz-artifacts/$reader-" -print_final_stats=1 \
         "$corpus" "$ROOT/tests/fuzz/corpus/$reader" >"$BUILD/fuzz-$reader.log" 2>&1 || status=$?
     tail -n 25 "$BUILD/fuzz-$reader.log"

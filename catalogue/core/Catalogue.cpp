@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -180,8 +181,14 @@ ReadResult Catalogue::readBlock()
 ReadResult Catalogue::loadBytes(std::string_view bytes)
 {
     clearColumns();
-    m_block.assign(bytes);
-    return readBlock();
+    try {
+        m_block.assign(bytes);
+        return readBlock();
+    } catch (const std::bad_alloc&) {
+        // memory that cannot be had makes a file that cannot be read, never an abort
+        clear();
+        return ReadResult();
+    }
 }
 
 namespace {
@@ -281,23 +288,33 @@ ReadResult Catalogue::readFileAt(const std::string& path)
 {
     // the new file goes into the old block's memory: no fresh pages to fault in
     clearColumns();
-    if (!readFile(path, m_block)) {
-        clear();
-        return ReadResult();
+    try {
+        if (readFile(path, m_block))
+            return readBlock();
+    } catch (const std::bad_alloc&) {
+        // a file larger than the memory to be had: also on the read-ahead thread, where an
+        // exception would end the program
     }
-    return readBlock();
+    clear();
+    return ReadResult();
 }
 
 ReadResult Catalogue::check(const std::string& path, fw::String* date)
 {
-    ByteBlock bytes;
-    if (!readFile(path, bytes))
-        return ReadResult();
-    Counter counter;
-    const ReaderOutcome o = readCatalogue(bytes, counter);
     if (date)
-        *date = o.wellFormed ? counter.date : fw::String();
-    return result(o, counter.date, counter.records);
+        date->clear();
+    try {
+        ByteBlock bytes;
+        if (!readFile(path, bytes))
+            return ReadResult();
+        Counter counter;
+        const ReaderOutcome o = readCatalogue(bytes, counter);
+        if (date && o.wellFormed)
+            *date = counter.date;
+        return result(o, counter.date, counter.records);
+    } catch (const std::bad_alloc&) {
+        return ReadResult();
+    }
 }
 
 } // namespace catalogue

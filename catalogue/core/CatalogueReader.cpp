@@ -48,6 +48,17 @@ constexpr CharTable kTable;
 
 inline bool is(char ch, uint8_t cls) { return kTable.c[static_cast<unsigned char>(ch)] & cls; }
 
+// Whether the bytes at p begin with the literal. It reads no byte after the first that differs,
+// so it stops at the end marks: a whole-width compare would read past the data's end.
+inline bool lookingAt(const char* p, const char* literal)
+{
+    for (; *literal; ++p, ++literal) {
+        if (*p != *literal)
+            return false;
+    }
+    return true;
+}
+
 // The first byte from p on of class cls, which must include NUL. Four at a time: the runs of
 // text are most of a catalogue's bytes, and no byte after the stop is looked at.
 template <typename Char> inline Char* scanTo(Char* p, uint8_t cls)
@@ -215,6 +226,9 @@ enum class NodeKind { Element, Text, Comment, Pi };
 
 constexpr int kPairs = 18;
 constexpr uint32_t kRecordChildren = 2 * kPairs;
+// The twelfth field is carried by the file and never read: it may hold anything, or nothing.
+constexpr uint32_t kIgnoredField = 2 * 11 + 1;
+constexpr uint32_t kFieldsRead = ((1u << kPairs) - 1) & ~(1u << (kIgnoredField / 2));
 
 bool equalsIgnoringCase(std::string_view text, const char* lowerAscii)
 {
@@ -297,12 +311,12 @@ private:
                     fault();
             } else if (!m_keyRead || kind != NodeKind::Element) {
                 fault();
-            } else if (equalsIgnoringCase(m_key, "date")) {
-                m_dateRead = false;
-                *childRole = Role::DateValue;
             } else {
                 m_fieldsRead = 0;
-                *childRole = Role::RecordValue;
+                m_dateRead = false;
+                m_valueHasElement = false;
+                // "date" may still name a record: what its value holds tells, at its end
+                *childRole = equalsIgnoringCase(m_key, "date") ? Role::DateValue : Role::RecordValue;
             }
             return;
         case Role::Key:
@@ -316,9 +330,10 @@ private:
                 m_dateRead = true;
                 m_date = value;
             }
-            return;
+            m_valueHasElement = m_valueHasElement || kind == NodeKind::Element;
+            [[fallthrough]];
         case Role::RecordValue:
-            if (index % 2 == 1 && index < kRecordChildren && kind == NodeKind::Element) {
+            if (index % 2 == 1 && index < kRecordChildren && index != kIgnoredField && kind == NodeKind::Element) {
                 *childRole = Role::Field;
                 *childField = static_cast<uint8_t>(index / 2);
             }
@@ -348,12 +363,16 @@ private:
                 fault();
             return;
         case Role::DateValue:
-            if (!m_dateRead)
-                return fault();
-            m_sink.onDate(m_date);
-            return;
+            // the date is a text; a value that holds elements is a record's
+            if (!m_valueHasElement) {
+                if (!m_dateRead)
+                    return fault();
+                m_sink.onDate(m_date);
+                return;
+            }
+            [[fallthrough]];
         case Role::RecordValue:
-            if (f.children < kRecordChildren || m_fieldsRead != (1u << kPairs) - 1)
+            if (f.children < kRecordChildren || m_fieldsRead != kFieldsRead)
                 return fault();
             m_sink.onRecord(m_key, m_fields);
             return;
@@ -654,7 +673,7 @@ private:
             return true;
         }
         if (*m_s == '[') {
-            if (std::memcmp(m_s + 1, "CDATA[", 6) != 0)
+            if (!lookingAt(m_s + 1, "CDATA["))
                 return false;
             m_s += 7;
             std::string_view value;
@@ -751,6 +770,7 @@ private:
     bool m_stopped = false;
     bool m_keyRead = false;
     bool m_dateRead = false;
+    bool m_valueHasElement = false;
     std::string_view m_key, m_date;
     uint32_t m_fieldsRead = 0;
     std::array<std::string_view, kPairs> m_fields;

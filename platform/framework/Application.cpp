@@ -4,6 +4,7 @@
 #include "framework/KeyText.h"
 #include "framework/Lifetimes.h"
 #include "framework/SingleInstance.h"
+#include "framework/System.h"
 #include "framework/Window.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QDBusConnection>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -530,8 +532,14 @@ int Runtime::Run(const std::function<void()>& startup)
                 front->Restore();
             front->frameWidget()->raise();
             front->frameWidget()->activateWindow();
-        }))
+        })) {
+        // running, but out of reach (no socket could be had): a word rather than a second
+        // program that would write over the first's favourites
+        if (!single->told())
+            MsgBox(QLocale::system().language() == QLocale::French ? "Lunavelt est déjà ouvert."
+                                                                   : "Lunavelt is already open.");
         return 0;
+    }
     Start(startup);
     Application* app = Application::instance();
     if (app && app->quitRequested())

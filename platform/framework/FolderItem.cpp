@@ -10,10 +10,15 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fw {
@@ -178,6 +183,66 @@ int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String
             ++removed;
     }
     return removed;
+}
+
+String numberedName(const String& name, int n)
+{
+    if (n <= 1)
+        return name;
+    const std::size_t dot = name.rfind('.');
+    // a leading dot names a hidden file, not an extension
+    const bool hasExtension = dot != String::npos && dot > 0;
+    const String base = hasExtension ? name.substr(0, dot) : name;
+    const String extension = hasExtension ? name.substr(dot) : String();
+    const String number = " " + std::to_string(n);
+    // within a file name's 255 bytes: the base gives way, the number and extension stay
+    const std::size_t room = 255 > number.size() + extension.size() ? 255 - number.size() - extension.size() : 0;
+    return textTruncateBytes(base, room) + number + extension;
+}
+
+namespace {
+
+// rename() that fails with EEXIST rather than replace a file. Where the file system cannot
+// say so in one call, a hard link claims the name; where it has none, the name is looked at
+// first (a file made in between would then be lost, which no other way avoids).
+int renameNoReplace(const String& from, const String& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST || (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK))
+        return errno;
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+String moveToFreeName(const String& from, const String& folder, const String& name)
+{
+    // enough for any folder a person fills by hand; past it the folder is said to be unwritable
+    constexpr int kTries = 10000;
+    for (int n = 1; n <= kTries; ++n) {
+        const String to = folder + "/" + numberedName(name, n);
+        const int error = renameNoReplace(from, to);
+        if (error == 0)
+            return to;
+        if (error != EEXIST) {
+            errno = error;
+            return String();
+        }
+    }
+    errno = EEXIST;
+    return String();
 }
 
 namespace {

@@ -62,6 +62,13 @@ bool isOwnTemporaryName(const String& name);
 // the "<name>.XXXXXX" files an atomic writer leaves beside each of savedNames. Nothing else.
 int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String>& savedNames = {});
 
+// The n-th name of a file in a folder that already holds one of its name, as file managers give
+// it: "name 2.ext" (the extension is what follows the last dot; "name 2" without one).
+String numberedName(const String& name, int n);
+// Moves the file at `from` into the folder under `name`, or under the first numbered name that
+// no file bears, never over another file. The path it took, or "" with errno set.
+String moveToFreeName(const String& from, const String& folder, const String& name);
+
 // The framework's special folders.
 struct SpecialFolder {
     static FolderItem Preferences();

@@ -323,6 +323,9 @@ public:
     // The body is kept in memory and handed to done instead of written to a file.
     void setQuery(QueryDone done) { m_queryDone = std::move(done); }
     bool isQuery() const { return static_cast<bool>(m_queryDone); }
+    void setKeepExisting(bool on) { m_keepExisting = on; }
+    // Why the target could not be opened: the code the Error event carries.
+    int32_t openFailureCode() const { return writeFailureCode(m_writeErrno, kErrorTargetNotCreatable); }
 
     // Plain mode empties the target now; safe mode opens a temporary file beside it.
     bool openTarget()
@@ -332,10 +335,12 @@ public:
             return false;
         if (!m_safe) {
             m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            m_writeErrno = m_fd >= 0 ? 0 : errno;
             return m_fd >= 0;
         }
+        // a folder in the way is kept like a file, when a free name is taken in its place
         struct stat st;
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (!m_keepExisting && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return false;
         const auto slash = path.rfind('/');
         const String dir = slash == String::npos ? String(".") : path.substr(0, slash);
@@ -348,8 +353,10 @@ public:
                 m_tempPath = candidate;
                 return true;
             }
-            if (errno != EEXIST)
+            if (errno != EEXIST) {
+                m_writeErrno = errno;
                 return false;
+            }
         }
         return false;
     }
@@ -625,7 +632,7 @@ private:
             return n;
         }
         if (!writeAll(t->m_fd, data, n)) {
-            t->m_writeFailed = true;
+            t->noteWriteFailure();
             return 0;
         }
         t->m_received += static_cast<int64_t>(n);
@@ -704,15 +711,15 @@ private:
             if (!success)
                 e.code = kErrorHTTPStatus;
             else if (m_writeFailed)
-                e.code = kErrorReplaceFailed;
+                e.code = writeFailureCode(m_writeErrno, kErrorReplaceFailed);
             else if (!e.complete)
                 e.code = kErrorIncomplete;
             else if (m_check && !m_check(FolderItem(m_tempPath)))
                 e.code = kErrorRejected;
             else if (m_stopped)
                 return; // stopped by the check after all; nothing more to report
-            else if (::rename(m_tempPath.c_str(), m_file.NativePath().c_str()) != 0)
-                e.code = kErrorReplaceFailed;
+            else if (!commitTemp())
+                e.code = writeFailureCode(errno, kErrorReplaceFailed);
             else
                 m_tempPath.clear();
             if (e.code != 0)
@@ -788,7 +795,7 @@ private:
         }
         if (e.kind == Event::Complete) {
             if (auto fn = s->DownloadComplete)
-                fn(m_url, e.status, e.headers, m_file);
+                fn(m_url, e.status, e.headers, m_writtenPath.empty() ? m_file : FolderItem(m_writtenPath));
         } else if (auto fn = s->Error) {
             fn(e.code);
         }
@@ -817,11 +824,38 @@ private:
     {
         if (m_fd >= 0) {
             if (sync && ::fsync(m_fd) != 0)
-                m_writeFailed = true;
+                noteWriteFailure();
             if (::close(m_fd) != 0 && sync)
-                m_writeFailed = true;
+                noteWriteFailure();
         }
         m_fd = -1;
+    }
+
+    // The first failure says why: a full disc often shows first at the flush.
+    void noteWriteFailure()
+    {
+        if (!m_writeFailed)
+            m_writeErrno = errno;
+        m_writeFailed = true;
+    }
+
+    static int32_t writeFailureCode(int error, int32_t otherwise)
+    {
+        return error == ENOSPC || error == EDQUOT ? kErrorDiskFull : otherwise;
+    }
+
+    // The whole temporary file becomes the target, or with keep-existing the first free name
+    // beside it. errno says why when it cannot.
+    bool commitTemp()
+    {
+        const String target = m_file.NativePath();
+        if (!m_keepExisting)
+            return ::rename(m_tempPath.c_str(), target.c_str()) == 0;
+        const auto slash = target.rfind('/');
+        const String dir = slash == String::npos ? String(".") : target.substr(0, slash);
+        const String name = slash == String::npos ? target : target.substr(slash + 1);
+        m_writtenPath = moveToFreeName(m_tempPath, dir, name);
+        return !m_writtenPath.empty();
     }
 
     void discardTemp()
@@ -837,6 +871,7 @@ private:
     const bool m_safe;
     const ReplaceCheck m_check;
     String m_tempPath;
+    String m_writtenPath; // where a keep-existing download went
     int m_fd = -1;
     // the easy handle goes first, out of its multi handle
     CurlMulti m_multi;
@@ -860,6 +895,8 @@ private:
     bool m_delivering = false;
     bool m_paused = false;
     bool m_writeFailed = false;
+    int m_writeErrno = 0;
+    bool m_keepExisting = false;
     bool m_tooLarge = false;
     int64_t m_maxBytes = 0;
     bool m_done = false;
@@ -935,6 +972,7 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
     auto transfer =
         std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
     transfer->setMaxBytes(m_maxBytes);
+    transfer->setKeepExisting(m_safeReplace && m_keepExisting);
     if (!CurlLibrary::get()) {
         transfer->failLater(CURLE_FAILED_INIT);
         m_transfer = std::move(transfer);
@@ -947,9 +985,9 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
     }
     if (!transfer->openTarget()) {
         transfer->stop();
-        m_errorCode = kErrorTargetNotCreatable;
+        m_errorCode = transfer->openFailureCode();
         if (auto fn = Error)
-            fn(kErrorTargetNotCreatable);
+            fn(m_errorCode);
         return;
     }
     Transfer::Limits limits;

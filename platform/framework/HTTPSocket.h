@@ -19,7 +19,7 @@ namespace fw {
 // query without the wait: the window goes on answering, and done follows the reply.
 // Get(url, file) is the file download: it returns at once and reports through
 // the events below, delivered later from the event loop of the calling thread.
-// The one exception is Error(kErrorTargetNotCreatable), raised inside Get.
+// The one exception is Error(kErrorTargetNotCreatable or kErrorDiskFull), raised inside Get.
 // A socket runs one transfer at a time: a new Get stops the running one silently.
 class HTTPSocket {
 public:
@@ -33,6 +33,7 @@ public:
     static constexpr int32_t kErrorReplaceFailed = -4; // safe replace: the file could not be written or renamed
     static constexpr int32_t kErrorRejected = -5; // safe replace: the replace check refused the body
     static constexpr int32_t kErrorTooLarge = -6; // the body went past the size cap
+    static constexpr int32_t kErrorDiskFull = -7; // the file could not be written: no room left
     // What the blocking query keeps at most: it answers with a few bytes (a version).
     static constexpr int64_t kQueryBodyCap = 64 * 1024;
 
@@ -84,7 +85,8 @@ public:
 
     // Opt-in: download beside the target and rename over it only after a complete
     // body with a 2xx status; otherwise Error (kErrorIncomplete, kErrorHTTPStatus,
-    // kErrorReplaceFailed) instead of DownloadComplete, and the target stays as it was.
+    // kErrorReplaceFailed, kErrorDiskFull) instead of DownloadComplete, and the target stays
+    // as it was.
     void SetSafeReplace(bool on) { m_safeReplace = on; }
     bool SafeReplace() const { return m_safeReplace; }
     // With safe replace: asked about the complete temporary file just before it would
@@ -92,6 +94,10 @@ public:
     // It must not stop or destroy the socket. Applies to the next Get.
     using ReplaceCheck = std::function<bool(const FolderItem& candidate)>;
     void SetReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
+    // With safe replace: a file already at the target stays; the download takes the first free
+    // name "name 2.ext", "name 3.ext"... and DownloadComplete names the file it took. Applies
+    // to the next Get.
+    void SetKeepExisting(bool on) { m_keepExisting = on; }
 
     // Results of the last query, or of the download as of its last event.
     int32_t HTTPStatusCode() const { return m_status; } // 0 when no response came
@@ -128,6 +134,7 @@ private:
     int m_minRateSeconds = 0;
     int64_t m_maxBytes = 0;
     bool m_safeReplace = false;
+    bool m_keepExisting = false;
     ReplaceCheck m_replaceCheck;
     int32_t m_status = 0;
     int32_t m_errorCode = 0;

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -36,7 +39,27 @@ bool addressOf(const String& path, sockaddr_un& addr)
 
 int newSocket(int flags = 0) { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0); }
 
-enum class Knock { Answered, NoFile, Stale, Failed };
+enum class Knock { Answered, NoFile, Stale, Foreign, Failed };
+
+// A folder only its owner, this user, may enter: no one else can place a socket there.
+bool privateFolder(const String& path)
+{
+    struct stat st;
+    return !path.empty() && path[0] == '/' && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The user's runtime folder; else a folder of the user's own in the temporary folder. "" when
+// neither is private (another user made the second first).
+String socketFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && privateFolder(runtime))
+        return runtime;
+    const String own = QDir::tempPath().toStdString() + "/Lunavelt-" + std::to_string(::geteuid());
+    ::mkdir(own.c_str(), S_IRWXU);
+    return privateFolder(own) ? own : String();
+}
 
 Knock knock(const String& path)
 {
@@ -54,8 +77,15 @@ Knock knock(const String& path)
         // a file nobody listens on is left by a program that died
         result = errno == ENOENT ? Knock::NoFile : errno == ECONNREFUSED ? Knock::Stale : Knock::Failed;
     } else {
-        static const char kShow[] = "show\n";
-        (void)::send(fd, kShow, sizeof kShow - 1, MSG_NOSIGNAL);
+        // only a program of this user may be told, and may stop this start
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::geteuid()) {
+            result = Knock::Foreign;
+        } else {
+            static const char kShow[] = "show\n";
+            (void)::send(fd, kShow, sizeof kShow - 1, MSG_NOSIGNAL);
+        }
     }
     ::close(fd);
     return result;
@@ -69,7 +99,10 @@ int listenAt(const String& path, struct stat& placed)
     sockaddr_un addr;
     if (!addressOf(path, addr))
         return -1;
-    String folder = QDir::tempPath().toStdString() + "/.Lunavelt-XXXXXX";
+    const auto slash = path.rfind('/');
+    if (slash == String::npos)
+        return -1;
+    String folder = path.substr(0, slash) + "/.Lunavelt-XXXXXX";
     if (!::mkdtemp(folder.data()))
         return -1;
     const String staged = folder + "/s";
@@ -91,16 +124,23 @@ int listenAt(const String& path, struct stat& placed)
 
 String SingleInstance::socketPath(const String& key)
 {
+    const String folder = socketFolder();
+    if (folder.empty())
+        return String();
     // a short name: socket paths have a length limit
     const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1);
-    return QDir::tempPath().toStdString() + "/Lunavelt-" + hash.toHex().left(16).toStdString();
+    return folder + "/Lunavelt-" + hash.toHex().left(16).toStdString();
 }
+
+String SingleInstance::lockPath(const String& key) { return key + "/.Lunavelt.lock"; }
 
 SingleInstance::SingleInstance() = default;
 
 SingleInstance::~SingleInstance()
 {
     m_notifier.reset();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd); // lets the lock go; the file stays, so no later start races its removal
     if (m_fd < 0)
         return;
     ::close(m_fd);
@@ -112,24 +152,41 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claim(const String& key, std::function<void()> onAnotherStart)
 {
+    // The lock in the settings folder says whether a program of this key runs, whatever the
+    // socket can do: with no socket to be had, a second program would write over the first's
+    // settings and favourites.
+    m_told = false;
+    m_lockFd = ::open(lockPath(key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const bool anotherRuns = m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     const String path = socketPath(key);
     struct stat placed;
     int fd = -1;
-    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    // a program that holds the lock may be a moment from listening
+    const int attempts = anotherRuns ? 10 : 2;
+    for (int attempt = 0; attempt < attempts && fd < 0; ++attempt) {
         switch (knock(path)) {
         case Knock::Answered:
+            m_told = true;
             return false;
         case Knock::Stale:
+        case Knock::Foreign:
+            // in the user's own folder, only a program that died, or not the user's, was there
             ::unlink(path.c_str());
             break;
         case Knock::NoFile:
         case Knock::Failed:
             break;
         }
+        if (anotherRuns) {
+            ::usleep(100 * 1000);
+            continue;
+        }
         fd = listenAt(path, placed);
     }
+    if (anotherRuns)
+        return false; // running, and out of reach: the caller says so
     if (fd < 0)
-        return true; // no way to hold the key: run alone rather than not at all
+        return true; // no socket to be had: the lock alone keeps the key
     m_fd = fd;
     m_path = path;
     m_dev = placed.st_dev;

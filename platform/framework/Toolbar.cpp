@@ -57,6 +57,7 @@ void ToolButton::setPushed(bool pushed)
 void ToolButton::setIcon(const PicturePtr& icon)
 {
     m_icon = icon;
+    m_shownIcon = nullptr; // the same picture may have been drawn on since
     sync();
 }
 
@@ -69,8 +70,11 @@ void ToolButton::sync()
         m_action->setCheckable(true);
         m_action->setChecked(m_pushed);
     }
-    if (m_icon)
+    if (m_icon && (m_icon != m_shownIcon || m_action != m_iconAction)) {
         m_action->setIcon(QIcon(QPixmap::fromImage(m_icon->composed())));
+        m_shownIcon = m_icon;
+        m_iconAction = m_action;
+    }
 }
 
 Toolbar::Toolbar(Window* owner)

@@ -54,6 +54,10 @@ public:
 private:
     bool m_pushed = false;
     PicturePtr m_icon;
+    // what the action shows: a caption change keeps its icon, whose every new pixmap the
+    // icon engine would cache again
+    PicturePtr m_shownIcon;
+    const QAction* m_iconAction = nullptr;
 };
 
 // The window's toolbar. Items are owned by the toolbar.

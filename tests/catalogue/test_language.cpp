@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -156,6 +157,29 @@ TEST_F(Language, EveryWriteRelabelsTheWindowAndSwapsTheBar)
     w->checklangage->setText("French");
     w->checklangage->setText("English");
     EXPECT_EQ(fw::Application::instance()->MenuBar(), en);
+}
+
+// A switch relabels the toolbar and leaves its icons as they are: an icon made again at each
+// caption change was cached again by the icon engine, and every settings load grew the program.
+TEST_F(Language, ASwitchKeepsTheToolbarsIcons)
+{
+    writeSettings(kFrench);
+    startProgram();
+    class Mainwin* w = Mainwin();
+    auto icons = [w] {
+        std::vector<qint64> keys;
+        for (fw::ToolButton* item : {w->Toolbar11->ToolItem3, w->Toolbar11->ToolItem1, w->Toolbar11->ToolItem7,
+                                     w->Toolbar11->ToolItem6, w->Toolbar11->ToolItem2}) {
+            EXPECT_FALSE(item->action()->icon().isNull());
+            keys.push_back(item->action()->icon().cacheKey());
+        }
+        return keys;
+    };
+    const std::vector<qint64> before = icons();
+    for (const char* language : {"English", "French", "French"})
+        w->checklangage->setText(language);
+    EXPECT_EQ(icons(), before);
+    EXPECT_EQ(w->Toolbar11->ToolItem3->Caption(), "Ajouter aux Favoris");
 }
 
 // A language chosen once the window is open (the first run's assistant) reaches the welcome

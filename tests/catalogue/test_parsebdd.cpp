@@ -68,7 +68,9 @@ TEST_F(Catalogue, DateEntries)
     const Case cases[] = {
         {"date only", dateXml("date", "2026-12-01"), "2026-12-01", {}},
         {"any case, last wins", dateXml("Date", "a") + recordXml({"X"}) + dateXml("DATE", "b"), "b", {"X"}},
-        {"a record named Date is a date", recordXml({"Date"}), "", {}},
+        // the date's value is a text; a record's value holds elements, whatever its key
+        {"a record named Date is a record", recordXml({"Date"}), "", {"Date"}},
+        {"a record named DATE beside the date", dateXml("date", "c") + recordXml({"DATE"}), "c", {"DATE"}},
         {"no date entry", recordXml({"X"}), "", {"X"}},
         {"padded key is a record", recordXml({" date"}), "", {" date"}},
     };
@@ -106,6 +108,23 @@ TEST_F(Catalogue, FieldConversions)
         class Mainwin* w = load(catalogueXml(recordXml(r)));
         EXPECT_EQ(w->LangAll.at(0), f.yes) << f.text;
         EXPECT_EQ(w->LangIt.at(0), f.yes) << f.text;
+    }
+}
+
+// The twelfth field is carried by the file and never read: whatever it holds, the record and
+// every later one load, without a message.
+TEST_F(Catalogue, TheTwelfthFieldMayHoldAnything)
+{
+    for (const char* twelfth : {"<string/>", "<!-- none -->", "<dict><key>k</key></dict>", "<string></string>"}) {
+        m_messages.clear();
+        std::string odd = recordXml({"Odd"});
+        odd.replace(odd.find("<string>anything at all</string>"), 32, twelfth);
+        class Mainwin* w = load(catalogueXml(dateXml("date", "d") + odd + recordXml({"After"})));
+        EXPECT_TRUE(m_messages.empty()) << twelfth;
+        EXPECT_EQ(w->Names, (std::vector<std::string>{"Odd", "After"})) << twelfth;
+        ASSERT_EQ(w->OS.size(), 2u);
+        EXPECT_EQ(w->OS[0], "Mac OS X 10.5") << twelfth;
+        expectOneLength(w);
     }
 }
 

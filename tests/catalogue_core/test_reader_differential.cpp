@@ -80,7 +80,8 @@ Reading domReading(const std::string& bytes)
         if (!text(pairs[i], key) || i + 1 >= pairs.size())
             return r;
         const pugi::xml_node value = pairs[i + 1];
-        if (isDate(key)) {
+        // the date's value is a text; a value holding elements is a record's, whatever its key
+        if (isDate(key) && !value.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; })) {
             std::string d;
             if (!text(value, d))
                 return r;
@@ -93,8 +94,8 @@ Reading domReading(const std::string& bytes)
         std::array<std::string, 19> record;
         record[0] = key;
         for (std::size_t k = 0; k < 18; ++k)
-            if (!text(fields[2 * k + 1], record[k + 1]))
-                return r;
+            if (k != 11 && !text(fields[2 * k + 1], record[k + 1]))
+                return r; // the twelfth field is never read
         r.records.push_back(record);
     }
     r.faulty = false;
@@ -169,6 +170,8 @@ std::string utf16(const std::string& ascii, bool little)
 std::vector<std::string> seeds()
 {
     const std::string date = "<key>date</key><string>2026-01-02</string>";
+    std::string emptyTwelfth = record("Z");
+    emptyTwelfth.replace(emptyTwelfth.find("<string>v11</string>"), 20, "<string/>");
     return {
         plist(date + record("A") + record("B")),
         plist(date + "<!-- a comment counts -->" + record("C")),
@@ -193,6 +196,8 @@ std::vector<std::string> seeds()
         plist(record("V") + "<?xml-stylesheet href='a'?>" + record("W")),
         "\xFF\xFE" + utf16(plist(date + record("X")), true),
         utf16(plist(record("Y")), false),
+        plist(date + record("Date") + "<key>DATE</key><string>d</string>"),
+        plist(emptyTwelfth + record("Z2")),
     };
 }
 

@@ -1,5 +1,6 @@
 #include "downloads/DownloadServer.h"
 #include "support/CaseName.h"
+#include "support/FailingWrites.h"
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
@@ -19,6 +20,8 @@
 #include <QMainWindow>
 #include <QWidget>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -34,6 +37,14 @@ const char* const kFailedFR =
     "Erreur lors du téléchargement, veuillez rééssayer plus tard ou le signaler à Tallowmarch.";
 const char* const kFailedEN =
     "An error occured when trying to download. Please try again later or report to Tallowmarch.";
+const char* const kFullFR =
+    "Le dossier Downloads Lunavelt est plein, veuillez libérer de la place sur son disque puis rééssayer.";
+const char* const kFullEN =
+    "The folder Downloads Lunavelt is full. Please free some space on its disk, then try again.";
+const char* const kUnwritableFR = "Impossible d'écrire dans le dossier Downloads Lunavelt, veuillez vérifier "
+                                  "qu'il existe et que vous pouvez y écrire.";
+const char* const kUnwritableEN =
+    "The folder Downloads Lunavelt cannot be written. Please check that it exists and that you may write in it.";
 
 // Compared without printing 300 KB of bytes on a failure.
 testing::AssertionResult holdsBlob(const std::string& bytes)
@@ -116,8 +127,9 @@ protected:
     {
         std::vector<std::string> out;
         for (const std::string& m : m_messages)
-            if (m == kFailedFR || m == kFailedEN)
-                out.push_back(m);
+            for (const char* own : {kFailedFR, kFailedEN, kFullFR, kFullEN, kUnwritableFR, kUnwritableEN})
+                if (m == own)
+                    out.push_back(m);
         return out;
     }
     int failures() const { return static_cast<int>(downloadMessages().size()); }
@@ -214,8 +226,6 @@ TEST_P(DownloadWindowComplete, CompleteDownloadLandsByteForByteAndTheNoticeFades
     const CompleteCase& c = GetParam();
     start(c.language);
     fw::Timer::setTimeScale(0.2); // the notice: 300 ms on screen, then a 200 ms fade
-    // an earlier file of the same name is replaced
-    writeFile(m_folder + "/Foo-1.2.dmg", "earlier");
     showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
     const int beeps = fw::System::beepCount();
 
@@ -415,9 +425,6 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesInItsOpeningAndTheNe
     const Case cases[] = {
         {"no downloads folder", [](const std::string& f) { QDir(QString::fromStdString(f)).removeRecursively(); },
          [](const std::string& f) { QDir().mkpath(QString::fromStdString(f)); }},
-        {"a folder bears the target's name",
-         [](const std::string& f) { QDir().mkpath(QString::fromStdString(f + "/Foo-1.2.dmg")); },
-         [](const std::string& f) { QDir(QString::fromStdString(f + "/Foo-1.2.dmg")).removeRecursively(); }},
     };
     start("English");
     for (const Case& c : cases) {
@@ -431,7 +438,8 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesInItsOpeningAndTheNe
         EXPECT_EQ(live<class Download>(), nullptr);
         // the message comes once the click's event is over
         EXPECT_TRUE(pumpUntil([this] { return !downloadMessages().empty(); }));
-        EXPECT_EQ(downloadMessages(), std::vector<std::string>{kFailedEN});
+        // the folder stopped it, not the server: trying again later would not help
+        EXPECT_EQ(downloadMessages(), std::vector<std::string>{kUnwritableEN});
         EXPECT_EQ(m_server.requests(), requests);
 
         c.mend(m_folder);
@@ -440,6 +448,94 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesInItsOpeningAndTheNe
         ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
         EXPECT_TRUE(holdsBlob(readFile(m_folder + "/Foo-1.2.dmg")));
         QFile::remove(QString::fromStdString(m_folder + "/Foo-1.2.dmg"));
+    }
+}
+
+// What the user already has in the downloads folder stays; the new file takes the first free
+// name, as a file manager names a copy.
+TEST_F(DownloadWindow, ANewFileNeverReplacesOneTheUserHas)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> files; // already there, each holding its own name
+        std::vector<std::string> folders;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"a file of that name", {"Foo-1.2.dmg"}, {}, "Foo-1.2 2.dmg"},
+        {"the first free number", {"Foo-1.2.dmg", "Foo-1.2 2.dmg", "Foo-1.2 4.dmg"}, {}, "Foo-1.2 3.dmg"},
+        {"a folder of that name", {}, {"Foo-1.2.dmg"}, "Foo-1.2 2.dmg"},
+        {"a copy's name alone", {"Foo-1.2 2.dmg"}, {}, "Foo-1.2.dmg"},
+    };
+    start("French");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(m_folder)).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder)));
+        for (const std::string& f : c.files)
+            writeFile(m_folder + "/" + f, f);
+        for (const std::string& f : c.folders)
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder + "/" + f)));
+        showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
+        m_messages.clear();
+
+        clickDownload();
+        ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
+        EXPECT_EQ(failures(), 0);
+        EXPECT_TRUE(holdsBlob(readFile(m_folder + "/" + c.lands)));
+        for (const std::string& f : c.files)
+            EXPECT_EQ(readFile(m_folder + "/" + f), f);
+        for (const std::string& f : c.folders)
+            EXPECT_TRUE(QFileInfo(QString::fromStdString(m_folder + "/" + f)).isDir());
+        std::vector<std::string> expected = c.files;
+        expected.insert(expected.end(), c.folders.begin(), c.folders.end());
+        expected.push_back(c.lands);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folderEntries(m_folder), expected) << "no temporary file left";
+    }
+}
+
+// A downloads folder that is full, or that cannot be written, is said to be so: not as a
+// server's fault, which the user would try again later.
+TEST_F(DownloadWindow, AFullOrUnwritableFolderIsSaidAsSuch)
+{
+    struct Case {
+        const char* what;
+        const char* language;
+        bool readOnly;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"full, in French", "French", false, kFullFR},
+        {"full, in English", "English", false, kFullEN},
+        {"read-only", "French", true, kUnwritableFR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        failing::FullFilesystem disk;
+        if (!disk.ready())
+            GTEST_SKIP() << "mounting a small file system needs root";
+        m_base = disk.path();
+        m_folder = m_base + "/Downloads Lunavelt";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder)));
+        writeFile(m_folder + "/Foo-1.2.dmg", "the user's");
+        disk.fill();
+        if (c.readOnly) {
+            ASSERT_EQ(::mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        }
+        start(c.language);
+        showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
+        const int beeps = fw::System::beepCount();
+
+        clickDownload();
+        ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && failures() > 0; }));
+        EXPECT_EQ(downloadMessages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(fw::System::beepCount(), beeps);
+        EXPECT_EQ(live<class AgentDownload>(), nullptr);
+        EXPECT_EQ(readFile(m_folder + "/Foo-1.2.dmg"), "the user's");
+        EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"}) << "no partial file";
+        TearDown();
+        SetUp();
     }
 }
 

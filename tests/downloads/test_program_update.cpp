@@ -20,6 +20,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -531,27 +532,28 @@ TEST_F(ProgramUpdate, LaunchWithoutNetworkShowsItsMessageAndStaysHiddenUntilQuit
     EXPECT_EQ(twin->PagePanel1->Value(), 0);
 }
 
-// The image reaches the Desktop whole or not at all; an older file of that name stays
-// until a whole new one replaces it.
+// The image reaches the Desktop whole or not at all; whatever the Desktop held under its name
+// stays, and a whole new image then takes the first free name.
 TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
 {
-    enum Previous { NoFile, OldFile, FolderInTheWay };
+    enum Previous { NoFile, OldFile, TwoOldFiles, FolderInTheWay };
     struct Case {
         const char* name;
         UpdateServer::Image mode;
         Previous previous;
         bool completes;
         int32_t code; // expected error code, 0 = any
+        const char* lands = "Lunavelt.dmg";
     } cases[] = {
         {"whole", UpdateServer::Image::Whole, NoFile, true, 0},
-        {"whole over an older image", UpdateServer::Image::Whole, OldFile, true, 0},
+        {"whole beside an older image", UpdateServer::Image::Whole, OldFile, true, 0, "Lunavelt 2.dmg"},
+        {"whole beside two older images", UpdateServer::Image::Whole, TwoOldFiles, true, 0, "Lunavelt 3.dmg"},
         {"no length announced", UpdateServer::Image::NoLength, NoFile, true, 0},
         {"error page", UpdateServer::Image::NotFound, NoFile, false, fw::HTTPSocket::kErrorHTTPStatus},
         {"error page over an older image", UpdateServer::Image::NotFound, OldFile, false,
          fw::HTTPSocket::kErrorHTTPStatus},
         {"connection cut mid-body", UpdateServer::Image::Cut, NoFile, false, 0},
-        {"folder of that name", UpdateServer::Image::Whole, FolderInTheWay, false,
-         fw::HTTPSocket::kErrorTargetNotCreatable},
+        {"beside a folder of that name", UpdateServer::Image::Whole, FolderInTheWay, true, 0, "Lunavelt 2.dmg"},
     };
     writeSettings(settingsFor("English"));
     startWithStartupCheckSpent();
@@ -562,8 +564,10 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
         SCOPED_TRACE(c.name);
         QDir(QString::fromStdString(desktop())).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(desktop())));
-        if (c.previous == OldFile)
+        if (c.previous == OldFile || c.previous == TwoOldFiles)
             writeFile(image(), "old image");
+        if (c.previous == TwoOldFiles)
+            writeFile(desktop() + "/Lunavelt 2.dmg", "older image");
         if (c.previous == FolderInTheWay) {
             ASSERT_TRUE(QDir().mkpath(QString::fromStdString(image())));
         }
@@ -571,13 +575,18 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
         m_offers.clear();
         m_messages.clear();
 
+        const std::vector<std::string> before = desktopEntries();
+        std::vector<std::string> landed = before;
+        landed.push_back(c.lands);
+        std::sort(landed.begin(), landed.end());
+
         UpdateCheckWindow* w = acceptManualOffer();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2 || !m_messages.empty(); }));
         // the file in place, or the window saying what failed with the temporary file gone
         pumpUntil([&] {
             if (c.completes)
-                return desktopEntries() == std::vector<std::string>{"Lunavelt.dmg"};
+                return desktopEntries() == landed;
             return w->ST_Install_Etat->Text() == "Download interrupted." &&
                 (c.previous != NoFile || desktopEntries().empty());
         });
@@ -586,8 +595,17 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
             EXPECT_TRUE(m_messages.empty());
             EXPECT_EQ(w->PagePanel1->Value(), 2);
             EXPECT_EQ(w->StaticText5->Text(), kEnglish.onDesktop);
-            EXPECT_EQ(readFile(image()), kImage);
-            EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
+            EXPECT_EQ(readFile(desktop() + "/" + c.lands), kImage);
+            EXPECT_EQ(desktopEntries(), landed);
+            if (c.previous == OldFile || c.previous == TwoOldFiles) {
+                EXPECT_EQ(readFile(image()), "old image");
+            }
+            if (c.previous == TwoOldFiles) {
+                EXPECT_EQ(readFile(desktop() + "/Lunavelt 2.dmg"), "older image");
+            }
+            if (c.previous == FolderInTheWay) {
+                EXPECT_TRUE(QFileInfo(QString::fromStdString(image())).isDir());
+            }
             if (c.mode == UpdateServer::Image::NoLength) {
                 // bytes without a percentage, and no division by the missing length
                 EXPECT_EQ(w->ST_Install_Etat->Text(), kEnglish.progressWord + FormatSize(size));
@@ -615,8 +633,9 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
                 EXPECT_TRUE(desktopEntries().empty());
                 break;
             case OldFile:
+            case TwoOldFiles:
                 EXPECT_EQ(readFile(image()), "old image");
-                EXPECT_EQ(desktopEntries(), std::vector<std::string>{"Lunavelt.dmg"});
+                EXPECT_EQ(desktopEntries(), before);
                 break;
             case FolderInTheWay:
                 EXPECT_TRUE(QFileInfo(QString::fromStdString(image())).isDir());

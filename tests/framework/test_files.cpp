@@ -11,10 +11,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace fw;
@@ -165,4 +169,125 @@ TEST(SingleInstance, WhatADeadProgramLeftDoesNotStopTheStart)
         EXPECT_EQ(::lstat(path.c_str(), &st) == 0, !c.removable) << "the holder removes its socket as it ends";
         ::rmdir(path.c_str());
     }
+}
+
+namespace {
+
+// Sets an environment variable for the scope, and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+// The socket lives where only its user may place one: the runtime folder when it is private,
+// else a private folder of the user's own; never straight in the shared temporary folder.
+TEST(SingleInstance, TheSocketLivesInAFolderOfTheUsersOwn)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string runtime = root.path().toStdString() + "/run";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(fw::SingleInstance::socketPath("/k").rfind(runtime + "/", 0), 0u);
+
+    // a runtime folder others may write is not used
+    ASSERT_EQ(::chmod(runtime.c_str(), 0777), 0);
+    const fw::String fallback = fw::SingleInstance::socketPath("/k");
+    EXPECT_EQ(fallback.rfind(runtime, 0), fw::String::npos);
+    const fw::String folder = fallback.substr(0, fallback.rfind('/'));
+    struct stat st;
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// Where no socket can be had (a path too long for one), the lock in the settings folder still
+// keeps a second program from running beside the first and writing over its favourites.
+TEST(SingleInstance, WithoutASocketASecondStartIsStillRefused)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string deep = root.path().toStdString() + "/" + std::string(120, 'r');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", deep);
+    ScopedEnv tmp("TMPDIR", deep);
+    const fw::String key = root.path().toStdString();
+    ASSERT_GE(fw::SingleInstance::socketPath(key).size(), sizeof(sockaddr_un::sun_path));
+
+    auto first = std::make_unique<fw::SingleInstance>();
+    ASSERT_TRUE(first->claim(key, [] {}));
+    {
+        fw::SingleInstance second;
+        EXPECT_FALSE(second.claim(key, [] {}));
+        EXPECT_FALSE(second.told()) << "out of reach: the caller says so";
+    }
+    first.reset();
+    fw::SingleInstance next;
+    EXPECT_TRUE(next.claim(key, [] {}));
+}
+
+// A listener of another user at the socket's place neither hears of this start nor stops it.
+TEST(SingleInstance, AnotherUsersListenerDoesNotStopTheStart)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "listening as another user needs root";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string runtime = root.path().toStdString() + "/run";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
+    const fw::String key = root.path().toStdString() + "/settings";
+    const fw::String path = fw::SingleInstance::socketPath(key);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // bound where only root could, then listening as nobody: the socket's peer is nobody
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size());
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+
+    fw::SingleInstance start;
+    EXPECT_TRUE(start.claim(key, [] {}));
+    fw::SingleInstance second;
+    EXPECT_FALSE(second.claim(key, [] {})) << "the start now holds the key itself";
+    EXPECT_TRUE(second.told());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
