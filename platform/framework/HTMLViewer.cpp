@@ -24,7 +24,9 @@ public:
     std::function<void(const QUrl&)> pictureWanted;
     std::map<QString, QImage> pictures;
 
-    // Never a null answer: the document would then read the address as a local file itself.
+    // Never an empty answer: for a null variant the document, and for a null picture the
+    // image handler, would open the raw address as a local path themselves (a FIFO there
+    // blocks for good). A picture not fetched is a transparent placeholder.
     QVariant loadResource(int type, const QUrl& name) override
     {
         if (type == QTextDocument::StyleSheetResource)
@@ -37,7 +39,14 @@ public:
             return known->second;
         if (isWebAddress(url.toString().toStdString()) && pictureWanted)
             pictureWanted(url);
-        return QImage();
+        return placeholder();
+    }
+
+    static QImage placeholder()
+    {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        return img;
     }
 };
 
