@@ -45,7 +45,7 @@ public:
     void setFramesPictures();
 
     static constexpr int64_t kPageCap = 2 * 1024 * 1024;
-    static constexpr int64_t kPicturePageCap = 256 * 1024;
+    static constexpr int64_t kPicturePageCap = 512 * 1024;
     static constexpr int64_t kPictureCap = 8 * 1024 * 1024;
     // Pictures fetched for one page at most: a page cannot keep the viewer fetching.
     static constexpr int kPicturesPerPage = 32;
