@@ -128,7 +128,9 @@ private:
             m_cut = true;
             return;
         }
-        if (isTablePart(name) && (m_flattened > 0 || (name == u"table" && m_tables >= m_bounds.maxTableDepth))) {
+        const bool tableTooMany =
+            name == u"table" && (m_tables >= m_bounds.maxTableDepth || m_tablesKept >= m_bounds.maxTables);
+        if (isTablePart(name) && (m_flattened > 0 || tableTooMany)) {
             if (name == u"table") {
                 ++m_flattened;
                 m_out += u"<br>";
@@ -151,8 +153,10 @@ private:
         if (!kept)
             return;
         ++m_kept;
-        if (name == u"table")
+        if (name == u"table") {
             ++m_tables;
+            ++m_tablesKept;
+        }
         emitTag(name, tag);
     }
 
@@ -255,6 +259,7 @@ private:
     int m_elements = 0;
     int m_kept = 0; // open elements whose tags were kept
     int m_tables = 0; // kept tables open
+    int m_tablesKept = 0; // kept tables in all
     int m_flattened = 0; // tables open inside the first flattened one, itself included
     bool m_cut = false;
 };

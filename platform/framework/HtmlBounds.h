@@ -11,12 +11,13 @@ struct HtmlBounds {
     int maxElements; // elements past this count are cut off, with everything after them
     int maxDepth; // elements nested deeper lose their tags and keep their content
     int maxTableDepth; // tables nested deeper are flattened: rows become lines
+    int maxTables; // tables past this count are flattened too
     int maxSpan; // colspan and rowspan are held to this
 
     // A page to read (the help pages).
-    static HtmlBounds page() { return {20000, 48, 8, 64}; }
+    static HtmlBounds page() { return {20000, 48, 6, 400, 64}; }
     // A page that frames a picture (the icon and screenshot views).
-    static HtmlBounds picture() { return {2000, 32, 4, 16}; }
+    static HtmlBounds picture() { return {2000, 32, 4, 40, 16}; }
 };
 
 // The page with elements beyond the bounds flattened or cut; scripts and styles are kept

@@ -119,9 +119,9 @@ TEST_P(HtmlBoundsTest, ThePageIsBoundedBeforeItIsLaidOut)
 INSTANTIATE_TEST_SUITE_P(
     Pages, HtmlBoundsTest,
     ::testing::Values(
-        Case{"TablesPastEightLevelsAreFlattened", false, nestedTables(12),
+        Case{"TablesPastSixLevelsAreFlattened", false, nestedTables(12),
              [](QTextDocument& doc, const std::string&) {
-                 EXPECT_EQ(tableDepth(doc.rootFrame()), 8);
+                 EXPECT_EQ(tableDepth(doc.rootFrame()), 6);
                  for (int i = 1; i <= 12; ++i)
                      EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("level%1 ").arg(i))) << i;
              }},
@@ -129,6 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
              [](QTextDocument& doc, const std::string&) {
                  EXPECT_EQ(tableDepth(doc.rootFrame()), 4);
                  EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("level6 ")));
+             }},
+        Case{"TablesPastTheirCountAreFlattened", false, repeat("<table><tr><td>t</table>", 450) + "<p>END</p>",
+             [](QTextDocument& doc, const std::string&) {
+                 EXPECT_EQ(doc.rootFrame()->childFrames().size(), 400);
+                 EXPECT_EQ(doc.toPlainText().count(QLatin1Char('t')), 450);
+                 EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("END")));
              }},
         Case{"DeepNestingKeepsItsTextAndLosesItsTags", false, nestedLists(300),
              [](QTextDocument& doc, const std::string&) {
