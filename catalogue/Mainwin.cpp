@@ -268,6 +268,7 @@ void Mainwin::_CreateControls0()
     viewer->setBounds(242, 12, 150, 140);
     viewer->setVisible(false);
     viewer->setEnabled(false);
+    viewer->setFramesPictures();
     make(ProgressWheel1, this, "ProgressWheel1")->setBounds(288, 69, 37, 36);
     ProgressWheel1->setVisible(false);
     ProgressWheel1->setParentControl(HTMLViewer1.get());

@@ -21,6 +21,7 @@ void ShowScreen::_CreateControls0()
     HTMLViewer1->Name = "HTMLViewer1";
     HTMLViewer1->setBounds(0, 38, 570, 422);
     HTMLViewer1->LockRight = HTMLViewer1->LockBottom = true;
+    HTMLViewer1->setFramesPictures();
 
     NameText = std::make_unique<fw::StaticText>(this);
     NameText->Name = "NameText";

@@ -24,7 +24,9 @@ public:
     std::function<void(const QUrl&)> pictureWanted;
     std::map<QString, QImage> pictures;
 
-    // Never a null answer: the document would then read the address as a local file itself.
+    // Never an empty answer: for a null variant the document, and for a null picture the
+    // image handler, would open the raw address as a local path themselves (a FIFO there
+    // blocks for good). A picture not fetched is a transparent placeholder.
     QVariant loadResource(int type, const QUrl& name) override
     {
         if (type == QTextDocument::StyleSheetResource)
@@ -37,7 +39,14 @@ public:
             return known->second;
         if (isWebAddress(url.toString().toStdString()) && pictureWanted)
             pictureWanted(url);
-        return QImage();
+        return placeholder();
+    }
+
+    static QImage placeholder()
+    {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        return img;
     }
 };
 
@@ -86,7 +95,7 @@ HTMLViewer::HTMLViewer(Window* owner)
     b->setOpenExternalLinks(false);
     QObject::connect(b, &QTextBrowser::anchorClicked, context(), [this](const QUrl& link) {
         const QUrl resolved = QUrl(QString::fromStdString(m_url)).resolved(link);
-        LoadURL(resolved.toString().toStdString());
+        fetch({resolved.toString().toStdString(), m_pagePublic}, true);
     });
     attach(b);
 }
@@ -100,7 +109,15 @@ HTMLViewer::~HTMLViewer()
         QFile::remove(QString::fromStdString(m_tempFile));
 }
 
-void HTMLViewer::LoadURL(const String& url) { fetch(url, true); }
+void HTMLViewer::LoadURL(const String& url) { fetch({url, false}, true); }
+
+void HTMLViewer::setFramesPictures()
+{
+    m_bounds = HtmlBounds::picture();
+    m_pageCap = kPicturePageCap;
+}
+
+void HTMLViewer::show(const QString& html) { browser(widget())->setHtml(boundHtml(html, m_bounds)); }
 
 void HTMLViewer::GoBack()
 {
@@ -118,14 +135,15 @@ void HTMLViewer::GoForward()
     fetch(m_history[static_cast<std::size_t>(m_historyIndex)], false);
 }
 
-void HTMLViewer::fetch(const String& url, bool addToHistory)
+void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
 {
+    const String& url = visit.url;
     if (!isWebAddress(url))
         return;
     if (addToHistory) {
         if (m_historyIndex + 1 < static_cast<int>(m_history.size()))
             m_history.resize(static_cast<std::size_t>(m_historyIndex + 1));
-        m_history.push_back(url);
+        m_history.push_back(visit);
         m_historyIndex = static_cast<int>(m_history.size()) - 1;
     }
     m_url = url;
@@ -144,7 +162,9 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
     if (m_tempFile.empty())
         return;
     m_socket = std::make_unique<HTTPSocket>();
-    m_socket->SetMaxBytes(kPageCap);
+    m_socket->SetMaxBytes(m_pageCap);
+    m_socket->SetNamedByPublicOrigin(visit.namedByPublic);
+    m_pagePublic = visit.namedByPublic;
     m_socket->ReceiveProgress = [this, url](int32_t, int32_t, const String&) {
         if (!DocumentProgressChanged)
             return;
@@ -155,6 +175,7 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
     m_socket->DownloadComplete = [this, url](const String&, int32_t, const InternetHeaders&, const FolderItem& file) {
         const QByteArray data = readAndRemove(file.NativePath());
         m_tempFile.clear();
+        m_pagePublic = m_socket->ReachedPublicNetwork();
         QImage img;
         if (img.loadFromData(data)) {
             // an address of a picture shows the picture alone
@@ -164,7 +185,7 @@ void HTMLViewer::fetch(const String& url, bool addToHistory)
             browser(widget())->setHtml(QStringLiteral("<img src=\"%1\">").arg(address.toHtmlEscaped()));
         } else {
             browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(url)));
-            browser(widget())->setHtml(QString::fromUtf8(data));
+            show(QString::fromUtf8(data));
         }
         if (DocumentComplete)
             DocumentComplete(url);
@@ -196,6 +217,7 @@ void HTMLViewer::fetchPicture(const String& url)
         return;
     PictureFetch* fetch = p.get();
     fetch->socket.SetMaxBytes(kPictureCap);
+    fetch->socket.SetNamedByPublicOrigin(m_pagePublic);
     // the picture is shown when it came whole, and the page is laid out again around it
     fetch->socket.DownloadComplete = [this, fetch](const String&, int32_t status, const InternetHeaders&,
                                                    const FolderItem& file) {
@@ -232,8 +254,9 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     m_picturesAsked = 0;
     browserWidget()->pictures.clear();
     m_url = baseURL;
+    m_pagePublic = false;
     browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(baseURL)));
-    browser(widget())->setHtml(QString::fromStdString(html));
+    show(QString::fromStdString(html));
 }
 
 String HTMLViewer::PageText() const { return browser(widget())->toPlainText().toStdString(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Controls.h"
+#include "framework/HtmlBounds.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,9 @@ class HTTPSocket;
 
 // Shows web pages fetched over http or https; keeps its own history. The pictures a page
 // names are fetched over http and https too, never read from a local file; a page and each
-// picture are held to a size cap.
+// picture are held to a size cap, and a page's markup to its bounds before it is laid out.
+// What a page from a public server names (pictures, links) may not reach the user's
+// machine or local network.
 class HTMLViewer : public Control {
 public:
     explicit HTMLViewer(Window* owner);
@@ -38,7 +41,11 @@ public:
     // Edit commands of the viewer's own (copy, select all).
     bool editCommand(const String& itemName);
 
-    static constexpr int64_t kPageCap = 8 * 1024 * 1024;
+    // A viewer that frames a picture takes smaller pages. Applies to the next page.
+    void setFramesPictures();
+
+    static constexpr int64_t kPageCap = 2 * 1024 * 1024;
+    static constexpr int64_t kPicturePageCap = 512 * 1024;
     static constexpr int64_t kPictureCap = 8 * 1024 * 1024;
     // Pictures fetched for one page at most: a page cannot keep the viewer fetching.
     static constexpr int kPicturesPerPage = 32;
@@ -46,13 +53,21 @@ public:
 private:
     class Browser;
     struct PictureFetch;
-    void fetch(const String& url, bool addToHistory);
+    struct Visit {
+        String url;
+        bool namedByPublic; // a link of a page from a public server
+    };
+    void fetch(const Visit& visit, bool addToHistory);
     void fetchPicture(const String& url);
+    void show(const QString& html);
     Browser* browserWidget() const;
     std::unique_ptr<HTTPSocket> m_socket;
     std::vector<std::unique_ptr<PictureFetch>> m_pictures;
     int m_picturesAsked = 0;
-    std::vector<String> m_history;
+    HtmlBounds m_bounds = HtmlBounds::page();
+    int64_t m_pageCap = kPageCap;
+    bool m_pagePublic = false; // the page shown came from a public server
+    std::vector<Visit> m_history;
     int m_historyIndex = -1;
     String m_url;
     String m_tempFile;

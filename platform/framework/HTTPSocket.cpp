@@ -1,5 +1,6 @@
 #include "framework/HTTPSocket.h"
 
+#include "framework/AddressGuard.h"
 #include "framework/CurlLibrary.h"
 
 #include <QObject>
@@ -294,12 +295,13 @@ bool writeAll(int fd, const char* data, size_t size)
 // socket, start another Get or run a modal loop.
 class HTTPSocket::Transfer : public std::enable_shared_from_this<HTTPSocket::Transfer> {
 public:
-    Transfer(HTTPSocket* owner, String url, FolderItem file, bool safe, ReplaceCheck check)
+    Transfer(HTTPSocket* owner, String url, FolderItem file, bool safe, ReplaceCheck check, bool namedByPublic)
         : m_owner(owner)
         , m_url(std::move(url))
         , m_file(std::move(file))
         , m_safe(safe)
         , m_check(std::move(check))
+        , m_guard(namedByPublic)
     { }
 
     ~Transfer()
@@ -371,6 +373,7 @@ public:
             return false;
         }
         setCommonOptions(m_easy, m_url);
+        m_guard.install(m_easy);
         curl().easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
         curl().easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
         curl().easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -434,6 +437,7 @@ private:
         int32_t code = 0;
         int32_t status = 0;
         bool complete = false;
+        bool reachedPublic = false;
         InternetHeaders headers;
     };
 
@@ -697,6 +701,9 @@ private:
         const bool success = e.status >= 200 && e.status < 300;
         e.complete = rc == CURLE_OK && success && m_response.lengthAsAnnounced(m_received);
         e.code = rc == CURLE_OK ? 0 : connectionErrorCode(rc);
+        if (m_guard.refused() && !established)
+            e.code = kErrorURLRefused;
+        e.reachedPublic = m_guard.reachedPublic();
         e.kind = Event::Complete;
         if (isQuery()) {
             // the query answers whatever came, as the blocking one does
@@ -781,6 +788,7 @@ private:
         s->m_headers = e.headers;
         s->m_errorCode = e.code;
         s->m_complete = e.complete;
+        s->m_reachedPublic = e.reachedPublic;
         // the socket is free for a new Get from the handler on
         m_stopped = true;
         m_owner = nullptr;
@@ -870,6 +878,7 @@ private:
     const FolderItem m_file;
     const bool m_safe;
     const ReplaceCheck m_check;
+    AddressGuard m_guard;
     String m_tempPath;
     String m_writtenPath; // where a keep-existing download went
     int m_fd = -1;
@@ -926,6 +935,7 @@ void HTTPSocket::resetResults()
     m_headers.Clear();
     m_bytesReceived = 0;
     m_totalBytes = 0;
+    m_reachedPublic = false;
 }
 
 String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
@@ -948,8 +958,15 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
     QueryState query;
     query.maxBytes = maxBytes;
     setCommonOptions(easy, url);
+    AddressGuard guard(m_namedByPublic);
+    guard.install(easy);
     setTracking(easy, &query);
     const CURLcode rc = performQuery(easy, timeoutSeconds);
+    m_reachedPublic = guard.reachedPublic();
+    if (guard.refused() && !query.response.hopConnected) {
+        m_errorCode = kErrorURLRefused;
+        return String();
+    }
 
     m_status = query.response.finalStatus();
     m_headers = query.response.headers();
@@ -969,8 +986,8 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
 {
     Disconnect();
     resetResults();
-    auto transfer =
-        std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr);
+    auto transfer = std::make_shared<Transfer>(this, url, file, m_safeReplace, m_safeReplace ? m_replaceCheck : nullptr,
+                                               m_namedByPublic);
     transfer->setMaxBytes(m_maxBytes);
     transfer->setKeepExisting(m_safeReplace && m_keepExisting);
     if (!CurlLibrary::get()) {

@@ -99,6 +99,14 @@ public:
     // to the next Get.
     void SetKeepExisting(bool on) { m_keepExisting = on; }
 
+    // The address was named by a page or a server on the public network: the request may
+    // not reach the user's machine or local network (Error and ErrorCode kErrorURLRefused).
+    // Without it only redirects are held to that, once a hop reached a public address.
+    // Applies to the next Get.
+    void SetNamedByPublicOrigin(bool on) { m_namedByPublic = on; }
+    // The last transfer reached a public address, so what its answer names is held as above.
+    bool ReachedPublicNetwork() const { return m_reachedPublic; }
+
     // Results of the last query, or of the download as of its last event.
     int32_t HTTPStatusCode() const { return m_status; } // 0 when no response came
     int32_t ErrorCode() const { return m_errorCode; } // 0 when the transfer ended cleanly
@@ -135,6 +143,8 @@ private:
     int64_t m_maxBytes = 0;
     bool m_safeReplace = false;
     bool m_keepExisting = false;
+    bool m_namedByPublic = false;
+    bool m_reachedPublic = false;
     ReplaceCheck m_replaceCheck;
     int32_t m_status = 0;
     int32_t m_errorCode = 0;

@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
+#include "framework/AddressGuard.h"
 #include "framework/HTMLViewer.h"
 #include "shell/AboutWindows.h"
 
@@ -12,11 +13,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTextBrowser>
 #include <QTextDocument>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,11 +149,139 @@ TEST_F(Help, APageGetsItsPicturesOverTheWebOnlyAndWithinTheCap)
                           10000));
     ASSERT_TRUE(pumpUntil([&] { return bigAsked > 0 && QDir(tmp).isEmpty(); }, 10000));
 
+    // a placeholder of a pixel answers both
     const QVariant fromDisk = doc->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local));
-    EXPECT_TRUE(fromDisk.value<QImage>().isNull());
+    EXPECT_LE(fromDisk.value<QImage>().width(), 1);
     EXPECT_TRUE(fromDisk.value<QByteArray>().isEmpty());
     const QUrl big(QString::fromStdString(http.url("/big.png")));
-    EXPECT_TRUE(doc->resource(QTextDocument::ImageResource, big).value<QImage>().isNull());
+    EXPECT_LE(doc->resource(QTextDocument::ImageResource, big).value<QImage>().width(), 1);
     EXPECT_TRUE(QDir(tmp).isEmpty()) << QDir(tmp).entryList().join(' ').toStdString();
     unsetenv("TMPDIR");
+}
+
+namespace {
+
+// Says whether anyone opened the FIFO for reading; a reader held in open() is let go at once.
+class FifoWatch {
+public:
+    explicit FifoWatch(const QString& path)
+        : m_path(path.toStdString())
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<bool> opened{false};
+
+private:
+    std::string m_path;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+int greenPixels(QTextDocument* doc)
+{
+    QImage shot(doc->size().toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter painter(&shot);
+        doc->drawContents(&painter);
+    }
+    int green = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            green += shot.pixel(x, y) == qRgb(0, 255, 0);
+    return green;
+}
+
+} // namespace
+
+// Whatever form a picture's address takes, the viewer answers it from what it fetched:
+// a local picture named by path, by a name relative to the working folder or as a file:
+// address never shows, and a FIFO named there is never opened.
+TEST_F(Help, APageNeverReachesTheFileSystem)
+{
+    const QString dir = m_root.path() + "/cwd";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    {
+        QImage green(40, 40, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        ASSERT_TRUE(green.save(dir + "/local.png"));
+    }
+    const QString fifo = dir + "/fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    FifoWatch watch(fifo);
+    const QString wasHere = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir));
+
+    LoopbackServer http;
+    const std::string page = "<html><body><p>Pictures</p><img src=\"" + dir.toStdString() + "/local.png\">" +
+        "<img src=\"local.png\"><img src=\"file://" + dir.toStdString() + "/local.png\">" + "<img src=\"" +
+        fifo.toStdString() + "\"><img src=\"fifo.png\"></body></html>";
+    http.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                      [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    http.start();
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    ASSERT_TRUE(waitForText("Pictures"));
+    auto* browser = static_cast<QTextBrowser*>(aidelunavelt()->HTMLViewer1->widget());
+    EXPECT_EQ(greenPixels(browser->document()), 0);
+    // the window still answers
+    EXPECT_TRUE(pumpUntil([] { return true; }));
+    EXPECT_FALSE(watch.opened);
+    QDir::setCurrent(wasHere);
+}
+
+// The help site stands for the public network here: the pictures its page names on another
+// local server are never asked for, while its own are.
+TEST_F(Help, APublicPageCannotReachTheLocalMachine)
+{
+    static std::atomic<int> publicPort{0};
+    LoopbackServer site;
+    LoopbackServer local;
+    std::atomic<int> localAsked{0};
+    std::atomic<int> ownAsked{0};
+    local.server().Get("/x.png", [&localAsked](const httplib::Request&, httplib::Response& res) {
+        ++localAsked;
+        res.set_content(png(6).toStdString(), "image/png");
+    });
+    local.start();
+    const std::string page =
+        "<html><body><p>Pictures</p><img src=\"" + local.url("/x.png") + "\"><img src=\"own.png\"></body></html>";
+    site.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                      [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    site.server().Get("/ServicesOnlines/aidelunavelt/own.png",
+                      [&ownAsked](const httplib::Request&, httplib::Response& res) {
+                          ++ownAsked;
+                          res.set_content(png(5).toStdString(), "image/png");
+                      });
+    site.start();
+    publicPort = site.port();
+    fw::AddressGuard::setClassifierForTests([](const sockaddr* address) {
+        return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port) != publicPort;
+    });
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    ASSERT_TRUE(waitForText("Pictures"));
+    auto* browser = static_cast<QTextBrowser*>(aidelunavelt()->HTMLViewer1->widget());
+    greenPixels(browser->document()); // lays the page out: its pictures are asked for
+    EXPECT_TRUE(pumpUntil([&] { return ownAsked > 0; }));
+    fw::AddressGuard::setClassifierForTests(nullptr);
+    EXPECT_EQ(localAsked, 0);
 }

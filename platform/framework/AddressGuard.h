@@ -1,0 +1,45 @@
+#pragma once
+
+struct sockaddr;
+
+namespace fw {
+
+// Keeps what a public server names (a page's pictures and links, a redirect) away from the
+// user's machine and local network: once a request comes from, or has reached, a public
+// address, it may not connect to a loopback, link-local, private or unspecified one.
+// A request among local servers stays free. Every address curl connects to goes through
+// the check, so a name that resolves differently the second time gains nothing.
+//
+// Through a proxy from the environment curl connects to the proxy only: the proxy then
+// decides, and the guard stays out of the way.
+class AddressGuard {
+public:
+    explicit AddressGuard(bool namedByPublicOrigin = false)
+        : m_public(namedByPublicOrigin)
+    { }
+    AddressGuard(const AddressGuard&) = delete;
+    AddressGuard& operator=(const AddressGuard&) = delete;
+
+    // Makes curl open the easy handle's sockets through the guard, and open a new connection
+    // for every hop so each one is checked. The guard must outlive the transfer.
+    void install(void* curlEasy);
+
+    bool refused() const { return m_refused; } // an address was refused
+    bool reachedPublic() const { return m_public; } // named by, or connected to, a public address
+
+    // Loopback, link-local, private, shared, unspecified, multicast or reserved addresses,
+    // IPv4 ones inside IPv6 included.
+    static bool isLocal(const sockaddr* address);
+
+    // Tests decide which of their loopback servers stand for the public network.
+    using Classifier = bool (*)(const sockaddr* address);
+    static void setClassifierForTests(Classifier isLocal);
+
+    bool allows(const sockaddr* address);
+
+private:
+    bool m_public;
+    bool m_refused = false;
+};
+
+} // namespace fw

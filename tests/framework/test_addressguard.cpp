@@ -1,0 +1,201 @@
+// What a public server names may not reach the user's machine: redirects and requests named
+// by a public page are refused there, while local servers among themselves stay free.
+
+#include "framework/AddressGuard.h"
+#include "framework/HTTPSocket.h"
+
+#include "support/LoopbackServer.h"
+#include "support/ProgramHarness.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using fw::AddressGuard;
+using fw::HTTPSocket;
+
+// The tests' servers all live on 127.0.0.1: the one on this port stands for the public network.
+std::atomic<int> g_publicPort{0};
+
+bool localUnlessPublicPort(const sockaddr* address)
+{
+    const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+    return address->sa_family != AF_INET || ntohs(in->sin_port) != g_publicPort;
+}
+
+// Serves /text, and /to?url=... redirecting there; counts what it was asked.
+class Site {
+public:
+    Site()
+    {
+        m_http.server().Get("/text", [this](const httplib::Request&, httplib::Response& res) {
+            ++texts;
+            res.set_content("reached", "text/plain");
+        });
+        m_http.server().Get("/to", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(req.get_param_value("url"));
+        });
+        m_http.start();
+    }
+    std::string url(const std::string& path) const { return m_http.url(path); }
+    std::string redirectTo(const std::string& target) const
+    {
+        return url("/to?url=" + httplib::detail::encode_query_param(target));
+    }
+    int port() const { return m_http.port(); }
+    std::atomic<int> texts{0};
+
+private:
+    LoopbackServer m_http;
+};
+
+class AddressGuardTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_addressguard";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv); // lives for the whole run
+        }
+    }
+    void SetUp() override
+    {
+        for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(proxy);
+        g_publicPort = m_public.port();
+        AddressGuard::setClassifierForTests(&localUnlessPublicPort);
+    }
+    void TearDown() override { AddressGuard::setClassifierForTests(nullptr); }
+
+    // Runs the query or the download; true when the body arrived.
+    bool fetch(HTTPSocket& s, const std::string& url, bool download)
+    {
+        if (!download)
+            return s.Get(url, 20) == "reached";
+        bool ended = false;
+        bool complete = false;
+        s.DownloadComplete = [&](const fw::String&, int32_t, const fw::InternetHeaders&, const fw::FolderItem&) {
+            ended = complete = true;
+        };
+        s.Error = [&](int32_t) { ended = true; };
+        s.Get(url, fw::FolderItem(m_dir.filePath("body").toStdString()));
+        EXPECT_TRUE(harness::pumpUntil([&] { return ended; }, 20000));
+        return complete;
+    }
+
+    QTemporaryDir m_dir;
+    Site m_public;
+    Site m_local;
+    Site m_otherLocal;
+};
+
+struct Route {
+    const char* name;
+    // builds the address asked for from the three sites
+    std::string (*url)(const Site& pub, const Site& local, const Site& otherLocal);
+    bool namedByPublic;
+    bool reaches; // the body arrives
+    int localTexts; // what the first local site was asked for /text
+};
+
+const Route kRoutes[] = {
+    {"PublicRedirectsToLocal", [](const Site& p, const Site& l, const Site&) { return p.redirectTo(l.url("/text")); },
+     false, false, 0},
+    {"LocalRedirectsToLocal", [](const Site&, const Site& l, const Site& o) { return o.redirectTo(l.url("/text")); },
+     false, true, 1},
+    {"LocalRedirectsToPublic", [](const Site& p, const Site& l, const Site&) { return l.redirectTo(p.url("/text")); },
+     false, true, 0},
+    {"LocalThroughPublicBackToLocal",
+     [](const Site& p, const Site& l, const Site&) { return l.redirectTo(p.redirectTo(l.url("/text"))); }, false, false,
+     0},
+    {"PublicPageNamesLocal", [](const Site&, const Site& l, const Site&) { return l.url("/text"); }, true, false, 0},
+    {"PublicPageNamesPublic", [](const Site& p, const Site&, const Site&) { return p.url("/text"); }, true, true, 0},
+};
+
+void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
+
+class AddressGuardRoutes : public AddressGuardTest, public ::testing::WithParamInterface<std::tuple<Route, bool>> { };
+
+} // namespace
+
+TEST_P(AddressGuardRoutes, APublicOriginNeverLeadsToALocalAddress)
+{
+    const auto& [route, download] = GetParam();
+    HTTPSocket s;
+    s.SetNamedByPublicOrigin(route.namedByPublic);
+    const std::string url = route.url(m_public, m_local, m_otherLocal);
+    EXPECT_EQ(fetch(s, url, download), route.reaches) << url;
+    EXPECT_EQ(m_local.texts.load(), route.localTexts);
+    if (!route.reaches) {
+        EXPECT_EQ(s.ErrorCode(), HTTPSocket::kErrorURLRefused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, AddressGuardRoutes,
+                         ::testing::Combine(::testing::ValuesIn(kRoutes), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<AddressGuardRoutes::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                 (std::get<1>(info.param) ? "Download" : "Query");
+                         });
+
+TEST(AddressGuardClasses, TellsTheLocalNetworkFromThePublicOne)
+{
+    struct Case {
+        const char* address;
+        bool local;
+    } const cases[] = {
+        {"127.0.0.1", true},
+        {"127.8.9.10", true},
+        {"0.0.0.0", true},
+        {"10.1.2.3", true},
+        {"172.16.0.1", true},
+        {"172.31.255.255", true},
+        {"192.168.1.1", true},
+        {"169.254.169.254", true},
+        {"100.64.0.1", true},
+        {"224.0.0.1", true},
+        {"255.255.255.255", true},
+        {"::1", true},
+        {"::", true},
+        {"fe80::1", true},
+        {"fd00::1", true},
+        {"fc12::1", true},
+        {"::ffff:127.0.0.1", true},
+        {"::ffff:192.168.0.1", true},
+        {"64:ff9b::a00:1", true},
+        {"8.8.8.8", false},
+        {"172.32.0.1", false},
+        {"172.15.255.255", false},
+        {"100.128.0.1", false},
+        {"93.184.216.34", false},
+        {"2001:4860:4860::8888", false},
+        {"::ffff:8.8.8.8", false},
+    };
+    for (const Case& c : cases) {
+        sockaddr_in6 six{};
+        sockaddr_in four{};
+        const sockaddr* address = nullptr;
+        if (inet_pton(AF_INET, c.address, &four.sin_addr) == 1) {
+            four.sin_family = AF_INET;
+            address = reinterpret_cast<const sockaddr*>(&four);
+        } else {
+            ASSERT_EQ(inet_pton(AF_INET6, c.address, &six.sin6_addr), 1) << c.address;
+            six.sin6_family = AF_INET6;
+            address = reinterpret_cast<const sockaddr*>(&six);
+        }
+        EXPECT_EQ(AddressGuard::isLocal(address), c.local) << c.address;
+    }
+}
