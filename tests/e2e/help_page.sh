@@ -39,39 +39,28 @@ cat >> "$WORK/drive.sh" <<'INNER'
     sleep 0.05
   done ) &
 WATCH=$!
-# the help menu, last of the bar, and its first item
-xdotool mousemove --window "$WIN" 324 8 click 1
-sleep 0.5
-xdotool key Down Return
-HELP=""
-i=0
-while [ $i -lt 50 ] && [ -z "$HELP" ]; do
-    HELP=$(xdotool search --onlyvisible --name "Aide Lunavelt" 2>/dev/null | head -1)
-    sleep 0.2
-    i=$((i + 1))
-done
-[ -n "$HELP" ] || { echo "the help window never opened"; import -window root "$WORK/nohelp.png"; [ -n "$E2E_SHOTS" ] && cp "$WORK/nohelp.png" "$E2E_SHOTS/"; kill $WATCH; stop_program; exit 1; }
-# the page is shown once the server has been asked for it
-i=0
-while [ $i -lt 50 ] && ! grep -q Accueilaide "$WORK/site.log"; do sleep 0.2; i=$((i + 1)); done
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$HELP")"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$WORK/help.png"
+click_name "Aide" menu
+click_name "Charger l'aide" "menu item"
+wait_window "Aide Lunavelt"
+HELP=$W
+# the page is laid out once the server was asked for it and its words are drawn
+wait_line "$WORK/site.log" Accueilaide
+_laid_out() {
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$WORK/help.png"
+    DARK=$(convert "$WORK/help.png" -fx "intensity < 0.35" -colorspace Gray -format "%[fx:mean]" info:)
+    awk -v d="$DARK" 'BEGIN { exit !(d > 0.001) }'
+}
+wait_until 30 _laid_out || fail "the help page never showed"
 [ -n "$E2E_SHOTS" ] && cp "$WORK/help.png" "$E2E_SHOTS/help_page.png"
 GREEN=$(convert "$WORK/help.png" -fx "g > 0.9 && r < 0.2 && b < 0.2" -colorspace Gray -format "%[fx:mean]" info:)
-DARK=$(convert "$WORK/help.png" -fx "intensity < 0.35" -colorspace Gray -format "%[fx:mean]" info:)
 # still answering: the window goes away when closed
 xdotool key --window "$HELP" ctrl+w
-xdotool windowclose "$HELP" 2>/dev/null
-i=0
-while [ $i -lt 25 ] && xdotool search --onlyvisible --name "Aide Lunavelt" >/dev/null 2>&1; do sleep 0.2; i=$((i + 1)); done
-GONE=$(xdotool search --onlyvisible --name "Aide Lunavelt" >/dev/null 2>&1 && echo no || echo yes)
+wait_no_window "Aide Lunavelt" 10
 kill $WATCH 2>/dev/null
 stop_program
-echo "green=$GREEN dark=$DARK closed=$GONE fifo=$(cat "$WORK/fifo.log" 2>/dev/null | wc -l)"
-awk -v g="$GREEN" -v d="$DARK" 'BEGIN { exit !(g == 0 && d > 0.001) }' || { echo "a local picture shows, or no page"; exit 1; }
-[ "$GONE" = yes ] || { echo "the help window does not answer"; exit 1; }
-[ ! -s "$WORK/fifo.log" ] || { echo "the FIFO was opened"; exit 1; }
+echo "green=$GREEN dark=$DARK fifo=$(cat "$WORK/fifo.log" 2>/dev/null | wc -l)"
+awk -v g="$GREEN" -v d="$DARK" 'BEGIN { exit !(g == 0 && d > 0.001) }' || fail "a local picture shows, or no page"
+[ ! -s "$WORK/fifo.log" ] || fail "the FIFO was opened"
 INNER
 chmod +x "$WORK/drive.sh"
 run_in_xvfb "$WORK/drive.sh"
