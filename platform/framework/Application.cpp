@@ -2,6 +2,7 @@
 
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
+#include "framework/KeyboardAccess.h"
 #include "framework/SingleInstance.h"
 #include "framework/Window.h"
 
@@ -52,6 +53,14 @@ void enableItems(MenuItem* parent)
 
 } // namespace
 
+namespace {
+// A menu title as text: its '&' is no mnemonic
+QString escapedText(const String& text)
+{
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+} // namespace
+
 QString shortcutKeys(const String& keys)
 {
     QString k = QString::fromStdString(keys);
@@ -59,10 +68,15 @@ QString shortcutKeys(const String& keys)
     return k;
 }
 
-Application::Application() { g_app = this; }
+Application::Application()
+    : m_keyboardKeeper(installKeyboardKeeper())
+{
+    g_app = this;
+}
 
 Application::~Application()
 {
+    removeKeyboardKeeper(m_keyboardKeeper);
     runEndHooks();
     if (g_app == this)
         g_app = nullptr;
@@ -405,7 +419,7 @@ void Application::renderMenuBar()
     }
     for (int i = 0; i < m_menuBar->Count(); ++i) {
         MenuItem* top = m_menuBar->Item(i);
-        QMenu* menu = bar->addMenu(QString::fromStdString(top->Text));
+        QMenu* menu = bar->addMenu(escapedText(top->Text));
         menu->setObjectName(QString::fromStdString(top->Name));
         fillMenu(menu, top);
         QObject::connect(menu, &QMenu::aboutToShow, [this, menu, top] {
@@ -414,6 +428,10 @@ void Application::renderMenuBar()
             enableMenu(menu, top);
         });
     }
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->text().replace(QLatin1String("&&"), QLatin1String("&"));
+    giveKeyboardAccess(bar, titles);
     host->setMenuBar(bar); // deletes the previous bar
     m_qmenuBar = bar;
 }
@@ -430,7 +448,9 @@ void Application::enableMenu(QMenu* menu, MenuItem* top)
         top->EnableMenu();
         enableItems(top);
     }
-    menu->setTitle(QString::fromStdString(top->Text));
+    if (m_qmenuBar)
+        retitleMenu(m_qmenuBar, static_cast<int>(m_qmenuBar->actions().indexOf(menu->menuAction())),
+                    QString::fromStdString(top->Text));
     fillMenu(menu, top);
     if (menuShownHook())
         menuShownHook()(menu);

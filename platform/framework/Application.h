@@ -17,6 +17,7 @@ class QAction;
 namespace fw {
 
 class Window;
+class KeyboardKeeper;
 
 // The application object. The program derives its App from it; exactly one exists.
 class Application {
@@ -96,6 +97,7 @@ private:
     QAction* addItemAction(QMenu* menu, MenuItem* item);
     bool editFallback(const String& name);
 
+    KeyboardKeeper* m_keyboardKeeper = nullptr;
     fw::MenuBar* m_menuBar = nullptr;
     std::vector<std::pair<String, std::function<bool()>>> m_handlers;
     std::vector<Window*> m_windows;

@@ -1,0 +1,209 @@
+#include "framework/KeyboardAccess.h"
+
+#include "framework/Application.h"
+#include "framework/Window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QShortcut>
+#include <QStyleFactory>
+#include <QTimer>
+
+namespace fw {
+
+namespace {
+
+bool g_altHeld = false;
+const char* const kPlainTitle = "fwPlainTitle";
+
+void setAltHeld(bool held)
+{
+    if (g_altHeld == held)
+        return;
+    g_altHeld = held;
+    // the bars draw their letters underlined or not
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (auto* bar = qobject_cast<QMenuBar*>(w))
+            bar->update();
+    }
+}
+
+// The bar's own look: its letters underlined only while Alt is held, and Alt alone leading
+// into the bar, as on the desktops that have a menu bar in the window.
+class MenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_UnderlineShortcut)
+            return g_altHeld ? 1 : 0;
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QString escapedTitle(const QString& title)
+{
+    QString t = title;
+    t.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return t;
+}
+
+} // namespace
+
+QStringList titlesWithMnemonics(const QStringList& titles)
+{
+    QString taken;
+    QStringList out;
+    for (const QString& title : titles) {
+        QString marked = escapedTitle(title);
+        int escapedPos = 0;
+        for (int i = 0; i < title.size(); ++i) {
+            const QChar c = title.at(i).toLower();
+            if (c.isLetterOrNumber() && !taken.contains(c)) {
+                taken += c;
+                marked.insert(escapedPos, QLatin1Char('&'));
+                break;
+            }
+            escapedPos += title.at(i) == QLatin1Char('&') ? 2 : 1;
+        }
+        out << marked;
+    }
+    return out;
+}
+
+namespace {
+void applyTitles(QMenuBar* bar)
+{
+    QStringList plain;
+    const QList<QAction*> actions = bar->actions();
+    for (QAction* a : actions)
+        plain << a->property(kPlainTitle).toString();
+    const QStringList marked = titlesWithMnemonics(plain);
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions[i]->text() != marked[i])
+            actions[i]->setText(marked[i]);
+    }
+}
+} // namespace
+
+void giveKeyboardAccess(QMenuBar* bar, const QStringList& titles)
+{
+    const QList<QAction*> actions = bar->actions();
+    for (int i = 0; i < actions.size() && i < titles.size(); ++i)
+        actions[i]->setProperty(kPlainTitle, titles[i]);
+    applyTitles(bar);
+    auto* style = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(bar);
+    bar->setStyle(style);
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+    f10->setContext(Qt::WindowShortcut);
+    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+        const QList<QAction*> all = bar->actions();
+        if (!all.isEmpty())
+            bar->setActiveAction(all.first());
+    });
+}
+
+void retitleMenu(QMenuBar* bar, int index, const QString& title)
+{
+    const QList<QAction*> actions = bar->actions();
+    if (index < 0 || index >= actions.size())
+        return;
+    actions[index]->setProperty(kPlainTitle, title);
+    applyTitles(bar);
+}
+
+bool altHeld() { return g_altHeld; }
+
+class KeyboardKeeper : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Alt)
+                setAltHeld(e->type() == QEvent::KeyPress);
+            else if (!(key->modifiers() & Qt::AltModifier))
+                setAltHeld(false);
+            break;
+        }
+        case QEvent::ApplicationDeactivate:
+            setAltHeld(false);
+            break;
+        case QEvent::Hide: {
+            auto* w = qobject_cast<QWidget*>(watched);
+            // the keyboard is handed on once the window is gone, after what closed it has run
+            if (w && w->isWindow() && w == QApplication::activeWindow())
+                QTimer::singleShot(0, this, [this] { handOnKeyboard(); });
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static bool takesKeyboard(QWidget* w)
+    {
+        if (!w || !w->isVisible() || !w->isWindow() || w->isMinimized())
+            return false;
+        const Qt::WindowType type = w->windowType();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
+    }
+
+    void handOnKeyboard()
+    {
+        QWidget* active = QApplication::activeWindow();
+        if (active && active->isVisible())
+            return;
+        QWidget* next = QApplication::activeModalWidget();
+        if (!takesKeyboard(next)) {
+            next = nullptr;
+            if (Application* app = Application::instance()) {
+                for (Window* w : app->windows()) {
+                    if (w->isOnScreen() && takesKeyboard(w->frameWidget())) {
+                        next = w->frameWidget();
+                        break;
+                    }
+                }
+            }
+        }
+        if (!next) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (takesKeyboard(w)) {
+                    next = w;
+                    break;
+                }
+            }
+        }
+        if (!next)
+            return;
+        next->raise();
+        next->activateWindow();
+    }
+};
+
+KeyboardKeeper* installKeyboardKeeper()
+{
+    if (!qApp)
+        return nullptr;
+    auto* keeper = new KeyboardKeeper;
+    qApp->installEventFilter(keeper);
+    return keeper;
+}
+
+void removeKeyboardKeeper(KeyboardKeeper* keeper) { delete keeper; }
+
+} // namespace fw
