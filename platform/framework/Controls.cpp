@@ -3,6 +3,8 @@
 
 #include "framework/Window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,6 +168,65 @@ bool Control::isTabStop() const
 {
     return m_widget && (m_widget->focusPolicy() & Qt::TabFocus) && isShown() && m_enabled;
 }
+
+void Control::setTabStop(bool on)
+{
+    if (m_widget)
+        m_widget->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+namespace {
+const char* const kPressRole = "fwPressRole";
+
+// What assistive tools see of a widget the program made a button: its role, its caption (or the
+// label's text) and a press action.
+class PressableAccessible : public QAccessibleWidget {
+public:
+    PressableAccessible(QWidget* w, QAccessible::Role role)
+        : QAccessibleWidget(w, role)
+    { }
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) {
+            if (auto* l = qobject_cast<QLabel*>(widget()))
+                s = l->text().simplified();
+        }
+        return s;
+    }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QCoreApplication::sendEvent(widget(), &release);
+    }
+};
+
+QAccessibleInterface* pressableFactory(const QString&, QObject* object)
+{
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w)
+        return nullptr;
+    const QVariant role = w->property(kPressRole);
+    if (!role.isValid())
+        return nullptr;
+    return new PressableAccessible(w, static_cast<QAccessible::Role>(role.toInt()));
+}
+
+// Set before the widget is first asked for: an interface once made is kept.
+void markPressable(QWidget* w, QAccessible::Role role)
+{
+    static const bool installed = (QAccessible::installFactory(pressableFactory), true);
+    (void)installed;
+    w->setProperty(kPressRole, static_cast<int>(role));
+}
+} // namespace
 
 void Control::attach(QWidget* widget)
 {
@@ -340,6 +401,32 @@ protected:
                                   isEnabled(), line, foregroundRole());
             y += fm.lineSpacing();
         }
+        if (hasFocus()) {
+            // the keyboard user sees where Tab has brought the focus
+            QStyleOptionFocusRect ring;
+            ring.initFrom(this);
+            ring.rect = box.adjusted(1, 0, -1, 0);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (press && focusPolicy() != Qt::NoFocus && m_owner->MouseDown) {
+            m_owner->MouseDown(0, 0);
+            return;
+        }
+        QLabel::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QLabel::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QLabel::focusOutEvent(e);
+        update();
     }
 
 public:
@@ -391,6 +478,12 @@ void StaticText::setText(const String& text)
     static_cast<QLabel*>(widget())->setText(qs(text));
     for (Control* c : m_labelled)
         c->applyAccessibleName();
+}
+
+void StaticText::setPressable(PressRole role)
+{
+    markPressable(widget(), role == PressRole::PageTab ? QAccessible::PageTab : QAccessible::Button);
+    widget()->setFocusPolicy(Qt::StrongFocus);
 }
 
 void StaticText::applyStyle()
@@ -909,6 +1002,9 @@ Canvas::~Canvas()
 void Canvas::setAcceptFocus(bool on)
 {
     m_acceptFocus = on;
+    // a canvas that takes the focus works as a button
+    if (on)
+        markPressable(widget(), QAccessible::Button);
     widget()->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 
