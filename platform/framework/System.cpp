@@ -95,8 +95,15 @@ void MsgBox(const String& message)
     box.exec();
 }
 
+namespace {
+String g_toolkitLanguage;
+}
+
+String toolkitLanguage() { return g_toolkitLanguage; }
+
 bool setToolkitLanguage(const String& code)
 {
+    g_toolkitLanguage = code;
     static QTranslator* translator = nullptr;
     if (!translator)
         translator = new QTranslator(QCoreApplication::instance());

@@ -44,6 +44,8 @@ void MsgBoxLater(const String& message);
 // Qt's own dialogs and buttons speak the interface's language: "fr" loads Qt's French
 // translations, anything else leaves its English. False when they could not be loaded.
 bool setToolkitLanguage(const String& code);
+// The code last given to setToolkitLanguage ("" before).
+String toolkitLanguage();
 void setMsgBoxHook(std::function<void(const String&)> hook);
 
 // Opens an address in the user's browser; only http and https are opened.
