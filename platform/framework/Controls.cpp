@@ -176,8 +176,6 @@ void Control::setTabStop(bool on)
 }
 
 namespace {
-const char* const kPressRole = "fwPressRole";
-
 // What assistive tools see of a widget the program made a button: its role, its caption (or the
 // label's text) and a press action.
 class PressableAccessible : public QAccessibleWidget {
@@ -208,23 +206,10 @@ public:
     }
 };
 
-QAccessibleInterface* pressableFactory(const QString&, QObject* object)
-{
-    auto* w = qobject_cast<QWidget*>(object);
-    if (!w)
-        return nullptr;
-    const QVariant role = w->property(kPressRole);
-    if (!role.isValid())
-        return nullptr;
-    return new PressableAccessible(w, static_cast<QAccessible::Role>(role.toInt()));
-}
-
-// Set before the widget is first asked for: an interface once made is kept.
+// Registered in place of the toolkit's own interface, which would read a label as plain text.
 void markPressable(QWidget* w, QAccessible::Role role)
 {
-    static const bool installed = (QAccessible::installFactory(pressableFactory), true);
-    (void)installed;
-    w->setProperty(kPressRole, static_cast<int>(role));
+    QAccessible::registerAccessibleInterface(new PressableAccessible(w, role));
 }
 } // namespace
 
