@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QShortcut>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -21,6 +20,7 @@ namespace {
 
 bool g_altHeld = false;
 const char* const kPlainTitle = "fwPlainTitle";
+const char* const kKeyboardAccess = "fwKeyboardAccess";
 
 void setAltHeld(bool held)
 {
@@ -104,14 +104,22 @@ void giveKeyboardAccess(QMenuBar* bar, const QStringList& titles)
     auto* style = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
     style->setParent(bar);
     bar->setStyle(style);
-    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
-    f10->setContext(Qt::WindowShortcut);
-    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
-        const QList<QAction*> all = bar->actions();
-        if (!all.isEmpty())
-            bar->setActiveAction(all.first());
-    });
+    bar->setProperty(kKeyboardAccess, true);
 }
+
+namespace {
+// F10 in a window whose menu bar has keyboard access opens its first menu.
+bool openFirstMenu(QObject* receiver)
+{
+    auto* w = qobject_cast<QWidget*>(receiver);
+    auto* frame = w ? qobject_cast<QMainWindow*>(w->window()) : nullptr;
+    auto* bar = frame ? qobject_cast<QMenuBar*>(frame->menuWidget()) : nullptr;
+    if (!bar || !bar->isVisible() || !bar->property(kKeyboardAccess).toBool() || bar->actions().isEmpty())
+        return false;
+    bar->setActiveAction(bar->actions().first());
+    return true;
+}
+} // namespace
 
 void retitleMenu(QMenuBar* bar, int index, const QString& title)
 {
@@ -132,6 +140,9 @@ public:
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(e);
+            if (e->type() == QEvent::KeyPress && key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier &&
+                openFirstMenu(watched))
+                return true;
             if (key->key() == Qt::Key_Alt)
                 setAltHeld(e->type() == QEvent::KeyPress);
             else if (!(key->modifiers() & Qt::AltModifier))
@@ -141,10 +152,15 @@ public:
         case QEvent::ApplicationDeactivate:
             setAltHeld(false);
             break;
+        case QEvent::WindowActivate:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+                m_lastActive = w;
+            break;
         case QEvent::Hide: {
             auto* w = qobject_cast<QWidget*>(watched);
             // the keyboard is handed on once the window is gone, after what closed it has run
-            if (w && w->isWindow() && w == QApplication::activeWindow())
+            // (the platform may have taken the activation away already)
+            if (w && w->isWindow() && (w == QApplication::activeWindow() || w == m_lastActive))
                 QTimer::singleShot(0, this, [this] { handOnKeyboard(); });
             break;
         }
@@ -155,6 +171,8 @@ public:
     }
 
 private:
+    QPointer<QWidget> m_lastActive;
+
     static bool takesKeyboard(QWidget* w)
     {
         if (!w || !w->isVisible() || !w->isWindow() || w->isMinimized())
