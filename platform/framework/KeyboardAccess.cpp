@@ -153,14 +153,14 @@ public:
             setAltHeld(false);
             break;
         case QEvent::WindowActivate:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow())
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && !passing(w))
                 m_lastActive = w;
             break;
         case QEvent::Hide: {
             auto* w = qobject_cast<QWidget*>(watched);
             // the keyboard is handed on once the window is gone, after what closed it has run
             // (the platform may have taken the activation away already)
-            if (w && w->isWindow() && (w == QApplication::activeWindow() || w == m_lastActive))
+            if (w && w->isWindow() && !passing(w) && (w == QApplication::activeWindow() || w == m_lastActive))
                 QTimer::singleShot(0, this, [this] { handOnKeyboard(); });
             break;
         }
@@ -173,12 +173,15 @@ public:
 private:
     QPointer<QWidget> m_lastActive;
 
+    // A menu, a tooltip or a splash only passes over a window: the keys stay with that window.
+    static bool passing(QWidget* w)
+    {
+        const Qt::WindowType type = w->windowType();
+        return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop;
+    }
     static bool takesKeyboard(QWidget* w)
     {
-        if (!w || !w->isVisible() || !w->isWindow() || w->isMinimized())
-            return false;
-        const Qt::WindowType type = w->windowType();
-        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen && type != Qt::Desktop;
+        return w && w->isVisible() && w->isWindow() && !w->isMinimized() && !passing(w);
     }
 
     void handOnKeyboard()
