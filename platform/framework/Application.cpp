@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -449,15 +448,8 @@ void Application::enableMenu(QMenu* menu, MenuItem* top)
         top->EnableMenu();
         enableItems(top);
     }
-    // retitled once the menu is open: a title that changes under the key that opens its menu
-    // takes that key's shortcut away while it is being carried out, and the menu closes again
-    if (m_qmenuBar) {
-        QPointer<QMenuBar> bar = m_qmenuBar;
-        const QString title = QString::fromStdString(top->Text);
-        QTimer::singleShot(0, bar, [bar, menu, title] {
-            retitleMenu(bar, static_cast<int>(bar->actions().indexOf(menu->menuAction())), title);
-        });
-    }
+    if (m_qmenuBar)
+        retitleMenu(m_qmenuBar, menu, QString::fromStdString(top->Text));
     fillMenu(menu, top);
     if (menuShownHook())
         menuShownHook()(menu);

@@ -121,13 +121,23 @@ bool openFirstMenu(QObject* receiver)
 }
 } // namespace
 
-void retitleMenu(QMenuBar* bar, int index, const QString& title)
+void retitleMenu(QMenuBar* bar, QMenu* menu, const QString& title)
 {
-    const QList<QAction*> actions = bar->actions();
-    if (index < 0 || index >= actions.size())
+    if (!bar || !menu || !bar->actions().contains(menu->menuAction()))
         return;
-    actions[index]->setProperty(kPlainTitle, title);
-    applyTitles(bar);
+    // known at once, so what reads the title while the menu opens reads the new one
+    menu->menuAction()->setProperty(kPlainTitle, title);
+    // shown a turn later: a title that changes under the key that opens its menu takes that
+    // key's shortcut away while it is being carried out, and the menu closes again
+    QTimer::singleShot(0, bar, [bar] { applyTitles(bar); });
+}
+
+QString menuTitle(const QMenu* menu)
+{
+    if (!menu)
+        return QString();
+    const QVariant plain = menu->menuAction()->property(kPlainTitle);
+    return plain.isValid() ? plain.toString() : menu->title();
 }
 
 bool altHeld() { return g_altHeld; }

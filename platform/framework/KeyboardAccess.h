@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMenu;
 class QMenuBar;
 
 namespace fw {
@@ -15,8 +16,12 @@ QStringList titlesWithMnemonics(const QStringList& titles);
 // underlined letter opens that menu, Alt alone puts the bar in keyboard mode. The letters show
 // underlined only while Alt is held. The titles are the bar's menus' titles, without mnemonics.
 void giveKeyboardAccess(QMenuBar* bar, const QStringList& titles);
-// Sets one title of a bar given keyboard access again, its mnemonic chosen among the others.
-void retitleMenu(QMenuBar* bar, int index, const QString& title);
+// Gives a menu of a bar with keyboard access a new title. The bar shows it, its mnemonic chosen
+// among the others, one event-loop turn later; menuTitle() reads it at once.
+void retitleMenu(QMenuBar* bar, QMenu* menu, const QString& title);
+// A menu's title as it reads, without a mnemonic: for a menu of a bar with keyboard access, the
+// title last given to it even before the bar shows it; else the menu's own title.
+QString menuTitle(const QMenu* menu);
 
 // Whether Alt is held down now, as the keys that reached the program tell.
 bool altHeld();
