@@ -262,6 +262,11 @@ void Mainwin::_CreateControls0()
     label(make(StaticText18, this, "StaticText18"), 96, -2, 100, 20, "Mes favoris", 10, false, 2);
     canvas(make(Canvas16, this, "Canvas16"), 0, 0, 94, 17, TBListFR1());
     label(make(StaticText17, this, "StaticText17"), 1, -2, 93, 20, "Gratuiciels", 10, false, 2);
+    // the tabs' labels are tabs for the keyboard too, and each names its list
+    StaticText17->setPressable(fw::StaticText::PressRole::PageTab);
+    StaticText18->setPressable(fw::StaticText::PressRole::PageTab);
+    ListBox1->setLabel(StaticText17.get());
+    ListBoxFav->setLabel(StaticText18.get());
     canvas(make(Canvas9, this, "Canvas9"), 394, 582, 13, 13, connexionbaseOuiMask());
 
     fw::HTMLViewer* viewer = make(HTMLViewer1, this, "HTMLViewer1");
@@ -269,6 +274,8 @@ void Mainwin::_CreateControls0()
     viewer->setVisible(false);
     viewer->setEnabled(false);
     viewer->setFramesPictures();
+    // the record's icon: nothing in it for the keyboard
+    viewer->setTabStop(false);
     make(ProgressWheel1, this, "ProgressWheel1")->setBounds(288, 69, 37, 36);
     ProgressWheel1->setVisible(false);
     ProgressWheel1->setParentControl(HTMLViewer1.get());
@@ -390,6 +397,9 @@ void Mainwin::Event_Open()
     removeStaleTemporaryFiles();
 
     setBackdrop(isEnglish(checklangage->Text()) ? fondbienvenueEN() : fondbienvenueFR());
+
+    // the keys start in the catalogue: the arrows move through the records
+    ListBox1->SetFocus();
 }
 
 Mainwin::StringArray Mainwin::savedSettings()
@@ -580,7 +590,8 @@ void Mainwin::showCatalogueTab()
     Canvas13->setBackdrop(TBListFR2());
     ChangeCat->setVisible(true);
     ChangeCat1->setVisible(true);
-    Toolbar11->ToolItem3->setEnabled(true);
+    // with no catalogue row chosen there is nothing to add
+    Toolbar11->ToolItem3->setEnabled(ListBox1->ListIndex() >= 0);
 }
 
 void Mainwin::showFavouritesPage(bool fromLabel)

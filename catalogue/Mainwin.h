@@ -239,6 +239,9 @@ private:
     void _CreateControls0();
     void _CreateControls1();
     void showCatalogueTab();
+    // Both category pop-up menus on the row of the category in force, raising no change.
+    void showCategoryInMenus();
+    bool m_followingCategory = false;
     void showFavouritesPage(bool fromLabel);
     void updateCount();
     bool m_favouritesLoaded = false;

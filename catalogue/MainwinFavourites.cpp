@@ -73,9 +73,13 @@ void Mainwin::PushButton1_Action()
         const bool shown = fw::textEquals(ListBoxFav->List(row), NameText->Text());
         ListBoxFav->RemoveRow(row);
         SaveFav();
-        // the sheet must not go on showing what was just removed
-        if (shown)
+        // the sheet must not go on showing what was just removed, nor the catalogue list a
+        // choice the sheet no longer shows: a click on that row shows it again
+        if (shown) {
             showNoRecord();
+            ListBox1->setListIndex(-1);
+            Toolbar11->ToolItem3->setEnabled(false);
+        }
     }
     PushButton1->setEnabled(false);
 }

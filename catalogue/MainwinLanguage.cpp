@@ -69,6 +69,8 @@ void Mainwin::EnglishMultilingue()
     Toolbar11->ToolItem6->setCaption("Burn freewares");
     Toolbar11->ToolItem2->setCaption("Check for updates");
     PagePanel2->setValue(1);
+    // the pop-up menu now shown names the category the list holds
+    showCategoryInMenus();
     SearchFieldToolbarItem1->setCaption("Search freeware");
     StaticText14->setText("Update of the base :");
     StaticText17->setText("Freewares");
@@ -95,6 +97,8 @@ void Mainwin::FrenchMultilingue()
     Toolbar11->ToolItem6->setCaption("Graver les programmes");
     Toolbar11->ToolItem2->setCaption("Mises à jour");
     PagePanel2->setValue(0);
+    // the pop-up menu now shown names the category the list holds
+    showCategoryInMenus();
     SearchFieldToolbarItem1->setCaption("Rechercher un freeware");
     StaticText14->setText("Mise à jour de la base :");
     StaticText17->setText("Gratuiciels");

@@ -9,6 +9,9 @@
 #include "framework/System.h"
 #include "shell/Pictures.h"
 
+#include <initializer_list>
+#include <iterator>
+
 using namespace mainwin;
 using String = fw::String;
 
@@ -75,8 +78,27 @@ void Mainwin::ChangeCat1_Open()
     ChangeCat1->setVisible(true);
 }
 
+void Mainwin::showCategoryInMenus()
+{
+    int row = -1;
+    for (int i = 0; i < static_cast<int>(std::size(kCategories)); ++i) {
+        if (kCategories[i].writtenFromEnglish && fw::textEquals(kCategories[i].french, Categorie->Text()))
+            row = i;
+    }
+    if (row < 0)
+        return;
+    m_followingCategory = true;
+    for (fw::PopupMenu* menu : {ChangeCat.get(), ChangeCat1.get()}) {
+        if (menu->ListIndex() != row)
+            menu->setListIndex(row);
+    }
+    m_followingCategory = false;
+}
+
 void Mainwin::ChangeCat_Change()
 {
+    if (m_followingCategory)
+        return;
     const String chosen = ChangeCat->Text();
     for (const CategoryRow& row : kCategories) {
         if (row.writtenFromEnglish && fw::textEquals(chosen, row.french)) {
@@ -88,6 +110,8 @@ void Mainwin::ChangeCat_Change()
 
 void Mainwin::ChangeCat1_Change()
 {
+    if (m_followingCategory)
+        return;
     const String chosen = ChangeCat1->Text();
     for (const CategoryRow& row : kCategories) {
         if (row.writtenFromEnglish && fw::textEquals(chosen, row.english)) {

@@ -219,13 +219,13 @@ bool Mainwin::Canvas10_MouseDown(int32_t x, int32_t y)
     // the window changes under a picture of itself, which then fades away
     auto fade = std::make_shared<FadeTransition>(this);
     RenduVisible();
-    // the panel lies over the catalogue list: a press on one of its rows chooses that row
-    if (PagePanel1->Value() == 0) {
-        const int row =
-            ListBox1->RowFromXY(x + Canvas10->Left() - ListBox1->Left(), y + Canvas10->Top() - ListBox1->Top());
-        if (row >= 0)
-            ListBox1->setListIndex(row);
-    }
+    // the panel lies over the list column: a press on a row of the list shown chooses that row,
+    // and the list takes the keys as a click on it would
+    fw::ListBox* list = PagePanel1->Value() == 0 ? ListBox1.get() : ListBoxFav.get();
+    const int row = list->RowFromXY(x + Canvas10->Left() - list->Left(), y + Canvas10->Top() - list->Top());
+    list->SetFocus();
+    if (row >= 0)
+        list->setListIndex(row);
     fade->Perform(1.0);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "carbon/CarbonObjects.h"
 
 #include "framework/Application.h"
+#include "framework/KeyboardAccess.h"
 #include "framework/Window.h"
 
 #include <QAction>
@@ -436,7 +437,7 @@ OSStatus CopyMenuTitleAsCFString(MenuRef menu, CFStringRef* outTitle)
         return errInvalidMenuRef;
     if (!outTitle)
         return paramErr;
-    *outTitle = makeCFString(m->menu->title().toStdString());
+    *outTitle = makeCFString(fw::menuTitle(m->menu).toStdString());
     return noErr;
 }
 

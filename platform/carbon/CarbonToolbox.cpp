@@ -4,6 +4,7 @@
 #include "carbon/CarbonObjects.h"
 #include "carbon/CarbonWindow.h"
 
+#include "framework/System.h"
 #include "framework/Toolbar.h"
 #include "framework/Window.h"
 
@@ -109,6 +110,19 @@ SearchFieldObject* fieldOf(HIViewRef view)
 class SearchLineEdit : public QLineEdit {
 public:
     HIViewRef view = 0;
+    QPointer<QAction> searchMenuAction;
+    QPointer<QAction> cancelAction;
+
+    // The field's two buttons are named for assistive tools, in the interface's language.
+    void nameButtons()
+    {
+        const bool french = fw::toolkitLanguage() == "fr";
+        if (cancelAction)
+            cancelAction->setText(french ? QStringLiteral("Effacer la recherche") : QStringLiteral("Clear search"));
+        if (searchMenuAction)
+            searchMenuAction->setText(french ? QStringLiteral("Options de recherche")
+                                             : QStringLiteral("Search options"));
+    }
     // The focus change being told to the field's handlers; the OS's own handling takes it.
     QFocusEvent* pendingFocus = nullptr;
 
@@ -121,6 +135,12 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::LanguageChange)
+            nameButtons();
+        QLineEdit::changeEvent(e);
+    }
     void focusInEvent(QFocusEvent* e) override { tellFocus(e, kControlEditTextPart); }
     void focusOutEvent(QFocusEvent* e) override { tellFocus(e, kControlNoPart); }
 
@@ -830,6 +850,9 @@ OSStatus HISearchFieldCreate(const HIRect* bounds, OptionBits attributes, MenuRe
 
     f->icon = edit->addAction(magnifierIcon(), QLineEdit::LeadingPosition);
     f->cancel = edit->addAction(cancelIcon(), QLineEdit::TrailingPosition);
+    edit->searchMenuAction = f->icon;
+    edit->cancelAction = f->cancel;
+    edit->nameButtons();
     QObject::connect(f->icon.data(), &QAction::triggered, edit, [ref] { popUpSearchMenu(ref); });
     QObject::connect(f->cancel.data(), &QAction::triggered, edit, [ref] {
         SearchFieldObject* sf = fieldOf(ref);

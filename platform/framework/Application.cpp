@@ -3,6 +3,7 @@
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
 #include "framework/Lifetimes.h"
+#include "framework/KeyboardAccess.h"
 #include "framework/SingleInstance.h"
 #include "framework/System.h"
 #include "framework/Window.h"
@@ -54,6 +55,14 @@ void enableItems(MenuItem* parent)
 
 } // namespace
 
+namespace {
+// A menu title as text: its '&' is no mnemonic
+QString escapedText(const String& text)
+{
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+} // namespace
+
 QString shortcutKeys(const String& keys)
 {
     QString k = QString::fromStdString(keys);
@@ -62,13 +71,14 @@ QString shortcutKeys(const String& keys)
 }
 
 Application::Application()
-    : m_context(std::make_unique<QObject>())
+    : m_context(std::make_unique<QObject>()), m_keyboardKeeper(installKeyboardKeeper())
 {
     g_app = this;
 }
 
 Application::~Application()
 {
+    removeKeyboardKeeper(m_keyboardKeeper);
     runEndHooks();
     if (g_app == this)
         g_app = nullptr;
@@ -413,7 +423,7 @@ void Application::renderMenuBar()
     }
     for (int i = 0; i < m_menuBar->Count(); ++i) {
         MenuItem* top = m_menuBar->Item(i);
-        QMenu* menu = bar->addMenu(QString::fromStdString(top->Text));
+        QMenu* menu = bar->addMenu(escapedText(top->Text));
         menu->setObjectName(QString::fromStdString(top->Name));
         fillMenu(menu, top);
         QObject::connect(menu, &QMenu::aboutToShow, m_context.get(), [this, menu, top] {
@@ -422,6 +432,10 @@ void Application::renderMenuBar()
             enableMenu(menu, top);
         });
     }
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->text().replace(QLatin1String("&&"), QLatin1String("&"));
+    giveKeyboardAccess(bar, titles);
     host->setMenuBar(bar); // deletes the previous bar
     m_qmenuBar = bar;
 }
@@ -438,7 +452,8 @@ void Application::enableMenu(QMenu* menu, MenuItem* top)
         top->EnableMenu();
         enableItems(top);
     }
-    menu->setTitle(QString::fromStdString(top->Text));
+    if (m_qmenuBar)
+        retitleMenu(m_qmenuBar, menu, QString::fromStdString(top->Text));
     fillMenu(menu, top);
     if (menuShownHook())
         menuShownHook()(menu);

@@ -18,6 +18,7 @@ class QAction;
 namespace fw {
 
 class Window;
+class KeyboardKeeper;
 
 // The application object. The program derives its App from it; exactly one exists.
 class Application {
@@ -100,6 +101,7 @@ private:
 
     // the menus' signals and the application's deferred calls end with it
     std::unique_ptr<QObject> m_context;
+    KeyboardKeeper* m_keyboardKeeper = nullptr;
     fw::MenuBar* m_menuBar = nullptr;
     std::vector<std::pair<String, std::function<bool()>>> m_handlers;
     std::vector<Window*> m_windows;

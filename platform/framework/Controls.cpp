@@ -3,6 +3,8 @@
 
 #include "framework/Window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,6 +169,50 @@ bool Control::isTabStop() const
 {
     return m_widget && (m_widget->focusPolicy() & Qt::TabFocus) && isShown() && m_enabled;
 }
+
+void Control::setTabStop(bool on)
+{
+    if (m_widget)
+        m_widget->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+namespace {
+// What assistive tools see of a widget the program made a button: its role, its caption (or the
+// label's text) and a press action.
+class PressableAccessible : public QAccessibleWidget {
+public:
+    PressableAccessible(QWidget* w, QAccessible::Role role)
+        : QAccessibleWidget(w, role)
+    { }
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) {
+            if (auto* l = qobject_cast<QLabel*>(widget()))
+                s = l->text().simplified();
+        }
+        return s;
+    }
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &press);
+        QCoreApplication::sendEvent(widget(), &release);
+    }
+};
+
+// Registered in place of the toolkit's own interface, which would read a label as plain text.
+void markPressable(QWidget* w, QAccessible::Role role)
+{
+    QAccessible::registerAccessibleInterface(new PressableAccessible(w, role));
+}
+} // namespace
 
 void Control::attach(QWidget* widget)
 {
@@ -345,6 +391,32 @@ protected:
                                   isEnabled(), line, foregroundRole());
             y += fm.lineSpacing();
         }
+        if (hasFocus()) {
+            // the keyboard user sees where Tab has brought the focus
+            QStyleOptionFocusRect ring;
+            ring.initFrom(this);
+            ring.rect = box.adjusted(1, 0, -1, 0);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+        }
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (press && focusPolicy() != Qt::NoFocus && m_owner->MouseDown) {
+            m_owner->MouseDown(0, 0);
+            return;
+        }
+        QLabel::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QLabel::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QLabel::focusOutEvent(e);
+        update();
     }
 
 public:
@@ -396,6 +468,12 @@ void StaticText::setText(const String& text)
     static_cast<QLabel*>(widget())->setText(qs(text));
     for (Control* c : m_labelled)
         c->applyAccessibleName();
+}
+
+void StaticText::setPressable(PressRole role)
+{
+    markPressable(widget(), role == PressRole::PageTab ? QAccessible::PageTab : QAccessible::Button);
+    widget()->setFocusPolicy(Qt::StrongFocus);
 }
 
 void StaticText::applyStyle()
@@ -915,6 +993,9 @@ Canvas::~Canvas()
 void Canvas::setAcceptFocus(bool on)
 {
     m_acceptFocus = on;
+    // a canvas that takes the focus works as a button
+    if (on)
+        markPressable(widget(), QAccessible::Button);
     widget()->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
 }
 

@@ -66,6 +66,9 @@ public:
     StaticText* label() const { return m_label; }
     // A tab stop: the control takes the keyboard focus when Tab reaches it.
     bool isTabStop() const;
+    // false: neither Tab nor a click gives the control the keyboard focus (a control that only
+    // shows something).
+    void setTabStop(bool on);
     // Whenever this control is shown, the other one's page is too (or it is on no page).
     bool shownWith(const Control* other) const;
 
@@ -123,6 +126,11 @@ public:
     TextStyle style;
     void applyStyle();
     std::function<bool(int, int)> MouseDown;
+    // A label that works as a button (the tab of a list): Tab and a click give it the focus,
+    // which it shows, Space or Return press it as a click at its origin would, and assistive
+    // tools see it with the given role.
+    enum class PressRole { Button, PageTab };
+    void setPressable(PressRole role);
     // The text does not fit its box: it shows shortened, whole in its tooltip.
     bool isCut() const;
 

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 namespace fw {
@@ -164,8 +165,26 @@ protected:
     }
     // Qt makes the first row current when the list gets the focus without one; only the
     // user's choice may select a row, so the list keeps having none.
+    // The keyboard user sees which list has the keys: a focus frame inside its edge.
+    void paintEvent(QPaintEvent* e) override
+    {
+        QListView::paintEvent(e);
+        if (!hasFocus())
+            return;
+        QPainter p(viewport());
+        QStyleOptionFocusRect ring;
+        ring.initFrom(this);
+        ring.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &p, this);
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QListView::focusOutEvent(e);
+        viewport()->update();
+    }
     void focusInEvent(QFocusEvent* e) override
     {
+        viewport()->update();
         if (currentIndex().isValid()) {
             QListView::focusInEvent(e);
             return;

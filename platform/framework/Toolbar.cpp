@@ -124,6 +124,10 @@ void Toolbar::Append(ToolItem* item)
             Action(item);
     });
     item->bind(this, act);
+    // Tab reaches the items, so a keyboard user has every command of the bar; a click leaves
+    // the focus where it was, as a toolbar does
+    if (QWidget* w = m_bar->widgetForAction(act))
+        w->setFocusPolicy(Qt::TabFocus);
 }
 
 ToolItem* Toolbar::Item(int index) const

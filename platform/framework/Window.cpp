@@ -425,9 +425,10 @@ void Window::arrangeKeyboard()
     std::vector<Control*> stops;
     const QRect content(0, 0, Width(), Height());
     for (Control* c : m_controls) {
-        if (auto* l = dynamic_cast<StaticText*>(c)) {
+        if (auto* l = dynamic_cast<StaticText*>(c))
             labels.push_back(l);
-        } else if (c->widget() && (c->widget()->focusPolicy() & Qt::TabFocus)) {
+        // a label that works as a tab is a stop too
+        if (c->widget() && (c->widget()->focusPolicy() & Qt::TabFocus)) {
             // a control the design keeps outside the window is out of sight and out of reach
             if (!content.intersects(QRect(c->Left(), c->Top(), std::max(1, c->Width()), std::max(1, c->Height())))) {
                 c->widget()->setFocusPolicy(Qt::NoFocus);
@@ -437,7 +438,8 @@ void Window::arrangeKeyboard()
         }
     }
     for (Control* c : stops) {
-        if (!c->label())
+        // a label names itself
+        if (!c->label() && !dynamic_cast<StaticText*>(c))
             c->setLabel(labelFor(c, labels));
     }
 

@@ -14,12 +14,18 @@
 #include "setup/Prefs.h"
 #include "setup/assistant.h"
 #include "setup/assistantaccueil.h"
+#include "shell/Toolbars.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <set>
@@ -211,3 +217,321 @@ TEST_F(Keyboard, SpacePressesTheFocusedRecordButton)
     QTest::keyClick(site->widget(), Qt::Key_Space);
     EXPECT_EQ(pressed, 1) << "a disabled button does not press";
 }
+
+namespace {
+
+struct MenuCase {
+    const char* name;
+    const char* language;
+    std::vector<std::string> titles;
+};
+
+class MenuKeys : public Keyboard, public ::testing::WithParamInterface<MenuCase> { };
+
+QWidget* keyboardTarget()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+}
+
+} // namespace
+
+// The menu bar opens from the keyboard: F10 opens the first menu, Alt with a title's letter opens
+// that menu; the letters show underlined only while Alt is held; the titles read as they are.
+TEST_P(MenuKeys, F10AndAltWithATitlesLetterOpenTheMenus)
+{
+    const MenuCase& c = GetParam();
+    start(c.language);
+    QMainWindow* frame = Mainwin()->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    QMenuBar* bar = fw::Application::instance()->renderedMenuBar();
+    ASSERT_TRUE(bar);
+    const QList<QAction*> titles = bar->actions();
+    ASSERT_EQ(titles.size(), static_cast<qsizetype>(c.titles.size()));
+
+    QAccessibleInterface* barFace = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(barFace);
+    std::set<QKeySequence> letters;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        SCOPED_TRACE(c.titles[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(barFace->child(static_cast<int>(i))->text(QAccessible::Name).toStdString(),
+                  c.titles[static_cast<std::size_t>(i)]);
+        const QKeySequence letter = QKeySequence::mnemonic(titles[i]->text());
+        ASSERT_FALSE(letter.isEmpty()) << "no letter";
+        EXPECT_TRUE(letters.insert(letter).second) << "a letter taken twice";
+    }
+
+    const auto closeMenus = [] {
+        for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) {
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            processEvents();
+        }
+        ASSERT_FALSE(QApplication::activePopupWidget()) << "Escape left a menu open";
+    };
+    // the menu of title i of the bar in place now is open (opening a menu may rebuild the bar)
+    const auto opened = [](qsizetype i) {
+        QMenuBar* now = fw::Application::instance()->renderedMenuBar();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return now && popup && i < now->actions().size() && popup == now->actions()[i]->menu();
+    };
+    QTest::keyClick(keyboardTarget(), Qt::Key_F10);
+    EXPECT_TRUE(pumpUntil([&] { return opened(0); })) << "F10";
+    closeMenus();
+    for (qsizetype i = 0; i < static_cast<qsizetype>(c.titles.size()); ++i) {
+        SCOPED_TRACE(c.titles[static_cast<std::size_t>(i)]);
+        frame->activateWindow();
+        ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+        const QKeySequence letter =
+            QKeySequence::mnemonic(fw::Application::instance()->renderedMenuBar()->actions()[i]->text());
+        QTest::keySequence(keyboardTarget(), letter);
+        EXPECT_TRUE(pumpUntil([&] { return opened(i); })) << letter.toString().toStdString();
+        closeMenus();
+    }
+    bar = fw::Application::instance()->renderedMenuBar();
+
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    const QImage plain = bar->grab().toImage();
+    QTest::keyPress(keyboardTarget(), Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(pumpUntil([&] { return bar->grab().toImage() != plain; })) << "Alt held shows the letters";
+    QTest::keyRelease(keyboardTarget(), Qt::Key_Alt);
+    if (bar->activeAction())
+        QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_TRUE(pumpUntil([&] { return bar->grab().toImage() == plain; })) << "Alt let go hides them";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, MenuKeys,
+    ::testing::Values(MenuCase{"French", "French", {"Lunavelt", "Fichier", "Edition", "Partager", "Fenêtre", "Aide"}},
+                      MenuCase{"English", "English", {"Lunavelt", "File", "Edit", "Share", "Window", "Help"}}),
+    [](const ::testing::TestParamInfo<MenuCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// The interface of a widget reached from its window's down the tree, as a screen reader walks it.
+bool inTree(QWidget* w)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    QAccessibleInterface* top = QAccessible::queryAccessibleInterface(w->window());
+    for (int depth = 0; face && depth < 32; ++depth) {
+        if (face == top)
+            return true;
+        QAccessibleInterface* parent = face->parent();
+        if (!parent || parent->indexOfChild(face) < 0)
+            return false;
+        face = parent;
+    }
+    return false;
+}
+
+struct ReachCase {
+    const char* name;
+    const char* language;
+    std::function<fw::Window*()> open;
+};
+
+class Reach : public Keyboard, public ::testing::WithParamInterface<ReachCase> { };
+
+} // namespace
+
+// Every control that takes the focus is in the accessibility tree with a name and shows that it
+// has the focus; nothing else in the window takes it.
+TEST_P(Reach, EveryFocusableControlIsNamedInTheTreeAndShowsItsFocus)
+{
+    const ReachCase& c = GetParam();
+    start(c.language);
+    fw::Window* w = c.open();
+    ASSERT_TRUE(w);
+    w->Show();
+    QMainWindow* frame = w->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    ASSERT_TRUE(pumpUntil([w] { return !reachable(w).empty(); }));
+    const std::set<QWidget*> stops = reachable(w);
+
+    for (QWidget* x : frame->findChildren<QWidget*>()) {
+        if (x->isVisible() && x->isEnabled() && (x->focusPolicy() & Qt::TabFocus) && !x->focusProxy()) {
+            EXPECT_TRUE(stops.count(x)) << describe(x) << " takes the focus but is no control of the window";
+        }
+    }
+    QWidget* elsewhere = nullptr;
+    for (QWidget* x : stops) {
+        SCOPED_TRACE(describe(x));
+        EXPECT_TRUE(inTree(x)) << "not in the tree";
+        EXPECT_FALSE(accessibleName(x).empty()) << "no name";
+        // its look without the focus, then with it
+        QWidget* other = elsewhere && elsewhere != x
+            ? elsewhere
+            : *std::find_if(stops.begin(), stops.end(), [x](QWidget* s) { return s != x; });
+        other->setFocus(Qt::TabFocusReason);
+        pumpUntil([other] { return other->hasFocus(); });
+        const QImage without = x->grab().toImage();
+        x->setFocus(Qt::TabFocusReason);
+        // as after a Tab: the style shows the focus once the keyboard moved it
+        frame->setAttribute(Qt::WA_KeyboardFocusChange);
+        ASSERT_TRUE(pumpUntil([x] { return x->hasFocus(); }));
+        EXPECT_TRUE(pumpUntil([x, &without] { return x->grab().toImage() != without; }, 2000)) << "shows no focus";
+        elsewhere = x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Reach,
+    ::testing::Values(ReachCase{"MainWindowFrench", "French", [] { return static_cast<fw::Window*>(Mainwin()); }},
+                      ReachCase{"MainWindowEnglish", "English", [] { return static_cast<fw::Window*>(Mainwin()); }},
+                      ReachCase{"PreferencesFrench", "French",
+                                [] {
+                                    fw::Application::instance()->dispatchMenu("FichierPréférences");
+                                    return static_cast<fw::Window*>(Prefs());
+                                }},
+                      ReachCase{"PreferencesLanguagesEnglish", "English",
+                                [] {
+                                    fw::Application::instance()->dispatchMenu("FichierPréférences");
+                                    Prefs()->PagePanel1->setValue(1);
+                                    return static_cast<fw::Window*>(Prefs());
+                                }}),
+    [](const ::testing::TestParamInfo<ReachCase>& i) { return std::string(i.param.name); });
+
+// What assistive tools read of the main window's own controls: each list by its tab, the tabs and
+// the record's buttons with their roles, the search field's buttons by what they do.
+TEST_F(Keyboard, TheMainWindowsControlsReadAsTheyShow)
+{
+    struct Named {
+        fw::Control* control;
+        QAccessible::Role role;
+        const char* french;
+        const char* english;
+    };
+    for (const char* language : {"French", "English"}) {
+        SCOPED_TRACE(language);
+        TearDown();
+        SetUp();
+        start(language);
+        class Mainwin* w = Mainwin();
+        const bool english = std::string(language) == "English";
+        const Named named[] = {
+            {w->ListBox1.get(), QAccessible::List, "Gratuiciels", "Freewares"},
+            {w->ListBoxFav.get(), QAccessible::List, "Mes favoris", "My favorites"},
+            {w->StaticText17.get(), QAccessible::PageTab, "Gratuiciels", "Freewares"},
+            {w->StaticText18.get(), QAccessible::PageTab, "Mes favoris", "My favorites"},
+            {w->ShowWebsiteBTN1.get(), QAccessible::Button, "Site du developpeur", "Site du developpeur"},
+            {w->ShowCaptureBTN1.get(), QAccessible::Button, "Capture d'écran", "Capture d'écran"},
+            {w->DownloadBTN1.get(), QAccessible::Button, "Télécharger", "Télécharger"},
+            {w->ShowWebsiteBTN2.get(), QAccessible::Button, "Developer's website", "Developer's website"},
+            {w->ShowCaptureBTN2.get(), QAccessible::Button, "Screenshot", "Screenshot"},
+            {w->DownloadBTN2.get(), QAccessible::Button, "Download", "Download"},
+        };
+        for (const Named& n : named) {
+            SCOPED_TRACE(n.control->Name);
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(n.control->widget());
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->role(), n.role);
+            EXPECT_EQ(face->text(QAccessible::Name).toStdString(), english ? n.english : n.french);
+            EXPECT_TRUE(inTree(n.control->widget()));
+        }
+        // the icon of the record is no control
+        EXPECT_FALSE(w->HTMLViewer1->widget()->focusPolicy() & Qt::TabFocus);
+
+        QLineEdit* search = nullptr;
+        for (QLineEdit* e : w->frameWidget()->findChildren<QLineEdit*>()) {
+            if (e->isVisible())
+                search = e;
+        }
+        ASSERT_TRUE(search);
+        QTest::keyClicks(search, "a");
+        int buttons = 0;
+        for (QToolButton* b : search->findChildren<QToolButton*>()) {
+            if (!b->isVisible())
+                continue;
+            ++buttons;
+            EXPECT_TRUE(inTree(b));
+            EXPECT_FALSE(accessibleName(b).empty()) << "a button of the search field has no name";
+        }
+        EXPECT_GE(buttons, 2) << "the magnifier and the clear button";
+    }
+}
+
+// The favourites' tab and the Preferences' pages are reached with Tab and pressed with Space.
+TEST_F(Keyboard, TabsAndPagesAreReachedFromTheKeyboard)
+{
+    writeFile(prefsPath("TallowmarchLunaveltFavoris"), "Stellarium\n");
+    start("French");
+    class Mainwin* w = Mainwin();
+    std::vector<QWidget*> cycle = tabCycle(w, reachable(w).size());
+    ASSERT_TRUE(std::count(cycle.begin(), cycle.end(), w->StaticText18->widget()));
+    w->StaticText18->widget()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([w] { return w->StaticText18->hasFocus(); }));
+    QTest::keyClick(w->StaticText18->widget(), Qt::Key_Space);
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    QTest::keyClick(w->StaticText18->widget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->ListBoxFav->widget());
+    QTest::keyClick(w->ListBoxFav->widget(), Qt::Key_Down);
+    EXPECT_EQ(w->ListBoxFav->ListIndex(), 0);
+    EXPECT_TRUE(w->PushButton1->Enabled());
+
+    fw::Application::instance()->dispatchMenu("FichierPréférences");
+    fw::Window* prefs = Prefs();
+    prefs->Show();
+    cycle = tabCycle(prefs, reachable(prefs).size());
+    QWidget* languages = prefs->toolbar()->nativeBar()->widgetForAction(Prefs()->ToolbarPREF1->ToolItem2->action());
+    ASSERT_TRUE(languages);
+    ASSERT_TRUE(std::count(cycle.begin(), cycle.end(), languages)) << "Tab never reaches the pages' buttons";
+    languages->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(languages, Qt::Key_Space);
+    EXPECT_TRUE(pumpUntil([] { return Prefs()->PagePanel1->Value() == 1; }));
+}
+
+namespace {
+struct CloseCase {
+    const char* name;
+    std::function<QWidget*()> open;
+    std::function<void(QWidget*)> close;
+};
+class KeyboardBack : public Keyboard, public ::testing::WithParamInterface<CloseCase> { };
+} // namespace
+
+// When the window in front goes, the window left in front gets the keyboard back (no window
+// manager hands it on here): Ctrl+Q then quits.
+TEST_P(KeyboardBack, TheWindowLeftInFrontGetsTheKeys)
+{
+    const CloseCase& c = GetParam();
+    start("French");
+    QMainWindow* frame = Mainwin()->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    QWidget* front = c.open();
+    ASSERT_TRUE(front);
+    front->activateWindow();
+    ASSERT_TRUE(pumpUntil([front] { return QApplication::activeWindow() == front; }));
+    c.close(front);
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
+        << " visible " << frame->isVisible();
+    QTest::keyClick(keyboardTarget(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_quits, std::vector<int>{0});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutAWindowManager, KeyboardBack,
+    ::testing::Values(CloseCase{"Preferences",
+                                [] {
+                                    fw::Application::instance()->dispatchMenu("FichierPréférences");
+                                    return static_cast<QWidget*>(Prefs()->frameWidget());
+                                },
+                                [](QWidget*) { Prefs()->Close(); }},
+                      CloseCase{"MessageBox",
+                                [] {
+                                    auto* box = new QMessageBox(QMessageBox::Information, "", "Lunavelt");
+                                    box->setAttribute(Qt::WA_DeleteOnClose);
+                                    box->show();
+                                    return static_cast<QWidget*>(box);
+                                },
+                                [](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); }},
+                      CloseCase{"WelcomeAssistant",
+                                [] {
+                                    assistantaccueil()->Show();
+                                    return static_cast<QWidget*>(assistantaccueil()->frameWidget());
+                                },
+                                // its last button: the main window shows again
+                                [](QWidget*) { assistantaccueil()->PushButton3_Action(); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& i) { return std::string(i.param.name); });

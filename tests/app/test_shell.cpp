@@ -119,8 +119,9 @@ TEST_F(Shell, TheInstalledBarIsShownInTheMainWindow)
     startProgram();
     const auto titles = [] {
         QStringList out;
+        // the captions as they read: the '&' before a title's keyboard letter is no text
         for (QAction* a : Mainwin()->frameWidget()->menuBar()->actions())
-            out << a->text();
+            out << QString(a->text()).remove(QLatin1Char('&'));
         return out;
     };
     EXPECT_EQ(titles(), (QStringList{"Lunavelt", "Fichier", "Edition", "Partager", "Fenêtre", "Aide"}));

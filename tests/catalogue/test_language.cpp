@@ -87,7 +87,7 @@ const std::vector<Caption>& captions()
          [](class Mainwin*) {
              std::string titles;
              for (QAction* a : fw::Application::instance()->renderedMenuBar()->actions())
-                 titles += a->text().toStdString() + "|";
+                 titles += QString(a->text()).remove(QLatin1Char('&')).toStdString() + "|"; // as they read
              return std::string(titles.find("|File|") != std::string::npos          ? "File"
                                     : titles.find("|Fichier|") != std::string::npos ? "Fichier"
                                                                                     : titles);

@@ -327,6 +327,8 @@ TEST_F(ListFilter, ArrowKeysMoveTheCatalogueSelection)
 
 TEST_F(ListFilter, ListTabs)
 {
+    // a catalogue row chosen, so the catalogue label has something to add
+    w->ListBox1->setListIndex(0);
     // the favourites label: page, pictures, pop-ups and the add-to-favourites item
     EXPECT_FALSE(w->StaticText18_MouseDown(3, 3));
     EXPECT_EQ(w->PagePanel1->Value(), 1);

@@ -93,6 +93,25 @@ QMenu* openWindowMenu(fw::Window* host)
     return menu;
 }
 
+// The Window menu's title as the user reads it, once the bar shows it (a turn after the menu
+// opened), without the keyboard letter's mark. The bar may be built anew meanwhile: a menu
+// found before is not read after this.
+QString titleShown(fw::Window* host)
+{
+    processEvents();
+    const QMenu* menu = windowQMenu(host);
+    if (!menu)
+        return QStringLiteral("(no Window menu)");
+    QString out;
+    const QString title = menu->title();
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title.at(i) == QLatin1Char('&') && ++i == title.size())
+            break;
+        out += title.at(i);
+    }
+    return out;
+}
+
 QStringList texts(const QMenu* menu)
 {
     QStringList out;
@@ -202,16 +221,16 @@ TEST_F(WindowMenuTest, CloseMovesIntoTheCommandsOnceAndOnlyInTheBarEnabledFirst)
     const QStringList firstBar{"Minimize", "Zoom", "-", "Fermer", "-", "Bring All to Front", "-", "Main"};
     EXPECT_EQ(texts(menu), firstBar);
     EXPECT_EQ(texts(french), firstBar);
-    EXPECT_EQ(menu->title(), "Window") << "the OS's title replaces the design's";
     EXPECT_EQ(actionOf(menu, "Minimize")->shortcut().toString(), "Ctrl+M");
     EXPECT_EQ(actionOf(menu, "Fermer")->shortcut().toString(), "Ctrl+W");
+    EXPECT_EQ(titleShown(m_host), "Window") << "the OS's title replaces the design's";
 
     // the other bar keeps its design: Close at the end of the commands
     m_app->setMenuBar(m_english.get());
     menu = openWindowMenu(m_host);
     EXPECT_EQ(texts(menu), (QStringList{"Minimize", "Zoom", "-", "Bring All to Front", "-", "Close", "Main"}));
-    EXPECT_EQ(menu->title(), "Window");
     EXPECT_EQ(markOf(menu, "Main"), carbon::checkMark) << "its design title is the OS's";
+    EXPECT_EQ(titleShown(m_host), "Window");
 
     // and the first bar is not moved about again
     m_app->setMenuBar(m_french.get());
@@ -229,15 +248,15 @@ TEST_F(WindowMenuTest, CommandTextsAndTitleAreTheSystemsNotTheInterfaces)
     EXPECT_EQ(
         texts(menu),
         (QStringList{"Réduire", "Réduire/agrandir", "-", "Close", "-", "Tout ramener au premier plan", "-", "Main"}));
-    EXPECT_EQ(menu->title(), "Fenêtre");
     EXPECT_EQ(markOf(menu, "Main"), carbon::checkMark);
+    EXPECT_EQ(titleShown(m_host), "Fenêtre");
 
     // the French bar, built under an English system, gets no marks on a French one
     m_app->setMenuBar(m_french.get());
     menu = openWindowMenu(m_host);
-    EXPECT_EQ(menu->title(), "Fenêtre");
     EXPECT_EQ(texts(menu).first(), "Minimize");
     EXPECT_EQ(markOf(menu, "Main"), carbon::checkMark) << "Fenêtre is the OS's title here";
+    EXPECT_EQ(titleShown(m_host), "Fenêtre");
     QLocale::setDefault(QLocale(QLocale::English));
     menu = openWindowMenu(m_host);
     EXPECT_EQ(markOf(menu, "Main"), carbon::noMark) << "Fenêtre is not the OS's title any more";
@@ -503,8 +522,8 @@ TEST_F(WindowMenuTest, CommandItemsRaiseTheirEventsInOrder)
     WindowMinimizeMenuItem minimize;
     EXPECT_EQ(minimize.Text, "");
     EXPECT_EQ(minimize.CommandKey(), "M");
-    QMenu* menu = openWindowMenu(m_host);
-    EXPECT_EQ(menu->title(), "");
+    ASSERT_NE(openWindowMenu(m_host), nullptr);
+    EXPECT_EQ(titleShown(m_host), "");
     fw::Declares::removeFunction("CreateStandardWindowMenu");
     EXPECT_EQ(WindowZoomMenuItem().Text, "");
 }

@@ -1,44 +1,156 @@
 #!/bin/sh
-# Starts the real program under Xvfb with a window manager and presses Tab: the focus must leave
-# the list (where a click put it) and reach the toolbar's search field, where typed text narrows the list on screen.
+# Drives the real program with the keyboard under Xvfb and openbox, in French then in English,
+# from the window as it opens (no click into it first), and reads the accessibility tree as a
+# screen reader does to see what happened:
+# - the arrows move the catalogue's records, at start and after a click on a row, not the category;
+# - F10 opens the first menu, Alt with a title's letter opens that menu;
+# - every control that takes the focus is in the tree with a name, the lists named by their tabs;
+# - Tab leads to the search field, where typed text narrows the list;
+# - after a restart, one click on a favourite shows it and enables its removal.
+# Leaves screenshots in $E2E_SHOTS.
 set -u
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
+PROBE="$(cd "$(dirname "$0")" && pwd)/atspi_probe.py"
 . "$E2E_LIB"
+if ! /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null || \
+    [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
+    echo "SKIP: no AT-SPI (python3-gi, at-spi2-core)"
+    exit 0
+fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-write_french_settings
-cat > "$WORK/drive.sh" <<INNER
+
+cat > "$WORK/drive.sh" <<'INNER'
 #!/bin/sh
 set -u
-. "\$E2E_LIB"
+. "$E2E_LIB"
+LANGUAGE="$E2E_LANGUAGE"
+FAILED=0
+fail() { echo "FAIL ($LANGUAGE): $*"; FAILED=1; }
+probe() { /usr/bin/python3 "$PROBE" "$@" 2>/dev/null; }
+# Waits (at most 10 s) until the probe's answer to "$1 $2" contains the line $3.
+wait_probe() {
+    n=0
+    while [ $n -lt 100 ]; do
+        probe "$1" "$2" | grep -qxF -- "$3" && return 0
+        sleep 0.1
+        n=$((n + 1))
+    done
+    return 1
+}
+# Waits until no menu is open.
+wait_no_menu() {
+    n=0
+    while [ $n -lt 100 ]; do
+        [ -z "$(probe menu)" ] && return 0
+        sleep 0.1
+        n=$((n + 1))
+    done
+    return 1
+}
+shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/keyboard-$LANGUAGE-$1.png"; }
+
+if [ "$LANGUAGE" = French ]; then
+    LIST=Gratuiciels; FAVS="Mes favoris"; ALL=Tous; ABOUT="A propos de Tallowmarch Lunavelt"
+    FILE_ITEM="Imprimer la fiche"; REMOVE="Supprimer de la liste"; DOWNLOAD="Télécharger"
+else
+    LIST=Freewares; FAVS="My favorites"; ALL=All; ABOUT="About Tallowmarch Lunavelt"
+    FILE_ITEM=Print; REMOVE="Remove from list"; DOWNLOAD=Download
+fi
+
+# the accessibility bus first, so the program joins it as it starts
+/usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+BUS=$!
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 openbox > /dev/null 2>&1 &
-WM=\$!
-start_program "$1"
-xdotool windowactivate --sync "\$WIN" 2>/dev/null
-FULL=\$(list_ink)
-# the focus starts in the list (a click on its first row); Tab must lead out of it and come
-# round to the search field within a few presses
-xdotool mousemove --window "\$WIN" 60 135 click 1
-sleep 0.3
-i=0
-NARROW=\$FULL
-while [ \$i -lt 12 ]; do
-    xdotool key Tab
-    sleep 0.2
-    xdotool type --delay 60 "cal"
-    sleep 0.5
-    NARROW=\$(list_ink)
-    awk -v f="\$FULL" -v n="\$NARROW" 'BEGIN { exit !(n < 0.0005 && f > 0.01) }' && break
-    # whatever took the letters gives them back
-    xdotool key BackSpace BackSpace BackSpace
-    i=\$((i + 1))
+WM=$!
+
+start_program "$PROGRAM"
+xdotool windowactivate --sync "$WIN" 2>/dev/null
+wait_probe combo "" "$ALL" || fail "the category menu does not read $ALL"
+probe items "$LIST" > "$WORK/items"
+FIRST=$(sed -n 1p "$WORK/items"); SECOND=$(sed -n 2p "$WORK/items")
+FOURTH=$(sed -n 4p "$WORK/items"); FIFTH=$(sed -n 5p "$WORK/items")
+[ -n "$FIFTH" ] || fail "the catalogue list is not in the tree by its tab's name"
+
+# the arrows, from the window as it opens
+xdotool key Down
+wait_probe selected "$LIST" "$FIRST" || fail "Down at start did not choose $FIRST"
+xdotool key Down
+wait_probe selected "$LIST" "$SECOND" || fail "the second Down did not choose $SECOND"
+probe combo | grep -qxF "$ALL" || fail "the arrows changed the category"
+wait_probe focus "" "list|$LIST" || fail "the catalogue list does not have the keys"
+shot arrows
+
+# a click on a row, then the arrows again
+xdotool mousemove --window "$WIN" 60 $((ROW0 + 3 * 20)) click 1
+wait_probe selected "$LIST" "$FOURTH" || fail "a click on the fourth row did not choose $FOURTH"
+xdotool key Down
+wait_probe selected "$LIST" "$FIFTH" || fail "Down after a click did not choose $FIFTH"
+
+# the menu bar
+xdotool key F10
+wait_probe menu "" "$ABOUT" || fail "F10 did not open the first menu"
+shot f10
+# Escape closes the menu, a second one leaves the bar
+xdotool key Escape
+wait_no_menu || fail "Escape did not close the menu"
+xdotool key Escape
+xdotool key alt+f
+wait_probe menu "" "$FILE_ITEM" || fail "Alt+F did not open the file menu"
+shot alt-f
+xdotool key Escape
+wait_no_menu || fail "Escape did not close the file menu"
+xdotool key Escape
+
+# every control that takes the focus has a name
+probe focusable > "$WORK/focusable"
+grep -q '|$' "$WORK/focusable" && fail "unnamed controls: $(grep '|$' "$WORK/focusable" | tr '\n' ' ')"
+for want in "list|$LIST" "page tab|$FAVS" "push button|$DOWNLOAD"; do
+    grep -qxF "$want" "$WORK/focusable" || fail "$want is not in the tree"
 done
-[ -n "\${E2E_SHOTS:-}" ] && import -window root "\$E2E_SHOTS/keyboard-tab.png"
+
+# Tab leads to the search field, where typed text narrows the list
+i=0
+while [ $i -lt 30 ] && ! probe focus | grep -q '^text|'; do
+    xdotool key Tab
+    i=$((i + 1))
+done
+probe focus | grep -q '^text|' || fail "Tab never reached the search field"
+xdotool type --delay 60 "stel"
+wait_probe items "$LIST" Stellarium || fail "the search did not keep Stellarium"
+[ "$(probe items "$LIST" | wc -l)" -eq 1 ] || fail "the search did not narrow the list"
+shot search
 stop_program
-kill \$WM 2>/dev/null
-echo "list ink: full=\$FULL after Tab and typing=\$NARROW (presses: \$((i + 1)))"
-[ \$i -lt 12 ] || { echo "Tab never reached the search field"; cat "\$WORK/out.log"; exit 1; }
-echo "ok"
+
+# a restart with a favourite: one click on it shows it and enables its removal
+printf '%s\n' "$SECOND" > "$HOME/.config/TallowmarchLunaveltFavoris"
+start_program "$PROGRAM"
+xdotool windowactivate --sync "$WIN" 2>/dev/null
+wait_probe items "$LIST" "$FIRST" || fail "the program did not come back"
+xdotool mousemove --window "$WIN" 140 $((ROW0 - 20)) click 1
+wait_probe items "$FAVS" "$SECOND" || fail "the favourites' tab did not show the favourites"
+xdotool mousemove --window "$WIN" 60 "$ROW0" click 1
+wait_probe selected "$FAVS" "$SECOND" || fail "one click did not choose the favourite"
+wait_probe enabled "$REMOVE" yes || fail "$REMOVE stayed disabled"
+shot favourite
+xdotool key ctrl+q
+n=0
+while kill -0 "$PID" 2>/dev/null && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+kill -0 "$PID" 2>/dev/null && fail "Ctrl+Q did not quit"
+stop_program
+kill $WM $BUS 2>/dev/null
+[ $FAILED -eq 0 ] || { cat "$WORK/out.log"; exit 1; }
+echo "ok ($LANGUAGE)"
 INNER
 chmod +x "$WORK/drive.sh"
-run_in_xvfb "$WORK/drive.sh"
+
+status=0
+for language in French English; do
+    rm -rf "$WORK/home"
+    mkdir -p "$WORK/home/.config"
+    printf "\010noupdate\\$(printf %03o ${#language})$language" > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
+    # the first row of the catalogue list, in the window's coordinates
+    E2E_LANGUAGE=$language PROGRAM="$1" ROW0=108 PROBE="$PROBE" run_in_xvfb "$WORK/drive.sh" || status=1
+done
+exit $status
