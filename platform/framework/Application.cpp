@@ -2,8 +2,8 @@
 
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
-#include "framework/Lifetimes.h"
 #include "framework/KeyboardAccess.h"
+#include "framework/Lifetimes.h"
 #include "framework/SingleInstance.h"
 #include "framework/System.h"
 #include "framework/Window.h"
@@ -71,7 +71,8 @@ QString shortcutKeys(const String& keys)
 }
 
 Application::Application()
-    : m_context(std::make_unique<QObject>()), m_keyboardKeeper(installKeyboardKeeper())
+    : m_context(std::make_unique<QObject>())
+    , m_keyboardKeeper(installKeyboardKeeper())
 {
     g_app = this;
 }
