@@ -1021,7 +1021,7 @@ void HTTPSocket::Query(const String& url, int timeoutSeconds, QueryDone done, in
 {
     Disconnect();
     resetResults();
-    auto transfer = std::make_shared<Transfer>(this, url, FolderItem(), false, nullptr);
+    auto transfer = std::make_shared<Transfer>(this, url, FolderItem(), false, nullptr, m_namedByPublic);
     transfer->setQuery(done ? std::move(done) : [](const String&) {});
     transfer->setMaxBytes(maxBytes);
     Transfer::Limits limits;
