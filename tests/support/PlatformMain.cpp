@@ -2,7 +2,4 @@
 
 #include "carbon/CarbonCore.h"
 
-int main(int argc, char** argv)
-{
-    return runTests(argc, argv, carbon::registerFunctions);
-}
+int main(int argc, char** argv) { return runTests(argc, argv, carbon::registerFunctions); }
