@@ -64,9 +64,7 @@ TEST_F(Help, LoadsTheHomePageAndMovesThroughItsHistory)
 {
     HelpSite site;
     setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
-    writeSettings(std::string("\x06update\x07"
-                              "English\x00",
-                              16));
+    writeSettings({.launchCheck = "update", .language = "English"});
     startProgram();
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
@@ -135,9 +133,7 @@ TEST_F(Help, APageGetsItsPicturesOverTheWebOnlyAndWithinTheCap)
     });
     http.start();
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
-    writeSettings(std::string("\x06update\x07"
-                              "English\x00",
-                              16));
+    writeSettings({.launchCheck = "update", .language = "English"});
     startProgram();
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");

@@ -65,7 +65,7 @@ class Keyboard : public ProgramFixture {
 protected:
     void start(const char* language)
     {
-        writeSettings(std::string("\x08noupdate", 9) + char(std::string(language).size()) + language);
+        writeSettings({.launchCheck = "noupdate", .language = language, .downloadsFolder = std::nullopt});
         startProgram();
         // a record on show, so the sheet's buttons are there
         Mainwin()->ListBox1->setListIndex(0);

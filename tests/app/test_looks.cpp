@@ -33,7 +33,7 @@ class Looks : public ProgramFixture {
 protected:
     void start(const char* language)
     {
-        writeSettings(std::string("\x08noupdate", 9) + char(std::string(language).size()) + language);
+        writeSettings({.launchCheck = "noupdate", .language = language, .downloadsFolder = std::nullopt});
         startProgram();
         Mainwin()->ListBox1->setListIndex(0);
     }

@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        writeSettings(std::string("\x06update\x06"
-                                  "French\x00",
-                                  15));
+        writeSettings({.launchCheck = "update", .language = "French"});
     }
 };
 

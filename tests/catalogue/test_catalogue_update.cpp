@@ -116,12 +116,7 @@ protected:
     {
         setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
         writeCatalogue(kOldCatalogue);
-        writeSettings(checkAtLaunch ? std::string("\x06update\x06"
-                                                  "French\x00",
-                                                  15)
-                                    : std::string("\x08noupdate\x06"
-                                                  "French\x00",
-                                                  17));
+        writeSettings({.launchCheck = checkAtLaunch ? "update" : "noupdate", .language = "French"});
         startProgram();
         // the program's own check asks the same site for a file it lacks: its window would come
         // to the front and take the main window's menu
@@ -859,9 +854,7 @@ TEST_P(CatalogueUpdateStart, TheUserCopyIsReadAtStartWhenItIsTheNewer)
         writeFile(folder + "/Freeware.xml", c.userCopy);
     }
     writeCatalogue(kOldCatalogue);
-    writeSettings(std::string("\x08noupdate\x06"
-                              "French\x00",
-                              17));
+    writeSettings({.launchCheck = "noupdate", .language = "French"});
     startProgram();
     EXPECT_EQ(Mainwin()->Names, *c.names);
     EXPECT_TRUE(m_messages.empty());
@@ -924,9 +917,7 @@ TEST_P(CatalogueUpdateEnglish, EnglishInterfaceGetsEnglishMessages)
     fw::System::Network::setIsConnectedHook([network] { return network; });
     setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
     writeCatalogue(kOldCatalogue);
-    writeSettings(std::string("\x08noupdate\x07"
-                              "English\x00",
-                              18));
+    writeSettings({.launchCheck = "noupdate", .language = "English"});
     startProgram();
     m_messages.clear();
     fw::Application::instance()->dispatchMenu(kMenuItem);

@@ -42,9 +42,7 @@ std::string record(const std::string& name, const std::string& mark, const std::
 }
 
 // no catalogue check at launch: its message would mix with what these tests watch
-const std::string kFrench("\x08noupdate\x06"
-                          "French\x00",
-                          17);
+const std::string kFrench = bytesOf({.launchCheck = "noupdate", .language = "French"});
 const char* kFavourites = "TallowmarchLunaveltFavoris";
 
 class Favourites : public ProgramFixture {

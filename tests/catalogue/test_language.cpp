@@ -30,10 +30,8 @@
 
 namespace {
 
-const std::string kFrench("\x08noupdate\x06"
-                          "French\x00",
-                          17);
-const char* kSettings = "com.tallowmarch.checkpref.plist";
+const std::string kFrench = bytesOf({.launchCheck = "noupdate", .language = "French"});
+const char* kSettings = kSettingsFileName;
 
 struct Caption {
     const char* control;
@@ -214,9 +212,7 @@ TEST_F(Language, EachWriteSchedulesTheSettingsEvenForTheSameLanguage)
     fw::Timer::setTimeScale(0.01);
     class Mainwin* w = Mainwin();
     w->checklangage->setText("English");
-    const std::string english("\x08noupdate\x07"
-                              "English\x00",
-                              18);
+    const std::string english = bytesOf({.launchCheck = "noupdate", .language = "English"});
     EXPECT_TRUE(pumpUntil([&] { return readFile(prefsPath(kSettings)) == english; }));
 
     QFile::remove(QString::fromStdString(prefsPath(kSettings)));

@@ -26,9 +26,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 // French, no catalogue check at launch (nothing here may reach for the network).
-const std::string kFrench("\x08noupdate\x06"
-                          "French\x00",
-                          17);
+const std::string kFrench = bytesOf({.launchCheck = "noupdate", .language = "French"});
 
 RecordXml in(const std::string& name, const std::string& cat)
 {

@@ -39,17 +39,12 @@ std::string record(const std::string& name, const std::string& category)
     return out + "</dict>";
 }
 
-std::string settings(const std::string& language)
-{
-    return std::string("\x08noupdate", 9) + char(language.size()) + language;
-}
-
 class MainwinKeys : public ProgramFixture {
 protected:
     // Alpha and Gamma are games, Beta a calculator; the favourites file holds Beta.
     class Mainwin* start(const std::string& language)
     {
-        writeSettings(settings(language));
+        writeSettings({.language = language, .downloadsFolder = std::nullopt});
         writeFile(prefsPath("TallowmarchLunaveltFavoris"), "Beta\n");
         writeCatalogue("<?xml version=\"1.0\"?><plist><dict><key>date</key><string>1</string>" +
                        record("Alpha", "Jeux") + record("Beta", "Calculs") + record("Gamma", "Jeux") +

@@ -16,25 +16,20 @@
 
 namespace {
 
-const std::string kFrench("\x06update\x06"
-                          "French\x00",
-                          15);
+const std::string kFrench = bytesOf({.launchCheck = "update", .language = "French"});
 
 template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
 
 class MainwinStartup : public ProgramFixture {
 protected:
-    std::string settings() { return readFile(prefsPath("com.tallowmarch.checkpref.plist")); }
+    std::string settings() { return readFile(settingsPath()); }
     // The settings are written by a timer: what the file holds once it holds the bytes.
     std::string settingsOnceWritten(const std::string& expected)
     {
         pumpUntil([&] { return settings() == expected; });
         return settings();
     }
-    bool settingsExist()
-    {
-        return QFileInfo::exists(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist")));
-    }
+    bool settingsExist() { return QFileInfo::exists(QString::fromStdString(settingsPath())); }
 };
 
 int bundledCount(const std::string& resources)
@@ -70,7 +65,7 @@ TEST_F(MainwinStartup, FrenchSettingsLoadTheBundledCatalogueWithoutAssistant)
     EXPECT_TRUE(m_messages.empty());
     // the open handler's read armed the settings write: the same bytes come back
     fw::Timer::setTimeScale(0.01);
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(prefsPath("com.tallowmarch.checkpref.plist"))));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(settingsPath())));
     Mainwin()->EditField1->setText("update");
     EXPECT_EQ(settingsOnceWritten(kFrench), kFrench);
 }
@@ -88,9 +83,7 @@ TEST_F(MainwinStartup, FirstRunOpensTheWelcomeAssistantAndWritesNothing)
     assistantaccueil()->PopupMenu2->setListIndex(2);
     EXPECT_FALSE(Mainwin()->Visible()) << "the main window waits for the end of the assistant";
     EXPECT_EQ(fw::Application::instance()->MenuBar(), static_cast<fw::MenuBar*>(MenuBarEN()));
-    const std::string english("\x06update\x07"
-                              "English\x00",
-                              16);
+    const std::string english = bytesOf({.launchCheck = "update", .language = "English"});
     EXPECT_EQ(settingsOnceWritten(english), english);
 }
 

@@ -10,9 +10,7 @@ protected:
     void SetUp() override
     {
         ProgramFixture::SetUp();
-        writeSettings(std::string("\x06update\x06"
-                                  "French\x00",
-                                  15));
+        writeSettings({.launchCheck = "update", .language = "French"});
         startProgram();
         m_messages.clear();
     }

@@ -72,12 +72,8 @@ std::string catalogue(const std::vector<Rec>& recs)
 }
 
 // no catalogue check at launch: its message would mix with what these tests watch
-const std::string kFrench("\x08noupdate\x06"
-                          "French\x00",
-                          17);
-const std::string kEnglish("\x08noupdate\x07"
-                           "English\x00",
-                           18);
+const std::string kFrench = bytesOf({.launchCheck = "noupdate", .language = "French"});
+const std::string kEnglish = bytesOf({.launchCheck = "noupdate", .language = "English"});
 
 class RecordDisplay : public ProgramFixture {
 protected:

@@ -28,22 +28,14 @@ std::string record(const std::string& name)
 const std::string kCatalogue = "<?xml version=\"1.0\"?><plist><dict><key>date</key><string>1</string>" +
     record("Alpha") + record("Beta") + "</dict></plist>";
 const char* kFavourites = "TallowmarchLunaveltFavoris";
-const char* kSettings = "com.tallowmarch.checkpref.plist";
-
-std::string settings(const std::string& language, const std::string& downloads = {})
-{
-    const std::string check = "noupdate";
-    return std::string(1, static_cast<char>(check.size())) + check +
-        std::string(1, static_cast<char>(language.size())) + language +
-        std::string(1, static_cast<char>(downloads.size())) + downloads;
-}
+const char* kSettings = kSettingsFileName;
 
 class SavedFiles : public ProgramFixture {
 protected:
     void start(const std::string& language)
     {
         writeFile(prefsPath(kFavourites), "Alpha\n");
-        writeSettings(settings(language));
+        writeSettings({.launchCheck = "noupdate", .language = language});
         writeCatalogue(kCatalogue);
         startProgram();
         stopStartupChecks();
@@ -183,7 +175,7 @@ TEST_F(SavedFiles, AStartRemovesTheTemporaryFilesOfAnInterruptedRun)
     for (const File& f : files)
         writeFile(f.path.toStdString(), "x");
     writeFile(prefsPath(kFavourites), "Alpha\n");
-    writeSettings(settings("French", (root + "/dl").toStdString()));
+    writeSettings({.launchCheck = "noupdate", .language = "French", .downloadsFolder = (root + "/dl").toStdString()});
     writeCatalogue(kCatalogue);
     setenv("XDG_DESKTOP_DIR", desktop.toUtf8().constData(), 1);
     startProgram();

@@ -22,9 +22,7 @@
 
 namespace {
 
-const std::string kFrench("\x06update\x06"
-                          "French\x00",
-                          15);
+const std::string kFrench = bytesOf({.launchCheck = "update", .language = "French"});
 
 // Downloaded files, by path inside the downloads folder: names that a shell or xorriso's own
 // parser would take apart if they were ever handed over as text.

@@ -16,9 +16,7 @@
 
 namespace {
 
-const std::string kFrench("\x08noupdate\x06"
-                          "French\x00",
-                          17);
+const std::string kFrench = bytesOf({.launchCheck = "noupdate", .language = "French"});
 
 template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
 

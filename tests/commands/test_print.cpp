@@ -16,12 +16,8 @@
 
 namespace {
 
-const std::string kFrench("\x06update\x06"
-                          "French\x00",
-                          15);
-const std::string kEnglish("\x06update\x07"
-                           "English\x00",
-                           16);
+const std::string kFrench = bytesOf({.launchCheck = "update", .language = "French"});
+const std::string kEnglish = bytesOf({.launchCheck = "update", .language = "English"});
 
 // One catalogue record with every field its own, in the file's order of values.
 struct SheetRecord {

@@ -15,12 +15,8 @@
 
 namespace {
 
-const std::string kFrench("\x06update\x06"
-                          "French\x00",
-                          15);
-const std::string kEnglish("\x06update\x07"
-                           "English\x00",
-                           16);
+const std::string kFrench = bytesOf({.launchCheck = "update", .language = "French"});
+const std::string kEnglish = bytesOf({.launchCheck = "update", .language = "English"});
 
 // Screenshot pages on 127.0.0.1: two small pages, one sent in chunks without a length,
 // and one large page with a length.

@@ -526,9 +526,7 @@ class MainwinAnimMenu : public ProgramFixture { };
 
 TEST_F(MainwinAnimMenu, ListsTheEasingNamesHiddenWithTheFirstSelected)
 {
-    writeSettings(std::string("\x06update\x06"
-                              "French\x00",
-                              15));
+    writeSettings({.launchCheck = "update", .language = "French"});
     startProgram();
     fw::PopupMenu* menu = Mainwin()->AnimMethodMenu.get();
     ASSERT_NE(menu, nullptr);

@@ -403,9 +403,7 @@ class MainwinChrome : public ProgramFixture { };
 
 TEST_F(MainwinChrome, SlidersSetTheBorderAndTheBottomBandDrags)
 {
-    writeSettings(std::string("\x06update\x06"
-                              "French\x00",
-                              15));
+    writeSettings({.launchCheck = "update", .language = "French"});
     carbon::seams::clearChromeCalls();
     startProgram();
     class Mainwin* w = Mainwin();

@@ -453,9 +453,7 @@ class MainwinFade : public ProgramFixture { };
 
 TEST_F(MainwinFade, PressOnTheWelcomeOverlayFadesInTheDetails)
 {
-    writeSettings(std::string("\x06update\x06"
-                              "French\x00",
-                              15));
+    writeSettings({.launchCheck = "update", .language = "French"});
     startProgram();
     fw::Timer::setTimeScale(0.05);
     class Mainwin* w = Mainwin();

@@ -325,9 +325,7 @@ class MainwinButtons : public ProgramFixture { };
 
 TEST_F(MainwinButtons, SixButtonsCarryTheirDesign)
 {
-    writeSettings(std::string("\x06update\x06"
-                              "French\x00",
-                              15));
+    writeSettings({.launchCheck = "update", .language = "French"});
     startProgram();
     struct Row {
         PlasticButtonClass* button;

@@ -707,9 +707,7 @@ TEST_F(MainwinSearch, TypingInTheToolbarFieldNarrowsTheListAndCancelRestoresIt)
 {
     writeCatalogue(catalogueXml(dateXml("date", "2026-11-02") + recordXml({"Gimp"}) + recordXml({"Inkscape"}) +
                                 recordXml({"GimpShop"})));
-    writeSettings(std::string("\x06update\x06"
-                              "French\x00",
-                              15));
+    writeSettings({.launchCheck = "update", .language = "French"});
     startProgram();
     class Mainwin* w = Mainwin();
     ASSERT_EQ(w->ListBox1->ListCount(), 3);

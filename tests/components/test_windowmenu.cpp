@@ -539,9 +539,7 @@ protected:
         fw::MenuItem* windowMenu = MenuBar1()->Child("FenêtreMenu");
         const bool relocated = windowMenu->Item(3)->Name == "FenêtreFermer";
         WindowMenu::setSharedStateForTests(relocated, relocated);
-        writeSettings(std::string("\x06update\x06"
-                                  "French\x00",
-                                  15));
+        writeSettings({.launchCheck = "update", .language = "French"});
     }
     void TearDown() override
     {

@@ -61,12 +61,6 @@ testing::AssertionResult holdsBlob(const std::string& bytes)
 template <class T> T* live() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
 
 // The settings file: catalogue check off, the language, the folder that holds the downloads folder.
-std::string settingsBytes(const std::string& language, const std::string& path)
-{
-    auto field = [](const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; };
-    return field("noupdate") + field(language) + field(path);
-}
-
 class DownloadWindow : public ProgramFixture {
 protected:
     void SetUp() override
@@ -89,7 +83,7 @@ protected:
     void start(const std::string& language)
     {
         m_language = language;
-        writeSettings(settingsBytes(language, m_base));
+        writeSettings({.launchCheck = "noupdate", .language = language, .downloadsFolder = m_base});
         startProgram();
         stopStartupChecks();
         processEvents();

@@ -222,11 +222,7 @@ struct Offer {
 template <class T> T* live() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
 
 // The catalogue check at launch is off: it asks the same server for another file.
-std::string settingsFor(const std::string& language)
-{
-    std::string s = std::string("\x08noupdate") + static_cast<char>(language.size()) + language;
-    return s + std::string(1, '\0');
-}
+SettingsFile settingsFor(const std::string& language) { return {.launchCheck = "noupdate", .language = language}; }
 
 class ProgramUpdate : public ProgramFixture {
 protected:

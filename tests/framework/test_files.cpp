@@ -1,7 +1,7 @@
 #include "framework/FolderItem.h"
 #include "framework/SingleInstance.h"
 #include "framework/Streams.h"
-#include "support/ProgramHarness.h"
+#include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "framework/HTTPSocket.h"
 
+#include "support/EventPump.h"
 #include "support/LoopbackServer.h"
-#include "support/ProgramHarness.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "framework/Printing.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
+#include "support/EventPump.h"
 #include "support/FailingWrites.h"
-#include "support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
 

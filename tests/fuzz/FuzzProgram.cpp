@@ -3,6 +3,7 @@
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "support/ProgramHarness.h"
+#include "support/SettingsFile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,11 +33,9 @@ void startOnce(int* argc, char*** argv)
         std::fprintf(stderr, "cannot prepare the program under %s\n", pattern);
         std::abort();
     }
-    const std::string prefs = std::string(pattern) + "/home/.config/com.tallowmarch.checkpref.plist";
-    writeFile(prefs,
-              reinterpret_cast<const uint8_t*>("\x06update\x06"
-                                               "French\x00"),
-              15);
+    const std::string prefs = std::string(pattern) + "/home/.config/" + kSettingsFileName;
+    const std::string settings = bytesOf({.launchCheck = "update", .language = "French"});
+    writeFile(prefs, reinterpret_cast<const uint8_t*>(settings.data()), settings.size());
     harness::start();
     harness::pumpUntil([] { return Mainwin()->Visible(); }, 2000);
     if (!Mainwin()->Visible()) {

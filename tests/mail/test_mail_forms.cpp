@@ -45,12 +45,6 @@ std::string shownPath(const std::string& label)
 
 template <class T> T* live() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
 
-std::string settingsBytes(const std::string& language)
-{
-    auto field = [](const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; };
-    return field("noupdate") + field(language) + field("");
-}
-
 // Drags and drops as Qt delivers them to a window's widgets.
 void dragInto(fw::Window* w, QMimeData& mime)
 {
@@ -87,7 +81,7 @@ protected:
         setenv("LUNAVELT_MAIL_PORT", std::to_string(m_server->port()).c_str(), 1);
         setenv("LUNAVELT_MAIL_PASSWORD", "test-pass-1", 1);
         ServerSettings::reload();
-        writeSettings(settingsBytes(language));
+        writeSettings({.launchCheck = "noupdate", .language = language});
         startProgram();
         // the start-up checks' messages are not these tests' business
         stopStartupChecks();

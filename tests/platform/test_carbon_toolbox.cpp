@@ -1,6 +1,6 @@
 #include "carbon/Carbon.h"
 #include "carbon/CarbonObjects.h"
-#include "support/ProgramHarness.h"
+#include "support/EventPump.h"
 
 #include "framework/Application.h"
 #include "framework/Declares.h"

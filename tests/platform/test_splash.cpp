@@ -2,7 +2,7 @@
 #include "framework/Picture.h"
 #include "framework/Timer.h"
 #include "framework/Window.h"
-#include "support/ProgramHarness.h"
+#include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 

@@ -62,7 +62,6 @@ protected:
     }
     static bool exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
-    std::string settingsPath() const { return prefsPath("com.tallowmarch.checkpref.plist"); }
     std::string settings() const { return readFile(settingsPath()); }
     // The settings are written by a timer: what the file holds once it holds the bytes.
     std::string settingsOnceWritten(const std::string& expected)
@@ -75,12 +74,7 @@ protected:
     // a length byte and its bytes.
     static std::string settingsBytes(const std::string& update, const std::string& language, const std::string& path)
     {
-        std::string out;
-        for (const std::string* s : {&update, &language, &path}) {
-            out += static_cast<char>(s->size());
-            out += *s;
-        }
-        return out;
+        return bytesOf({.launchCheck = update, .language = language, .downloadsFolder = path});
     }
 
     std::deque<std::string> m_answers;

@@ -43,11 +43,6 @@ std::string ProgramFixture::resourcesPath() const
     return (m_root.path() + "/Lunavelt.app/Contents/Resources").toStdString();
 }
 
-void ProgramFixture::writeSettings(const std::string& bytes)
-{
-    writeFile(prefsPath("com.tallowmarch.checkpref.plist"), bytes);
-}
-
 std::string ProgramFixture::readFile(const std::string& path) const
 {
     std::ifstream in(path, std::ios::binary);

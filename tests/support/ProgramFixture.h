@@ -1,11 +1,13 @@
 #pragma once
 
 #include "framework/Text.h"
+#include "support/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <concepts>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,7 +35,13 @@ protected:
 
     std::string prefsPath(const std::string& name) const;
     std::string resourcesPath() const;
-    void writeSettings(const std::string& bytes);
+    std::string settingsPath() const { return prefsPath(kSettingsFileName); }
+    void writeSettings(const SettingsFile& settings) { writeFile(settingsPath(), bytesOf(settings)); }
+    // Bytes as they are, for a file the program never writes; a template, so a braced list of
+    // fields can only mean the settings above.
+    template <class Bytes>
+    requires std::convertible_to<Bytes, std::string>
+    void writeSettings(const Bytes& bytes) { writeFile(settingsPath(), bytes); }
     std::string readFile(const std::string& path) const;
     void writeFile(const std::string& path, const std::string& bytes) const;
     // Replaces the bundle's catalogue.

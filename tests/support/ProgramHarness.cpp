@@ -1,7 +1,5 @@
 #include "support/ProgramHarness.h"
 
-#include <dlfcn.h>
-
 #include "app/App.h"
 #include "components/AnimationCore.h"
 #include "framework/Application.h"
@@ -17,9 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <cstdlib>
 
@@ -113,54 +109,6 @@ void stop()
     fw::Application::setQuitHook(nullptr);
     fw::FolderItem::setWriteableHook(nullptr);
     processEvents();
-}
-
-namespace {
-void pumpOnce()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(1);
-}
-} // namespace
-
-bool pumpUntil(const std::function<bool()>& cond, int maxMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > maxMs)
-            return cond();
-        pumpOnce();
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    do
-        pumpOnce();
-    while (t.elapsed() < ms);
-}
-
-void processEvents()
-{
-    // a delete or a zero timer may queue one more round
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-bool plugInLoaded(const char* fileName)
-{
-    const std::string path = std::string(LUNAVELT_BUILD_PLUGINS) + "/" + fileName;
-    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (lib)
-        dlclose(lib); // only the reference just taken
-    return lib != nullptr;
 }
 
 } // namespace harness

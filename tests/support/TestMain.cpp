@@ -1,4 +1,5 @@
-#include "app/App.h"
+#include "support/TestMain.h"
+
 #include "framework/Application.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@
 
 #include <cstdlib>
 
-int main(int argc, char** argv)
+int runTests(int argc, char** argv, void (*registerParts)())
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -15,7 +16,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // test programs live outside the bundle
     fw::Application::setPlugInsFolderOverride(LUNAVELT_BUILD_PLUGINS);
-    registerProgramParts();
+    if (registerParts)
+        registerParts();
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     // cases that ran windows without an application object end as the program does
