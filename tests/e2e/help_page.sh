@@ -9,7 +9,9 @@ E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
 work_with_bundle_copy "$BIN"
 
-mkdir -p "$WORK/cwd" "$WORK/site/ServicesOnlines/aidelunavelt"
+mkdir -p "$WORK/cwd" "$WORK/site/ServicesOnlines/aidelunavelt" "$WORK/site/Download/Updates/TallowmarchLunavelt"
+# nothing newer on the server: the start-up check ends unseen
+printf '120' > "$WORK/site/Download/Updates/TallowmarchLunavelt/versionf.txt"
 convert -size 120x120 xc:'#00ff00' "$WORK/cwd/local.png"
 mkfifo "$WORK/cwd/fifo.png"
 {
@@ -39,7 +41,9 @@ cat >> "$WORK/drive.sh" <<'INNER'
     sleep 0.05
   done ) &
 WATCH=$!
-click_name "Aide" menu
+# a failed check must not leave the writer running: the session waits for it
+trap 'kill $WATCH 2>/dev/null' EXIT
+click_name "Aide" "menu item"
 click_name "Charger l'aide" "menu item"
 wait_window "Aide Lunavelt"
 HELP=$W
@@ -55,6 +59,7 @@ wait_until 30 _laid_out || fail "the help page never showed"
 GREEN=$(convert "$WORK/help.png" -fx "g > 0.9 && r < 0.2 && b < 0.2" -colorspace Gray -format "%[fx:mean]" info:)
 # still answering: the window goes away when closed
 xdotool key --window "$HELP" ctrl+w
+xdotool windowclose "$HELP" 2>/dev/null
 wait_no_window "Aide Lunavelt" 10
 kill $WATCH 2>/dev/null
 stop_program
