@@ -61,10 +61,19 @@ chooser() {
     [ -n "$CHOOSER" ]
 }
 wait_until 30 chooser || fail "no folder chooser"
+# a slow build maps the chooser before it takes the keys: type once it has them
+chooser_has_keys() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$CHOOSER" ]; }
+wait_until 30 chooser_has_keys || true
+no_chooser() { ! chooser; }
 xdotool type --delay 20 "$WORK/home/chosen"
 xdotool key Return
-no_chooser() { ! chooser; }
-wait_until 30 no_chooser || fail "the folder chooser stayed"
+if ! wait_until 10 no_chooser; then
+    # what was typed before the field took the keys is lost: type it again
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$WORK/home/chosen"
+    xdotool key Return
+    wait_until 30 no_chooser || fail "the folder chooser stayed"
+fi
 where "Continuer" "push button"     # enabled once a folder is chosen
 shot 3-chosen
 click_name "Continuer" "push button"
