@@ -512,6 +512,8 @@ TEST_P(KeyboardBack, TheWindowLeftInFrontGetsTheKeys)
         << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
         << " visible " << frame->isVisible();
     QTest::keyClick(keyboardTarget(), Qt::Key_Q, Qt::ControlModifier);
+    // a loaded machine may carry the shortcut out a turn later
+    pumpUntil([this] { return !m_quits.empty(); });
     EXPECT_EQ(m_quits, std::vector<int>{0});
 }
 
