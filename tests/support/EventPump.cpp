@@ -11,6 +11,21 @@
 namespace harness {
 
 namespace {
+
+// A wait's limit only guards against a hang; the sanitizer build runs several times slower, and
+// under a loaded machine a limit sized for the plain build ends waits that would have succeeded.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kWaitScale = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kWaitScale = 3;
+#else
+constexpr int kWaitScale = 1;
+#endif
+#else
+constexpr int kWaitScale = 1;
+#endif
+
 void pumpOnce()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -23,8 +38,9 @@ bool pumpUntil(const std::function<bool()>& cond, int maxMs)
 {
     QElapsedTimer t;
     t.start();
+    const qint64 limit = static_cast<qint64>(maxMs) * kWaitScale;
     while (!cond()) {
-        if (t.elapsed() > maxMs)
+        if (t.elapsed() > limit)
             return cond();
         pumpOnce();
     }

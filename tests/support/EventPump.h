@@ -5,7 +5,8 @@
 // Waiting on the event loop, on the framework alone: every layer's tests and the benchmarks.
 namespace harness {
 
-// Pumps until cond holds, at most maxMs; returns whether it holds. The one way the tests wait.
+// Pumps until cond holds, at most maxMs (three times that in the sanitizer build); returns
+// whether it holds. The one way the tests wait.
 bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
 // Pumps for ms milliseconds. Only to show that something does not happen within that time:
 // whatever is expected to happen is waited for with pumpUntil.
