@@ -302,7 +302,9 @@ TEST_F(Language, ATransitionOutlivesTheWindowItCovers)
 {
     writeSettings(kFrench);
     startProgram();
-    fw::Timer::setTimeScale(0.05);
+    // the fade lasts its full second: the window's deletion must come while it still runs, even
+    // on a loaded machine
+    fw::Timer::setTimeScale(1.0);
     // a notice fades out as it closes: the picture goes on alone and then goes
     class Notice : public fw::Window {
     protected:
