@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QKeySequence>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
@@ -246,11 +247,12 @@ void Application::setMenuHost(Window* w)
 
 void Application::setMenuShownHook(std::function<void(QMenu*)> hook) { menuShownHook() = std::move(hook); }
 
-void Application::menuChanged(MenuItem*)
+void Application::menuChanged(MenuItem* item)
 {
     // a menu that changes while it is brought up to date is rebuilt right after; a new bar
     // now would close it as it opens
-    if (m_enabling || m_renderQueued || !m_menuBar)
+    // a bar being built while another is installed changes nothing on screen
+    if (m_enabling || m_renderQueued || !m_menuBar || !m_menuBar->Holds(item))
         return;
     m_renderQueued = true;
     later(m_context.get(), [this] {
@@ -439,6 +441,13 @@ void Application::renderMenuBar()
     giveKeyboardAccess(bar, titles);
     host->setMenuBar(bar); // deletes the previous bar
     m_qmenuBar = bar;
+    // a window on screen would show its new bar one event-loop turn later: until then F10 and
+    // Alt with a letter would find no bar to open
+    if (host->isVisible() && !bar->isVisible()) {
+        bar->setVisible(true);
+        if (QLayout* layout = host->layout())
+            layout->activate();
+    }
 }
 
 // The menu first (it may add or remove items), then its items, then the widget; the OS
