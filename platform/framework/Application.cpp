@@ -90,6 +90,12 @@ Application* Application::instance() { return g_app; }
 
 void Application::setMenuBar(fw::MenuBar* bar)
 {
+    // the bar in place again (each record shown installs it once more): its widgets stay, so
+    // a menu open from the keyboard stays open and the bar keeps its keyboard mode
+    if (bar == m_menuBar && m_qmenuBar && m_menuHost && m_menuHost->frameWidget()->menuWidget() == m_qmenuBar) {
+        refreshMenuTitles();
+        return;
+    }
     m_menuBar = bar;
     renderMenuBar();
 }
@@ -447,6 +453,21 @@ void Application::renderMenuBar()
         bar->setVisible(true);
         if (QLayout* layout = host->layout())
             layout->activate();
+    }
+}
+
+void Application::refreshMenuTitles()
+{
+    if (!m_menuBar || !m_qmenuBar)
+        return;
+    for (int i = 0; i < m_menuBar->Count(); ++i) {
+        MenuItem* top = m_menuBar->Item(i);
+        const QString title = QString::fromStdString(top->Text);
+        for (QAction* a : m_qmenuBar->actions()) {
+            QMenu* menu = a->menu();
+            if (menu && menu->objectName() == QString::fromStdString(top->Name) && menuTitle(menu) != title)
+                retitleMenu(m_qmenuBar, menu, title);
+        }
     }
 }
 
