@@ -68,8 +68,8 @@ private:
 void paintBeforeFirstMap(QWidget* frame)
 {
     xcb_connection_t* c = xConnection();
-    if (!c || !frame || !frame->isWindow() || frame->isVisible() || frame->testAttribute(Qt::WA_TranslucentBackground) ||
-        frame->property(kDone).toBool())
+    if (!c || !frame || !frame->isWindow() || frame->isVisible() ||
+        frame->testAttribute(Qt::WA_TranslucentBackground) || frame->property(kDone).toBool())
         return;
     frame->setProperty(kDone, true);
     const auto id = static_cast<xcb_window_t>(frame->winId());
