@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QKeySequence>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
@@ -89,6 +90,12 @@ Application* Application::instance() { return g_app; }
 
 void Application::setMenuBar(fw::MenuBar* bar)
 {
+    // the bar in place again (each record shown installs it once more): its widgets stay, so
+    // a menu open from the keyboard stays open and the bar keeps its keyboard mode
+    if (bar == m_menuBar && m_qmenuBar && m_menuHost && m_menuHost->frameWidget()->menuWidget() == m_qmenuBar) {
+        refreshMenuTitles();
+        return;
+    }
     m_menuBar = bar;
     renderMenuBar();
 }
@@ -246,11 +253,12 @@ void Application::setMenuHost(Window* w)
 
 void Application::setMenuShownHook(std::function<void(QMenu*)> hook) { menuShownHook() = std::move(hook); }
 
-void Application::menuChanged(MenuItem*)
+void Application::menuChanged(MenuItem* item)
 {
     // a menu that changes while it is brought up to date is rebuilt right after; a new bar
     // now would close it as it opens
-    if (m_enabling || m_renderQueued || !m_menuBar)
+    // a bar being built while another is installed changes nothing on screen
+    if (m_enabling || m_renderQueued || !m_menuBar || !m_menuBar->Holds(item))
         return;
     m_renderQueued = true;
     later(m_context.get(), [this] {
@@ -439,6 +447,28 @@ void Application::renderMenuBar()
     giveKeyboardAccess(bar, titles);
     host->setMenuBar(bar); // deletes the previous bar
     m_qmenuBar = bar;
+    // a window on screen would show its new bar one event-loop turn later: until then F10 and
+    // Alt with a letter would find no bar to open
+    if (host->isVisible() && !bar->isVisible()) {
+        bar->setVisible(true);
+        if (QLayout* layout = host->layout())
+            layout->activate();
+    }
+}
+
+void Application::refreshMenuTitles()
+{
+    if (!m_menuBar || !m_qmenuBar)
+        return;
+    for (int i = 0; i < m_menuBar->Count(); ++i) {
+        MenuItem* top = m_menuBar->Item(i);
+        const QString title = QString::fromStdString(top->Text);
+        for (QAction* a : m_qmenuBar->actions()) {
+            QMenu* menu = a->menu();
+            if (menu && menu->objectName() == QString::fromStdString(top->Name) && menuTitle(menu) != title)
+                retitleMenu(m_qmenuBar, menu, title);
+        }
+    }
 }
 
 // The menu first (it may add or remove items), then its items, then the widget; the OS

@@ -94,6 +94,8 @@ public:
 
 private:
     void renderMenuBar();
+    // The installed bar's menu titles brought in line with its menus' texts, in place.
+    void refreshMenuTitles();
     void fillMenu(QMenu* menu, MenuItem* parent);
     void enableMenu(QMenu* menu, MenuItem* top);
     QAction* addItemAction(QMenu* menu, MenuItem* item);

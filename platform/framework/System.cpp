@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -103,17 +104,25 @@ String toolkitLanguage() { return g_toolkitLanguage; }
 
 bool setToolkitLanguage(const String& code)
 {
+    // held weakly: it goes with the application that owns it
+    static QPointer<QTranslator> translator;
+    static bool applied = false;
+    static bool result = true;
+    // the same language again (each record shown applies it once more) leaves the translator
+    // alone: changing it sends every widget a language change
+    if (applied && code == g_toolkitLanguage && translator)
+        return result;
     g_toolkitLanguage = code;
-    static QTranslator* translator = nullptr;
+    applied = true;
     if (!translator)
         translator = new QTranslator(QCoreApplication::instance());
     QCoreApplication::removeTranslator(translator);
-    if (code != "fr")
-        return true;
+    result = true;
     // Debian's qt6-translations-l10n puts them here
-    if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    return QCoreApplication::installTranslator(translator);
+    if (code == "fr")
+        result = translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(translator);
+    return result;
 }
 
 void setMsgBoxHook(std::function<void(const String&)> hook) { g_msgbox = std::move(hook); }

@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/Controls.h"
 #include "framework/DragItem.h"
+#include "framework/FirstFrame.h"
 #include "framework/Lifetimes.h"
 #include "framework/Toolbar.h"
 
@@ -488,6 +489,7 @@ void Window::applyVisibility()
         return;
     if (m_visible) {
         placeOnFirstShow();
+        paintBeforeFirstMap(d->frame);
         d->frame->show();
     } else {
         d->frame->hide();

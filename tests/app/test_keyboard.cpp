@@ -240,10 +240,6 @@ QWidget* keyboardTarget()
 TEST_P(MenuKeys, F10AndAltWithATitlesLetterOpenTheMenus)
 {
     const MenuCase& c = GetParam();
-    // offscreen, the English bar's menus do not open from the keys in this test, though they do
-    // under X (the end-to-end keyboard run); until that is understood the row is skipped
-    if (c.language == std::string("English"))
-        GTEST_SKIP() << "the English bar's keys are checked under X only";
     start(c.language);
     QMainWindow* frame = Mainwin()->frameWidget();
     frame->activateWindow();
