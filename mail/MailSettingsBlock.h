@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/Design.h"
 #include "framework/Controls.h"
 #include "framework/SMTPSocket.h"
 #include "framework/Text.h"
@@ -94,26 +95,8 @@ constexpr int32_t kSubmissionMailPort = 25;
 // and starts the send. The outcome comes later through the socket's events.
 void SendFormMail(MailSettingsBlock& form, int32_t port);
 
-// Builds the controls of a form page from design values.
-class FormBuilder {
-public:
-    struct Place {
-        int left, top, width, height;
-    };
-    FormBuilder(fw::Window* w, fw::PagePanel* panel)
-        : m_window(w)
-        , m_panel(panel)
-    { }
-    // page < 0: on no page
-    void text(std::unique_ptr<fw::StaticText>& slot, const char* name, Place p, int page, const char* caption,
-              double size = 0, bool bold = false, int align = 1, bool multiline = false, bool grey = false);
-    void button(std::unique_ptr<fw::PushButton>& slot, const char* name, Place p, int page, const char* caption,
-                bool isDefault = false);
-    void field(std::unique_ptr<fw::EditField>& slot, const char* name, Place p, int page, bool multiline = false);
-
-private:
-    fw::Window* m_window;
-    fw::PagePanel* m_panel;
-};
-
+// The grey of the forms' page texts.
 extern const fw::Color kMailGrey;
+
+// The "Envoi en cours ..." line of a form's sending page.
+design::Label sendingLabel(const char* name, const design::Rect& at, const design::Page& page);

@@ -1,5 +1,6 @@
 #include "mail/sendDemoWindow.h"
 
+#include "components/Design.h"
 #include "components/FadeTransition.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
@@ -59,53 +60,79 @@ void sendDemoWindow::CreateControls() { _CreateControls0(); }
 
 void sendDemoWindow::_CreateControls0()
 {
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(-1, -1, 480, 305);
-    FormBuilder b(this, PagePanel1.get());
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {-1, -1, 480, 305}, .pages = 4});
 
     // the band first, so the hint's white text stands on it rather than under it
-    Canvas1 = std::make_unique<fw::Canvas>(this);
-    Canvas1->setBackdrop(DragDownload());
-    Canvas1->Name = "Canvas1";
-    Canvas1->setBounds(-1, 206, 480, 53);
-    Canvas1->setPage(PagePanel1.get(), 0);
-    Canvas1->setVisible(false);
-    b.text(StaticText12, "StaticText12", {55, 183, 368, 99}, 0, "Déplacez l'application ici", 20, true, 2, true, true);
+    design::picture(Canvas1, this,
+                    {.name = "Canvas1",
+                     .at = {-1, 206, 480, 53},
+                     .backdrop = DragDownload(),
+                     .visible = false,
+                     .page = {PagePanel1.get(), 0}});
+    design::label(StaticText12, this,
+                  {.name = "StaticText12",
+                   .at = {55, 183, 368, 99},
+                   .text = "Déplacez l'application ici",
+                   .size = 20,
+                   .bold = true,
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 0}});
 
-    b.text(StaticText13, "StaticText13", {32, 97, 415, 71}, 1, "", 0, false, 2, true, true);
-    b.text(StaticText16, "StaticText16", {32, 172, 415, 52}, 1, "", 11, false, 2, true);
-    b.button(PushButton2, "PushButton2", {251, 228, 80, 20}, 1, "Envoyer", true);
-    b.button(PushButton3, "PushButton3", {153, 228, 80, 20}, 1, "Annuler");
+    design::label(StaticText13, this,
+                  {.name = "StaticText13",
+                   .at = {32, 97, 415, 71},
+                   .text = "",
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 1}});
+    design::label(StaticText16, this,
+                  {.name = "StaticText16",
+                   .at = {32, 172, 415, 52},
+                   .text = "",
+                   .size = 11,
+                   .align = 2,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 1}});
+    design::button(PushButton2, this,
+                   {.name = "PushButton2",
+                    .at = {251, 228, 80, 20},
+                    .caption = "Envoyer",
+                    .isDefault = true,
+                    .page = {PagePanel1.get(), 1}});
+    design::button(
+        PushButton3, this,
+        {.name = "PushButton3", .at = {153, 228, 80, 20}, .caption = "Annuler", .page = {PagePanel1.get(), 1}});
 
-    b.text(StaticText14, "StaticText14", {131, 160, 216, 20}, 2, "Envoi en cours ...", 18, true, 2, false, true);
-    ProgressWheel1 = std::make_unique<fw::ProgressWheel>(this);
-    ProgressWheel1->Name = "ProgressWheel1";
-    ProgressWheel1->setBounds(221, 115, 36, 35);
-    ProgressWheel1->setPage(PagePanel1.get(), 2);
-    ProgressWheel1->setVisible(false);
+    design::label(StaticText14, this, sendingLabel("StaticText14", {131, 160, 216, 20}, {PagePanel1.get(), 2}));
+    design::control(
+        ProgressWheel1, this,
+        {.name = "ProgressWheel1", .at = {221, 115, 36, 35}, .visible = false, .page = {PagePanel1.get(), 2}});
 
-    b.text(StaticText15, "StaticText15", {65, 134, 348, 34}, 3, "", 0, false, 2, true, true);
-    b.button(PushButton4, "PushButton4", {251, 228, 80, 20}, 3, "Continuer");
-    b.button(PushButton5, "PushButton5", {153, 228, 80, 20}, 3, "Fermer");
+    design::label(StaticText15, this,
+                  {.name = "StaticText15",
+                   .at = {65, 134, 348, 34},
+                   .text = "",
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 3}});
+    design::button(
+        PushButton4, this,
+        {.name = "PushButton4", .at = {251, 228, 80, 20}, .caption = "Continuer", .page = {PagePanel1.get(), 3}});
+    design::button(
+        PushButton5, this,
+        {.name = "PushButton5", .at = {153, 228, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 3}});
 
     createMailSettingsBlock(this, kBlock);
-    b.button(PushButton1, "PushButton1", {1050, 520, 80, 20}, -1, "Send");
-    PushButton1->setVisible(false);
-    b.field(LangLunavelt, "LangLunavelt", {1050, 560, 80, 22}, -1);
-    LangLunavelt->setVisible(false);
-    LangLunavelt->setText("");
-    auto slider = [&](std::unique_ptr<fw::Slider>& slot, const char* name, int top, int value) {
-        slot = std::make_unique<fw::Slider>(this);
-        slot->Name = name;
-        slot->setBounds(1050, top, 100, 16);
-        slot->Minimum = 0;
-        slot->Maximum = 100;
-        slot->setValue(value);
-        slot->setVisible(false);
-    };
-    slider(sldTop, "sldTop", 600, 0);
-    slider(sldBottom, "sldBottom", 620, 17);
+    design::button(PushButton1, this,
+                   {.name = "PushButton1", .at = {1050, 520, 80, 20}, .caption = "Send", .visible = false});
+    design::field(LangLunavelt, this,
+                  {.name = "LangLunavelt", .at = {1050, 560, 80, 22}, .text = "", .visible = false});
+    design::control(sldTop, this, {.name = "sldTop", .at = {1050, 600, 100, 16}, .visible = false})->setValue(0);
+    design::control(sldBottom, this, {.name = "sldBottom", .at = {1050, 620, 100, 16}, .visible = false})->setValue(17);
 
     TimerTransition = std::make_unique<fw::Timer>();
     TimerTransition->setMode(0);
