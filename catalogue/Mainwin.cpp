@@ -620,12 +620,6 @@ void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& f
     fw::MsgBox(text);
 }
 
-// Catalogue model
-
-// List and filters
-
-// Look of the catalogue list
-
 bool Mainwin::Event_KeyDown(const String& key)
 {
     if (key.empty())
@@ -693,7 +687,3 @@ bool Mainwin::Canvas13_MouseDown(int32_t, int32_t)
 
 void Mainwin::sldTop_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
 void Mainwin::sldBottom_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
-
-// Favourites
-
-// Language
