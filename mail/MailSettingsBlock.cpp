@@ -162,9 +162,13 @@ void MailSettingsBlock::bindMailSettingsBlock()
 {
     Socket1->MailSent = [this] { Socket1_MailSent(); };
     Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
+        forgetUnsent();
         Socket1_ServerError(code, text, m);
     };
-    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
+    Socket1->Error = [this](int32_t code) {
+        forgetUnsent();
+        Socket1_Error(code);
+    };
     LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
 }
 

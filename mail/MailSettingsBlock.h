@@ -22,16 +22,16 @@ extern const char* const kNoReply; // the maker's no-reply address
 
 // Design values of one form's block; server and password come from the settings.
 struct MailBlockDesign {
-    int left; // left edge of the parked column
-    bool authenticate;
-    const char* username;
-    bool usePassword; // the settings' mail password (the submission window only)
-    const char* fromAddress;
-    const char* toAddress;
-    const char* subject;
-    const char* fromCaption;
-    const char* toCaption;
-    const char* subjectCaption;
+    int left = 567; // left edge of the parked column
+    bool authenticate = false;
+    const char* username = "";
+    bool usePassword = false; // the settings' mail password (the submission window only)
+    const char* fromAddress = "";
+    const char* toAddress = "";
+    const char* subject = "";
+    const char* fromCaption = "De:";
+    const char* toCaption = "A:";
+    const char* subjectCaption = "Sujet:";
 };
 
 // The controls every mail form carries under the same names: one message's settings and
@@ -67,7 +67,8 @@ public:
 protected:
     void createMailSettingsBlock(fw::Window* owner, const MailBlockDesign& design);
     // Binds the socket's events and the language field to the form's handlers, once the form
-    // has made LangLunavelt and put its design values in place.
+    // has made LangLunavelt and put its design values in place. A failed send is forgotten
+    // before the form hears of it.
     void bindMailSettingsBlock();
     bool english() const;
     // The captions take the main window's language.

@@ -8,19 +8,15 @@
 
 namespace {
 
-const MailBlockDesign kBlock = {567,
-                                false,
-                                "",
-                                false,
-                                MailAddresses::kDeveloper,
-                                MailAddresses::kDeveloper,
-                                "Mise à jour signalée ! (Lunavelt)",
-                                "De:",
-                                "A:",
-                                "Sujet:"};
-
 const char* const kNotSentFR = "Le signalement de mise à jour n'a pas pu être envoyé. Veuillez réessayer plus tard.";
 const char* const kNotSentEN = "The update report could not be sent. Please try again later.";
+
+const MailFormDesign kForm = {.block = {.fromAddress = MailAddresses::kDeveloper,
+                                        .toAddress = MailAddresses::kDeveloper,
+                                        .subject = "Mise à jour signalée ! (Lunavelt)"},
+                              .sheetHeight = 203,
+                              .notSentFR = kNotSentFR,
+                              .notSentEN = kNotSentEN};
 
 } // namespace
 
@@ -30,11 +26,11 @@ fw::String Signalermiseajour::ReportLine(const String& name, const String& versi
         "-----Site web :" + htmlEscaped(site);
 }
 
-void Signalermiseajour::Layout() { layoutMailSheet(*this, 203); }
+Signalermiseajour::Signalermiseajour()
+    : MailForm(kForm)
+{ }
 
-void Signalermiseajour::CreateControls() { _CreateControls0(); }
-
-void Signalermiseajour::_CreateControls0()
+void Signalermiseajour::createControlsBeforeBlock()
 {
     design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 534, 204}, .pages = 2});
     design::control(ProgressWheel1, this,
@@ -51,8 +47,10 @@ void Signalermiseajour::_CreateControls0()
     design::button(
         PushButton3, this,
         {.name = "PushButton3", .at = {225, 134, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 1}});
+}
 
-    createMailSettingsBlock(this, kBlock);
+void Signalermiseajour::createControlsAfterBlock()
+{
     design::control(Separator1, this, {.name = "Separator1", .at = {567, 120, 380, 4}, .visible = false});
     design::button(PushButton1, this,
                    {.name = "PushButton1", .at = {439, 403, 75, 20}, .caption = "Envoyer", .visible = false});
@@ -64,9 +62,10 @@ void Signalermiseajour::_CreateControls0()
     Timer1->setMode(0);
     Timer1->setPeriod(5000);
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void Signalermiseajour::bindFormHandlers()
+{
     PushButton3->Action = [this] { PushButton3_Action(); };
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
@@ -109,16 +108,13 @@ void Signalermiseajour::Event_DropObject(fw::DragItem& obj, int32_t)
     fileFld->setText(obj.FolderItem().AbsolutePath());
 }
 
-void Signalermiseajour::Event_Open()
+void Signalermiseajour::opening()
 {
     AcceptFileDrop("any");
     MainwinState* main = mainwinState();
     htmlFld->setText(ReportLine(main->NameText->Text(), main->VersionText->Text(), main->WebLinkText));
     Timer1->setMode(1);
-    followMainwinLanguage();
 }
-
-void Signalermiseajour::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
 
 void Signalermiseajour::Englishmultilingue()
 {

@@ -8,22 +8,24 @@
 
 namespace {
 
-const MailBlockDesign kBlock = {567, false, "", false, "", "", "", "De:", "A:", "Sujet:"};
-
 const char* const kNotSentFR = "Le serveur de messagerie n'a pas pu être joint : votre message n'a pas été envoyé.";
 const char* const kNotSentEN = "The mail server could not be reached: your message was not sent.";
 
+const MailFormDesign kForm = {.block = {}, .sheetHeight = 203, .notSentFR = kNotSentFR, .notSentEN = kNotSentEN};
+
 } // namespace
 
-void envoisficheemail::Layout() { layoutMailSheet(*this, 203); }
+envoisficheemail::envoisficheemail()
+    : MailForm(kForm)
+{ }
 
-void envoisficheemail::CreateControls() { _CreateControls0(); }
-
-void envoisficheemail::_CreateControls0()
+void envoisficheemail::createControlsBeforeBlock()
 {
     design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 534, 204}, .pages = 3});
-    createMailSettingsBlock(this, kBlock);
+}
 
+void envoisficheemail::createControlsAfterBlock()
+{
     // the sender, recipient and subject fields of the block are this form's own
     const design::Page form = {PagePanel1.get(), 0};
     for (auto [control, at] : {std::pair<fw::Control*, design::Rect>{StaticText1.get(), {6, 25, 66, 20}},
@@ -63,9 +65,10 @@ void envoisficheemail::_CreateControls0()
 
     design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {629, 520, 80, 22}, .text = "", .visible = false});
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void envoisficheemail::bindFormHandlers()
+{
     htmlFld->Open = [this] { htmlFld_Open(); };
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
@@ -93,7 +96,6 @@ void envoisficheemail::htmlFld_Open()
 
 void envoisficheemail::Socket1_ServerError(int32_t, const String& text, fw::EmailMessagePtr)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     // back on the form first: every entry is kept for another try
     PagePanel1->setValue(0);
@@ -108,7 +110,6 @@ void envoisficheemail::Socket1_MailSent()
 
 void envoisficheemail::Socket1_Error(int32_t)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
@@ -129,13 +130,7 @@ void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t)
     fileFld->setText(obj.FolderItem().AbsolutePath());
 }
 
-void envoisficheemail::Event_Open()
-{
-    AcceptFileDrop("any");
-    followMainwinLanguage();
-}
-
-void envoisficheemail::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+void envoisficheemail::opening() { AcceptFileDrop("any"); }
 
 void envoisficheemail::Englishmultilingue()
 {

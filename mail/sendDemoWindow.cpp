@@ -9,22 +9,25 @@
 
 namespace {
 
-const MailBlockDesign kBlock = {753,
-                                true,
-                                MailAddresses::kNoReply,
-                                true,
-                                MailAddresses::kDeveloper,
-                                MailAddresses::kContact,
-                                "Proposition freeware",
-                                "From:",
-                                "To:",
-                                "Subject:"};
-
 const char* const kRefusedFR = "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le "
                                "moment.";
 const char* const kRefusedEN = "Unable to send the proposal, the Tallowmarch server is overloaded at the moment.";
 const char* const kNotSentFR = "La proposition n'a pas pu être envoyée : le serveur de messagerie est injoignable.";
 const char* const kNotSentEN = "The proposal could not be sent: the mail server cannot be reached.";
+
+const MailFormDesign kForm = {.block = {.left = 753,
+                                        .authenticate = true,
+                                        .username = MailAddresses::kNoReply,
+                                        .usePassword = true,
+                                        .fromAddress = MailAddresses::kDeveloper,
+                                        .toAddress = MailAddresses::kContact,
+                                        .subject = "Proposition freeware",
+                                        .fromCaption = "From:",
+                                        .toCaption = "To:",
+                                        .subjectCaption = "Subject:"},
+
+                              .notSentFR = kNotSentFR,
+                              .notSentEN = kNotSentEN};
 const char* const kNotAFileFR = "Seul un fichier ou un dossier de cet ordinateur peut être proposé.";
 const char* const kNotAFileEN = "Only a file or a folder of this computer can be proposed.";
 
@@ -42,6 +45,10 @@ fw::String breakablePath(const fw::String& path)
 
 } // namespace
 
+sendDemoWindow::sendDemoWindow()
+    : MailForm(kForm)
+{ }
+
 sendDemoWindow::~sendDemoWindow() = default;
 
 void sendDemoWindow::Layout()
@@ -56,9 +63,7 @@ void sendDemoWindow::Layout()
     setTitle("Soumettre un freeware");
 }
 
-void sendDemoWindow::CreateControls() { _CreateControls0(); }
-
-void sendDemoWindow::_CreateControls0()
+void sendDemoWindow::createControlsBeforeBlock()
 {
     design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {-1, -1, 480, 305}, .pages = 4});
 
@@ -125,8 +130,10 @@ void sendDemoWindow::_CreateControls0()
     design::button(
         PushButton5, this,
         {.name = "PushButton5", .at = {153, 228, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 3}});
+}
 
-    createMailSettingsBlock(this, kBlock);
+void sendDemoWindow::createControlsAfterBlock()
+{
     design::button(PushButton1, this,
                    {.name = "PushButton1", .at = {1050, 520, 80, 20}, .caption = "Send", .visible = false});
     design::field(LangLunavelt, this,
@@ -138,9 +145,10 @@ void sendDemoWindow::_CreateControls0()
     TimerTransition->setMode(0);
     TimerTransition->setPeriod(1);
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void sendDemoWindow::bindFormHandlers()
+{
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
     PushButton3->Action = [this] { PushButton3_Action(); };
@@ -191,7 +199,6 @@ void sendDemoWindow::TimerTransition_Action()
 // A failed connection is no success: the user is told and may confirm again.
 void sendDemoWindow::Socket1_Error(int32_t)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(1);
     fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
@@ -205,7 +212,6 @@ void sendDemoWindow::Socket1_MailSent()
 
 void sendDemoWindow::Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     setBackdrop(draganddrop());
@@ -219,7 +225,7 @@ void sendDemoWindow::AddMenuHandlers()
 
 void sendDemoWindow::Event_DropObject(fw::DragItem& obj, int32_t) { fileFld->setText(obj.FolderItem().AbsolutePath()); }
 
-void sendDemoWindow::Event_Open()
+void sendDemoWindow::opening()
 {
     AcceptFileDrop("any");
     tr = std::make_unique<MyTracking>();
@@ -230,11 +236,9 @@ void sendDemoWindow::Event_Open()
     re->w = this;
     if (!re->AttachWindow(this))
         fw::MsgBox("Failed to attach Receiver to the window.");
-    followMainwinLanguage();
-    SetBorder(sldTop->Value(), sldBottom->Value());
 }
 
-void sendDemoWindow::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+void sendDemoWindow::opened() { SetBorder(sldTop->Value(), sldBottom->Value()); }
 
 bool sendDemoWindow::_FenêtreFermer_Action()
 {

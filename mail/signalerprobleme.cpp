@@ -8,8 +8,6 @@
 
 namespace {
 
-const MailBlockDesign kBlock = {567, false, "", false, "", MailAddresses::kDeveloper, "", "De:", "A:", "Sujet:"};
-
 const char* const kKindsFR[] = {"",
                                 "Bug-Crash",
                                 "Suggestion d'une fonction",
@@ -26,13 +24,18 @@ const char* const kThanksFR = "Merci d'avoir pris un peu de votre temps pour cor
 const char* const kNotSentFR = "Votre rapport n'a pas pu être envoyé. Veuillez réessayer plus tard.";
 const char* const kNotSentEN = "Your report could not be sent. Please try again later.";
 
+const MailFormDesign kForm = {.block = {.toAddress = MailAddresses::kDeveloper},
+                              .sheetHeight = signalerprobleme::kFormHeight,
+                              .notSentFR = kNotSentFR,
+                              .notSentEN = kNotSentEN};
+
 } // namespace
 
-void signalerprobleme::Layout() { layoutMailSheet(*this, kFormHeight); }
+signalerprobleme::signalerprobleme()
+    : MailForm(kForm)
+{ }
 
-void signalerprobleme::CreateControls() { _CreateControls0(); }
-
-void signalerprobleme::_CreateControls0()
+void signalerprobleme::createControlsBeforeBlock()
 {
     design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 534, 555}, .pages = 3});
 
@@ -118,8 +121,10 @@ void signalerprobleme::_CreateControls0()
     design::button(
         PushButton6, this,
         {.name = "PushButton6", .at = {228, 186, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 2}});
+}
 
-    createMailSettingsBlock(this, kBlock);
+void signalerprobleme::createControlsAfterBlock()
+{
     design::button(PushButton1, this,
                    {.name = "PushButton1", .at = {966, 672, 75, 20}, .caption = "Envoyer", .visible = false});
     design::button(PushButton2, this,
@@ -132,9 +137,10 @@ void signalerprobleme::_CreateControls0()
     Timer1->setPeriod(5000);
     PagePanel2->setValue(0);
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void signalerprobleme::bindFormHandlers()
+{
     PushButton4->Action = [this] { PushButton4_Action(); };
     PushButton5->Action = [this] { PushButton5_Action(); };
     PushButton6->Action = [this] { PushButton6_Action(); };
@@ -176,7 +182,6 @@ void signalerprobleme::Socket1_Error(int32_t) { backToForm(english() ? kNotSentE
 
 void signalerprobleme::backToForm(const String& message)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     if (Height() != kFormHeight)
@@ -204,13 +209,7 @@ void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t)
     fileFld->setText(obj.FolderItem().AbsolutePath());
 }
 
-void signalerprobleme::Event_Open()
-{
-    AcceptFileDrop("any");
-    followMainwinLanguage();
-}
-
-void signalerprobleme::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+void signalerprobleme::opening() { AcceptFileDrop("any"); }
 
 void signalerprobleme::Englishmultilingue()
 {
