@@ -3,6 +3,7 @@
 
 #include "carbon/Carbon.h"
 #include "components/AnimationEasing.h"
+#include "components/Design.h"
 #include "components/FadeTransition.h"
 #include "downloads/CheckForUpdate.h"
 #include "framework/Application.h"
@@ -22,55 +23,6 @@ using namespace mainwin;
 namespace {
 
 const fw::Color kGrey = fw::RGB(72, 72, 72);
-
-template <class T> T* make(std::unique_ptr<T>& slot, fw::Window* w, const char* name)
-{
-    slot = std::make_unique<T>(w);
-    slot->Name = name;
-    return slot.get();
-}
-
-void label(fw::StaticText* t, int l, int top, int w, int h, const char* text, double size, bool bold = false,
-           int align = 0, bool grey = false, bool visible = true, bool multiline = false)
-{
-    t->setBounds(l, top, w, h);
-    t->style.TextSize = size;
-    t->style.Bold = bold;
-    t->style.TextAlign = align;
-    if (grey)
-        t->style.TextColor = kGrey;
-    t->Multiline = multiline;
-    t->applyStyle();
-    t->setText(text);
-    t->setVisible(visible);
-}
-
-void canvas(fw::Canvas* c, int l, int t, int w, int h, const fw::PicturePtr& pic, bool visible = true)
-{
-    if (pic)
-        c->setBackdrop(pic);
-    c->setBounds(l, t, w, h);
-    c->setVisible(visible);
-}
-
-void hiddenField(fw::EditField* f, int l, int t, int w, const char* text)
-{
-    f->setBounds(l, t, w, 22);
-    f->setVisible(false);
-    // design text, set before any handler is bound
-    f->setText(text);
-}
-
-// The image buttons of the bottom bar: design values, hidden until a record is shown.
-void captionButton(PlasticButtonClass* b, int l, int t, int w, const char* caption)
-{
-    b->setBounds(l, t, w, 25);
-    b->setVisible(false);
-    b->Caption = caption;
-    b->TextFont = "SmallSystem";
-    b->TextSize = 11;
-    b->TextColor = fw::RGB(0, 0, 0);
-}
 
 void installButtonSlices()
 {
@@ -151,135 +103,199 @@ void Mainwin::_CreateControls0()
     SearchFieldToolbarItem1->Cancel = [this] { SearchFieldToolbarItem1_Cancel(); };
     SearchFieldToolbarItem1->TextChanged = [this] { SearchFieldToolbarItem1_TextChanged(); };
 
-    label(make(NameText, this, "NameText"), 202, 213, 206, 28, "Aucun", 16, true, 2, false, false, true);
-    label(make(VersionText, this, "VersionText"), 202, 232, 207, 20, "Aucun", 11, false, 2, false, false);
-    label(make(FrDescText, this, "FrDescText"), 425, 33, 368, 379, "Aucune", 11, false, 0, true, false, true);
-    label(make(RemarqueText1, this, "RemarqueText1"), 424, 428, 100, 20, "Remarque(s) :", 11, true, 0, true, false);
+    design::label(NameText, this,
+                  {.name = "NameText",
+                   .at = {202, 213, 206, 28},
+                   .text = "Aucun",
+                   .size = 16,
+                   .bold = true,
+                   .align = 2,
+                   .multiline = true,
+                   .visible = false});
+    design::label(
+        VersionText, this,
+        {.name = "VersionText", .at = {202, 232, 207, 20}, .text = "Aucun", .size = 11, .align = 2, .visible = false});
+    design::label(FrDescText, this,
+                  {.name = "FrDescText",
+                   .at = {425, 33, 368, 379},
+                   .text = "Aucune",
+                   .size = 11,
+                   .color = kGrey,
+                   .multiline = true,
+                   .visible = false});
+    design::label(RemarqueText1, this,
+                  {.name = "RemarqueText1",
+                   .at = {424, 428, 100, 20},
+                   .text = "Remarque(s) :",
+                   .size = 11,
+                   .bold = true,
+                   .color = kGrey,
+                   .visible = false});
 
     Toolbar11 = std::make_unique<Toolbar1>(this);
     Toolbar11->Name = "Toolbar11";
 
-    label(make(RemarqueText, this, "RemarqueText"), 425, 452, 368, 49, "Aucune", 11, false, 0, true, false, true);
-    canvas(make(Canvas11, this, "Canvas11"), 605, 454, 12, 12, flechepimtessaroMask(), false);
+    design::label(RemarqueText, this,
+                  {.name = "RemarqueText",
+                   .at = {425, 452, 368, 49},
+                   .text = "Aucune",
+                   .size = 11,
+                   .color = kGrey,
+                   .multiline = true,
+                   .visible = false});
+    design::picture(
+        Canvas11, this,
+        {.name = "Canvas11", .at = {605, 454, 12, 12}, .backdrop = flechepimtessaroMask(), .visible = false});
     Canvas11->setParentControl(RemarqueText.get());
-    label(make(RemarqueText11, this, "RemarqueText11"), 425, 8, 100, 20, "Description : ", 13, true, 0, true, false);
-    make(Separator3, this, "Separator3")->setBounds(425, 421, 368, 11);
-    Separator3->setVisible(false);
-
-    const int boxX[] = {451, 476, 498, 522};
-    const int boxY[] = {503, 504, 504, 504};
-    std::unique_ptr<fw::CheckBox>* boxes[] = {&EnBox, &FrBox, &AllBox, &ItBox};
-    const char* boxNames[] = {"EnBox", "FrBox", "AllBox", "ItBox"};
-    for (int i = 0; i < 4; ++i) {
-        fw::CheckBox* b = make(*boxes[i], this, boxNames[i]);
-        b->setBounds(boxX[i], boxY[i], 25, 20);
-        b->setVisible(false);
-    }
+    design::label(RemarqueText11, this,
+                  {.name = "RemarqueText11",
+                   .at = {425, 8, 100, 20},
+                   .text = "Description : ",
+                   .size = 13,
+                   .bold = true,
+                   .color = kGrey,
+                   .visible = false});
+    design::control(Separator3, this, {.name = "Separator3", .at = {425, 421, 368, 11}, .visible = false});
+    design::checkBox(EnBox, this, {.name = "EnBox", .at = {451, 503, 25, 20}, .visible = false});
+    design::checkBox(FrBox, this, {.name = "FrBox", .at = {476, 504, 25, 20}, .visible = false});
+    design::checkBox(AllBox, this, {.name = "AllBox", .at = {498, 504, 25, 20}, .visible = false});
+    design::checkBox(ItBox, this, {.name = "ItBox", .at = {522, 504, 25, 20}, .visible = false});
 
     Timer1 = std::make_unique<fw::Timer>();
     Timer1->setPeriod(100);
 
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 2);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(-18, 10, 226, 536);
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {-18, 10, 226, 536}, .pages = 2});
+    design::control(ListBox1, this, {.name = "ListBox1", .at = {-2, 16, 199, 514}, .page = {PagePanel1.get(), 0}});
+    ListBox1->style.TextSize = 12;
+    ListBox1->applyStyle();
+    design::button(PushButton1, this,
+                   {.name = "PushButton1",
+                    .at = {-16, 509, 224, 20},
+                    .caption = "Supprimer de la liste",
+                    .size = 11,
+                    .enabled = false,
+                    .page = {PagePanel1.get(), 1}});
+    design::control(ListBoxFav, this, {.name = "ListBoxFav", .at = {-2, 16, 199, 494}, .page = {PagePanel1.get(), 1}});
+    design::picture(
+        Canvas15, this,
+        {.name = "Canvas15", .at = {196, 457, 1, 72}, .backdrop = fondcadre001(), .page = {PagePanel1.get(), 0}});
+    design::picture(Canvas8, this, {.name = "Canvas8", .at = {-1, 529, 1274, 48}, .backdrop = barre2bas()});
 
-    fw::ListBox* list = make(ListBox1, this, "ListBox1");
-    list->setBounds(-2, 16, 199, 514);
-    list->style.TextSize = 12;
-    list->applyStyle();
-    list->setPage(PagePanel1.get(), 0);
+    design::label(freewarecount, this,
+                  {.name = "freewarecount",
+                   .at = {4, 578, 192, 20},
+                   .text = "ERROR NBR",
+                   .size = 11,
+                   .align = 2,
+                   .color = kGrey});
 
-    fw::PushButton* remove = make(PushButton1, this, "PushButton1");
-    remove->setBounds(-16, 509, 224, 20);
-    remove->setCaption("Supprimer de la liste");
-    remove->style.TextSize = 11;
-    remove->applyStyle();
-    remove->setEnabled(false);
-    remove->setPage(PagePanel1.get(), 1);
-
-    fw::ListBox* fav = make(ListBoxFav, this, "ListBoxFav");
-    fav->setBounds(-2, 16, 199, 494);
-    fav->setPage(PagePanel1.get(), 1);
-
-    canvas(make(Canvas15, this, "Canvas15"), 196, 457, 1, 72, fondcadre001());
-    Canvas15->setPage(PagePanel1.get(), 0);
-    canvas(make(Canvas8, this, "Canvas8"), -1, 529, 1274, 48, barre2bas());
-
-    label(make(freewarecount, this, "freewarecount"), 4, 578, 192, 20, "ERROR NBR", 11, false, 2, true);
-
-    PagePanel2 = std::make_unique<fw::PagePanel>(this, 2);
-    PagePanel2->Name = "PagePanel2";
-    PagePanel2->setBounds(-1, 529, 802, 48);
+    design::panel(PagePanel2, this, {.name = "PagePanel2", .at = {-1, 529, 802, 48}, .pages = 2});
 
     installButtonSlices();
-    captionButton(make(ShowWebsiteBTN1, this, "ShowWebsiteBTN1"), 212, 542, 160, "Site du developpeur");
-    captionButton(make(ShowCaptureBTN1, this, "ShowCaptureBTN1"), 551, 542, 115, "Capture d'écran");
-    captionButton(make(DownloadBTN1, this, "DownloadBTN1"), 682, 542, 111, "Télécharger");
-    captionButton(make(ShowWebsiteBTN2, this, "ShowWebsiteBTN2"), 212, 542, 160, "Developer's website");
-    captionButton(make(ShowCaptureBTN2, this, "ShowCaptureBTN2"), 551, 542, 115, "Screenshot");
-    captionButton(make(DownloadBTN2, this, "DownloadBTN2"), 682, 542, 111, "Download");
-    for (PlasticButtonClass* b : {ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
-        b->setPage(PagePanel2.get(), 0);
-    for (PlasticButtonClass* b : {ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get()})
-        b->setPage(PagePanel2.get(), 1);
-
-    auto categories = [this](std::unique_ptr<fw::PopupMenu>& slot, const char* name, bool english, int page) {
-        fw::PopupMenu* menu = make(slot, this, name);
-        menu->setBounds(32, 546, 134, 25);
+    design::plasticButton(ShowWebsiteBTN1, this,
+                          {.name = "ShowWebsiteBTN1",
+                           .at = {212, 542, 160, 25},
+                           .caption = "Site du developpeur",
+                           .visible = false,
+                           .page = {PagePanel2.get(), 0}});
+    design::plasticButton(ShowCaptureBTN1, this,
+                          {.name = "ShowCaptureBTN1",
+                           .at = {551, 542, 115, 25},
+                           .caption = "Capture d'écran",
+                           .visible = false,
+                           .page = {PagePanel2.get(), 0}});
+    design::plasticButton(DownloadBTN1, this,
+                          {.name = "DownloadBTN1",
+                           .at = {682, 542, 111, 25},
+                           .caption = "Télécharger",
+                           .visible = false,
+                           .page = {PagePanel2.get(), 0}});
+    design::plasticButton(ShowWebsiteBTN2, this,
+                          {.name = "ShowWebsiteBTN2",
+                           .at = {212, 542, 160, 25},
+                           .caption = "Developer's website",
+                           .visible = false,
+                           .page = {PagePanel2.get(), 1}});
+    design::plasticButton(ShowCaptureBTN2, this,
+                          {.name = "ShowCaptureBTN2",
+                           .at = {551, 542, 115, 25},
+                           .caption = "Screenshot",
+                           .visible = false,
+                           .page = {PagePanel2.get(), 1}});
+    design::plasticButton(DownloadBTN2, this,
+                          {.name = "DownloadBTN2",
+                           .at = {682, 542, 111, 25},
+                           .caption = "Download",
+                           .visible = false,
+                           .page = {PagePanel2.get(), 1}});
+    auto categories = [](bool english) {
+        std::vector<fw::String> rows;
         for (const CategoryRow& row : kCategories)
-            menu->AddRow(english ? row.english : row.french);
-        menu->setListIndex(0);
-        menu->style.TextSize = 11;
-        menu->applyStyle();
-        menu->setPage(PagePanel2.get(), page);
+            rows.push_back(english ? row.english : row.french);
+        return rows;
     };
-    categories(ChangeCat1, "ChangeCat1", true, 1);
-    categories(ChangeCat, "ChangeCat", false, 0);
+    design::popup(ChangeCat1, this,
+                  {.name = "ChangeCat1",
+                   .at = {32, 546, 134, 25},
+                   .rows = categories(true),
+                   .size = 11,
+                   .page = {PagePanel2.get(), 1}});
+    design::popup(ChangeCat, this,
+                  {.name = "ChangeCat",
+                   .at = {32, 546, 134, 25},
+                   .rows = categories(false),
+                   .size = 11,
+                   .page = {PagePanel2.get(), 0}});
 
-    canvas(make(Canvas10, this, "Canvas10"), -46, 16, 224, 513, nullptr);
+    design::picture(Canvas10, this, {.name = "Canvas10", .at = {-46, 16, 224, 513}});
     Canvas10->MouseDown = [this](int x, int y) { return Canvas10_MouseDown(x, y); };
     TCPSocket1 = std::make_unique<fw::HTTPSocket>();
 
-    hiddenField(make(EditField1, this, "EditField1"), 866, 390, 80, "update");
+    design::field(EditField1, this,
+                  {.name = "EditField1", .at = {866, 390, 80, 22}, .text = "update", .visible = false});
     checkupdate = std::make_unique<fw::Timer>();
     checkupdate->setPeriod(1000);
-    hiddenField(make(checklangage, this, "checklangage"), 866, 425, 80, "");
+    design::field(checklangage, this, {.name = "checklangage", .at = {866, 425, 80, 22}, .text = "", .visible = false});
     Timer2 = std::make_unique<fw::Timer>();
     Timer2->setPeriod(500);
-    hiddenField(make(CheminDownload, this, "CheminDownload"), 866, 453, 110, "");
-    hiddenField(make(Categorie, this, "Categorie"), 1004, 455, 80, "Tous");
-    hiddenField(make(CatText, this, "CatText"), 1004, 425, 80, "");
+    design::field(CheminDownload, this,
+                  {.name = "CheminDownload", .at = {866, 453, 110, 22}, .text = "", .visible = false});
+    design::field(Categorie, this, {.name = "Categorie", .at = {1004, 455, 80, 22}, .text = "Tous", .visible = false});
+    design::field(CatText, this, {.name = "CatText", .at = {1004, 425, 80, 22}, .text = "", .visible = false});
     Timer3 = std::make_unique<fw::Timer>();
     Timer3->setPeriod(500);
-    fw::PopupMenu* anim = make(AnimMethodMenu, this, "AnimMethodMenu");
-    anim->setBounds(0, 0, 100, 20);
-    anim->setVisible(false);
-    for (const char* name : AnimationEasing::DisplayNames())
-        anim->AddRow(name);
-    anim->setListIndex(0);
+    const auto easings = AnimationEasing::DisplayNames();
+    design::popup(
+        AnimMethodMenu, this,
+        {.name = "AnimMethodMenu", .at = {0, 0, 100, 20}, .rows = {easings.begin(), easings.end()}, .visible = false});
 
-    canvas(make(Canvas13, this, "Canvas13"), 94, 0, 102, 17, TBListFR2());
-    label(make(StaticText18, this, "StaticText18"), 96, -2, 100, 20, "Mes favoris", 10, false, 2);
-    canvas(make(Canvas16, this, "Canvas16"), 0, 0, 94, 17, TBListFR1());
-    label(make(StaticText17, this, "StaticText17"), 1, -2, 93, 20, "Gratuiciels", 10, false, 2);
+    design::picture(Canvas13, this, {.name = "Canvas13", .at = {94, 0, 102, 17}, .backdrop = TBListFR2()});
+    design::label(StaticText18, this,
+                  {.name = "StaticText18", .at = {96, -2, 100, 20}, .text = "Mes favoris", .size = 10, .align = 2});
+    design::picture(Canvas16, this, {.name = "Canvas16", .at = {0, 0, 94, 17}, .backdrop = TBListFR1()});
+    design::label(StaticText17, this,
+                  {.name = "StaticText17", .at = {1, -2, 93, 20}, .text = "Gratuiciels", .size = 10, .align = 2});
     // the tabs' labels are tabs for the keyboard too, and each names its list
     StaticText17->setPressable(fw::StaticText::PressRole::PageTab);
     StaticText18->setPressable(fw::StaticText::PressRole::PageTab);
     ListBox1->setLabel(StaticText17.get());
     ListBoxFav->setLabel(StaticText18.get());
-    canvas(make(Canvas9, this, "Canvas9"), 394, 582, 13, 13, connexionbaseOuiMask());
+    design::picture(Canvas9, this, {.name = "Canvas9", .at = {394, 582, 13, 13}, .backdrop = connexionbaseOuiMask()});
 
-    fw::HTMLViewer* viewer = make(HTMLViewer1, this, "HTMLViewer1");
-    viewer->setBounds(242, 12, 150, 140);
-    viewer->setVisible(false);
-    viewer->setEnabled(false);
-    viewer->setFramesPictures();
+    design::control(HTMLViewer1, this,
+                    {.name = "HTMLViewer1", .at = {242, 12, 150, 140}, .visible = false, .enabled = false});
+    HTMLViewer1->setFramesPictures();
     // the record's icon: nothing in it for the keyboard
-    viewer->setTabStop(false);
-    make(ProgressWheel1, this, "ProgressWheel1")->setBounds(288, 69, 37, 36);
-    ProgressWheel1->setVisible(false);
+    HTMLViewer1->setTabStop(false);
+    design::control(ProgressWheel1, this, {.name = "ProgressWheel1", .at = {288, 69, 37, 36}, .visible = false});
     ProgressWheel1->setParentControl(HTMLViewer1.get());
-    label(make(OSText, this, "OSText"), 245, 337, 162, 14, "Aucune", 11, false, 0, false, false, true);
+    design::label(OSText, this,
+                  {.name = "OSText",
+                   .at = {245, 337, 162, 14},
+                   .text = "Aucune",
+                   .size = 11,
+                   .multiline = true,
+                   .visible = false});
 
     // handlers, bound once the design values are in place
     ListBox1->Open = [this] { ListBox1_Open(); };
@@ -311,45 +327,96 @@ void Mainwin::_CreateControls0()
 
 void Mainwin::_CreateControls1()
 {
-    label(make(StaticText7, this, "StaticText7"), 245, 320, 103, 20, "Compatibilité :", 11, true, 0, false, false);
-    canvas(make(Canvas5, this, "Canvas5"), 212, 325, 22, 24, OSCompatibility(), false);
-    label(make(BinarText, this, "BinarText"), 245, 368, 162, 20, "Aucune", 11, false, 0, false, false);
-    label(make(StaticText9, this, "StaticText9"), 245, 354, 88, 20, "Architecture :", 11, true, 0, false, false);
-    canvas(make(Canvas6, this, "Canvas6"), 212, 360, 22, 24, iconearchitMask(), false);
-    label(make(test, this, "test"), 245, 404, 162, 20, "...", 11, false, 0, false, false);
-    label(make(StaticText10, this, "StaticText10"), 245, 391, 103, 20, "Poids du fichier :", 11, true, 0, false, false);
-    canvas(make(Canvas1, this, "Canvas1"), 212, 397, 22, 22, icondownMask(), false);
-    label(make(StaticText11, this, "StaticText11"), 245, 426, 41, 20, "Note :", 11, true, 0, false, false);
-    label(make(MarkText, this, "MarkText"), 245, 440, 23, 20, "0/5", 11, false, 0, false, false);
-    canvas(make(Canvas2, this, "Canvas2"), 212, 434, 22, 22, iconstarMask(), false);
-    canvas(make(Canvas17, this, "Canvas17"), 321, 441, 86, 20, rondstarMask(), false);
-    canvas(make(StarSoft, this, "StarSoft"), 321, 438, 100, 20, nullptr, false);
-    label(make(CatText2, this, "CatText2"), 245, 476, 117, 20, "Aucune", 11, false, 0, false, false);
-    label(make(StaticText1, this, "StaticText1"), 245, 463, 68, 20, "Catégorie :", 11, true, 0, false, false);
-    canvas(make(Canvas3, this, "Canvas3"), 212, 469, 22, 22, iconeCatMask(), false);
-    canvas(make(Lang_it, this, "Lang_it"), 375, 503, 24, 24, It(), false);
-    canvas(make(Lang_All, this, "Lang_All"), 349, 503, 24, 24, All(), false);
-    canvas(make(Lang_fr, this, "Lang_fr"), 323, 503, 24, 24, Fr(), false);
-    canvas(make(lang_en, this, "lang_en"), 297, 503, 24, 24, En(), false);
-    label(make(StaticText8, this, "StaticText8"), 218, 505, 63, 20, "Langages :", 11, true, 0, false, false);
-    canvas(make(Canvas14, this, "Canvas14"), 196, -2, 1, 72, fondcadre001());
+    design::label(StaticText7, this,
+                  {.name = "StaticText7",
+                   .at = {245, 320, 103, 20},
+                   .text = "Compatibilité :",
+                   .size = 11,
+                   .bold = true,
+                   .visible = false});
+    design::picture(Canvas5, this,
+                    {.name = "Canvas5", .at = {212, 325, 22, 24}, .backdrop = OSCompatibility(), .visible = false});
+    design::label(BinarText, this,
+                  {.name = "BinarText", .at = {245, 368, 162, 20}, .text = "Aucune", .size = 11, .visible = false});
+    design::label(StaticText9, this,
+                  {.name = "StaticText9",
+                   .at = {245, 354, 88, 20},
+                   .text = "Architecture :",
+                   .size = 11,
+                   .bold = true,
+                   .visible = false});
+    design::picture(Canvas6, this,
+                    {.name = "Canvas6", .at = {212, 360, 22, 24}, .backdrop = iconearchitMask(), .visible = false});
+    design::label(test, this, {.name = "test", .at = {245, 404, 162, 20}, .text = "...", .size = 11, .visible = false});
+    design::label(StaticText10, this,
+                  {.name = "StaticText10",
+                   .at = {245, 391, 103, 20},
+                   .text = "Poids du fichier :",
+                   .size = 11,
+                   .bold = true,
+                   .visible = false});
+    design::picture(Canvas1, this,
+                    {.name = "Canvas1", .at = {212, 397, 22, 22}, .backdrop = icondownMask(), .visible = false});
+    design::label(StaticText11, this,
+                  {.name = "StaticText11",
+                   .at = {245, 426, 41, 20},
+                   .text = "Note :",
+                   .size = 11,
+                   .bold = true,
+                   .visible = false});
+    design::label(MarkText, this,
+                  {.name = "MarkText", .at = {245, 440, 23, 20}, .text = "0/5", .size = 11, .visible = false});
+    design::picture(Canvas2, this,
+                    {.name = "Canvas2", .at = {212, 434, 22, 22}, .backdrop = iconstarMask(), .visible = false});
+    design::picture(Canvas17, this,
+                    {.name = "Canvas17", .at = {321, 441, 86, 20}, .backdrop = rondstarMask(), .visible = false});
+    design::picture(StarSoft, this, {.name = "StarSoft", .at = {321, 438, 100, 20}, .visible = false});
+    design::label(CatText2, this,
+                  {.name = "CatText2", .at = {245, 476, 117, 20}, .text = "Aucune", .size = 11, .visible = false});
+    design::label(StaticText1, this,
+                  {.name = "StaticText1",
+                   .at = {245, 463, 68, 20},
+                   .text = "Catégorie :",
+                   .size = 11,
+                   .bold = true,
+                   .visible = false});
+    design::picture(Canvas3, this,
+                    {.name = "Canvas3", .at = {212, 469, 22, 22}, .backdrop = iconeCatMask(), .visible = false});
+    design::picture(Lang_it, this, {.name = "Lang_it", .at = {375, 503, 24, 24}, .backdrop = It(), .visible = false});
+    design::picture(Lang_All, this,
+                    {.name = "Lang_All", .at = {349, 503, 24, 24}, .backdrop = All(), .visible = false});
+    design::picture(Lang_fr, this, {.name = "Lang_fr", .at = {323, 503, 24, 24}, .backdrop = Fr(), .visible = false});
+    design::picture(lang_en, this, {.name = "lang_en", .at = {297, 503, 24, 24}, .backdrop = En(), .visible = false});
+    design::label(StaticText8, this,
+                  {.name = "StaticText8",
+                   .at = {218, 505, 63, 20},
+                   .text = "Langages :",
+                   .size = 11,
+                   .bold = true,
+                   .visible = false});
+    design::picture(Canvas14, this, {.name = "Canvas14", .at = {196, -2, 1, 72}, .backdrop = fondcadre001()});
 
-    fw::Slider* top = make(sldTop, this, "sldTop");
-    top->setBounds(832, 124, 100, 16);
-    top->setValue(0);
-    fw::Slider* bottom = make(sldBottom, this, "sldBottom");
-    bottom->setBounds(822, 501, 100, 16);
-    bottom->setValue(23);
+    design::control(sldTop, this, {.name = "sldTop", .at = {832, 124, 100, 16}})->setValue(0);
+    design::control(sldBottom, this, {.name = "sldBottom", .at = {822, 501, 100, 16}})->setValue(23);
 
-    canvas(make(Canvas18, this, "Canvas18"), 411, 447, 198, 35, nullptr);
-    label(make(StaticText6, this, "StaticText6"), 788, 662, 296, 20, "ERROR Date", 11, false, 3, true);
-    label(make(StaticText14, this, "StaticText14"), 506, 578, 144, 20, "Mise à jour de la base :", 11, false, 0, true,
-          false);
-    fw::ProgressBar* bar = make(ProgressBar1, this, "ProgressBar1");
-    bar->setBounds(637, 581, 147, 15);
-    bar->setMaximum(100);
-    bar->setValue(0);
-    bar->setVisible(false);
+    design::picture(Canvas18, this, {.name = "Canvas18", .at = {411, 447, 198, 35}});
+    design::label(StaticText6, this,
+                  {.name = "StaticText6",
+                   .at = {788, 662, 296, 20},
+                   .text = "ERROR Date",
+                   .size = 11,
+                   .align = 3,
+                   .color = kGrey});
+    design::label(StaticText14, this,
+                  {.name = "StaticText14",
+                   .at = {506, 578, 144, 20},
+                   .text = "Mise à jour de la base :",
+                   .size = 11,
+                   .color = kGrey,
+                   .visible = false});
+    design::control(ProgressBar1, this, {.name = "ProgressBar1", .at = {637, 581, 147, 15}, .visible = false});
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(0);
 
     sldTop->ValueChanged = [this] { sldTop_ValueChanged(); };
     sldBottom->ValueChanged = [this] { sldBottom_ValueChanged(); };
@@ -553,12 +620,6 @@ void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& f
     fw::MsgBox(text);
 }
 
-// Catalogue model
-
-// List and filters
-
-// Look of the catalogue list
-
 bool Mainwin::Event_KeyDown(const String& key)
 {
     if (key.empty())
@@ -626,7 +687,3 @@ bool Mainwin::Canvas13_MouseDown(int32_t, int32_t)
 
 void Mainwin::sldTop_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
 void Mainwin::sldBottom_ValueChanged() { SetBorder(sldTop->Value(), sldBottom->Value()); }
-
-// Favourites
-
-// Language

@@ -1,6 +1,7 @@
 #include "catalogue/ShowScreen.h"
 
 #include "catalogue/Mainwin.h"
+#include "components/Design.h"
 
 void ShowScreen::Layout()
 {
@@ -17,47 +18,30 @@ void ShowScreen::CreateControls() { _CreateControls0(); }
 
 void ShowScreen::_CreateControls0()
 {
-    HTMLViewer1 = std::make_unique<fw::HTMLViewer>(this);
-    HTMLViewer1->Name = "HTMLViewer1";
-    HTMLViewer1->setBounds(0, 38, 570, 422);
+    design::control(HTMLViewer1, this, {.name = "HTMLViewer1", .at = {0, 38, 570, 422}});
     HTMLViewer1->LockRight = HTMLViewer1->LockBottom = true;
     HTMLViewer1->setFramesPictures();
 
-    NameText = std::make_unique<fw::StaticText>(this);
-    NameText->Name = "NameText";
-    NameText->setBounds(325, 7, 232, 20);
+    design::label(NameText, this,
+                  {.name = "NameText", .at = {325, 7, 232, 20}, .text = "Unknown", .bold = true, .align = 3});
     NameText->LockLeft = false;
     NameText->LockTop = false;
     NameText->LockRight = true;
-    NameText->style.Bold = true;
-    NameText->style.TextAlign = 3;
-    NameText->applyStyle();
-    NameText->setText("Unknown");
 
-    Separator1 = std::make_unique<fw::Separator>(this);
-    Separator1->Name = "Separator1";
-    Separator1->setBounds(-10, 27, 590, 20);
+    design::control(Separator1, this, {.name = "Separator1", .at = {-10, 27, 590, 20}});
     Separator1->LockRight = true;
 
-    Separator2 = std::make_unique<fw::Separator>(this);
-    Separator2->Name = "Separator2";
-    Separator2->setBounds(-15, 458, 590, 4);
+    design::control(Separator2, this, {.name = "Separator2", .at = {-15, 458, 590, 4}});
     Separator2->LockTop = false;
     Separator2->LockRight = Separator2->LockBottom = true;
 
-    ProgressBar1 = std::make_unique<fw::ProgressBar>(this);
-    ProgressBar1->Name = "ProgressBar1";
-    ProgressBar1->setBounds(8, 9, 100, 20);
+    design::control(ProgressBar1, this, {.name = "ProgressBar1", .at = {8, 9, 100, 20}, .visible = false});
     ProgressBar1->LockLeft = ProgressBar1->LockTop = false;
     ProgressBar1->setMaximum(100);
     ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(false);
 
-    LangLunavelt = std::make_unique<fw::EditField>(this);
-    LangLunavelt->Name = "LangLunavelt";
-    LangLunavelt->setBounds(240, 6, 80, 22);
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {240, 6, 80, 22}, .visible = false});
     LangLunavelt->LockLeft = LangLunavelt->LockTop = false;
-    LangLunavelt->setVisible(false);
 
     // the viewer takes the Edit menu's commands while it has the focus
     for (const char* item : {"EditCopy", "EditPaste", "EditSelectAll", "EditCut", "EditClear"}) {

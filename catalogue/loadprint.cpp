@@ -2,6 +2,7 @@
 
 #include "catalogue/Mainwin.h"
 #include "catalogue/printwind.h"
+#include "components/Design.h"
 
 #include <typeinfo>
 
@@ -17,21 +18,12 @@ void loadprint::CreateControls() { _CreateControls0(); }
 
 void loadprint::_CreateControls0()
 {
-    StaticText1 = std::make_unique<fw::StaticText>(this);
-    StaticText1->Name = "StaticText1";
-    StaticText1->setBounds(13, 25, 338, 20);
-    StaticText1->setText("Assemblage des éléments...");
-
-    ProgressBar1 = std::make_unique<fw::ProgressBar>(this);
-    ProgressBar1->Name = "ProgressBar1";
-    ProgressBar1->setBounds(13, 57, 338, 20);
+    design::label(StaticText1, this,
+                  {.name = "StaticText1", .at = {13, 25, 338, 20}, .text = "Assemblage des éléments..."});
+    design::control(ProgressBar1, this, {.name = "ProgressBar1", .at = {13, 57, 338, 20}});
     ProgressBar1->setMaximum(0);
     ProgressBar1->setValue(0);
-
-    LangLunavelt = std::make_unique<fw::EditField>(this);
-    LangLunavelt->Name = "LangLunavelt";
-    LangLunavelt->setBounds(657, 131, 80, 22);
-    LangLunavelt->setVisible(false);
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {657, 131, 80, 22}, .visible = false});
 
     LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
 }

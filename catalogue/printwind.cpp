@@ -2,6 +2,7 @@
 
 #include "catalogue/Mainwin.h"
 #include "catalogue/loadprint.h"
+#include "components/Design.h"
 #include "framework/Lifetimes.h"
 #include "framework/Printing.h"
 
@@ -9,16 +10,9 @@
 
 namespace {
 
-struct LabelDesign {
+struct SheetLabel {
     std::unique_ptr<fw::StaticText> printwind::*member;
-    const char* name;
-    int left, top, width, height;
-    const char* font;
-    double size; // 0 = the font's default size
-    bool bold;
-    bool multiline;
-    int align;
-    const char* text;
+    design::Label design;
 };
 
 const char* const kDots = "...................................................................................."
@@ -26,28 +20,42 @@ const char* const kDots = ".....................................................
                           "....................................................";
 
 // The sheet as it lies on the page, in creation order.
-const LabelDesign kSheet[] = {
-    {&printwind::StaticText1, "StaticText1", 12, 7, 307, 28, "System", 15, true, false, 0,
-     "Fiche technique Lunavelt :"},
-    {&printwind::StaticText2, "StaticText2", 219, 12, 265, 20, "System", 0, false, false, 0, "..."},
-    {&printwind::StaticText3, "StaticText3", 12, 542, 103, 20, "System", 11, true, false, 0, "Compatibilité :"},
-    {&printwind::OSText, "OSText", 104, 545, 181, 18, "System", 11, false, true, 0, "Aucune"},
-    {&printwind::StaticText4, "StaticText4", 293, 542, 88, 20, "System", 11, true, false, 0, "Architecture :"},
-    {&printwind::BinarText, "BinarText", 378, 542, 149, 20, "System", 11, false, false, 0, "Aucune"},
-    {&printwind::MarkText, "MarkText", 213, 563, 23, 20, "System", 11, false, false, 0, "0/5"},
-    {&printwind::StaticText7, "StaticText7", 251, 563, 68, 20, "System", 11, true, false, 0, "Catégorie :"},
-    {&printwind::CatText, "CatText", 320, 563, 117, 20, "System", 11, false, false, 0, "Aucune"},
-    {&printwind::test, "test", 115, 563, 100, 20, "System", 11, false, false, 0, "..."},
-    {&printwind::StaticText5, "StaticText5", 174, 563, 41, 20, "System", 11, true, false, 0, "Note :"},
-    {&printwind::StaticText8, "StaticText8", 12, 563, 103, 20, "System", 11, true, false, 0, "Poids du fichier :"},
-    {&printwind::RemarqueText11, "RemarqueText11", 12, 55, 100, 20, "System", 13, true, false, 0, "Description : "},
-    {&printwind::FrDescText, "FrDescText", 14, 77, 532, 447, "System", 11, false, true, 0, "Aucune"},
-    {&printwind::RemarqueText, "RemarqueText", 12, 615, 534, 49, "System", 11, false, true, 0, "Aucune"},
-    {&printwind::RemarqueText1, "RemarqueText1", 12, 595, 100, 20, "System", 11, true, false, 0, "Remarque(s) :"},
-    {&printwind::StaticText9, "StaticText9", 0, 38, 558, 10, "Geneva", 9, false, false, 0, kDots},
-    {&printwind::StaticText10, "StaticText10", 0, 529, 558, 10, "Geneva", 9, false, false, 0, kDots},
-    {&printwind::StaticText11, "StaticText11", 0, 584, 558, 10, "Geneva", 9, false, false, 0, kDots},
-    {&printwind::CatText1, "CatText1", 0, 762, 558, 20, "System", 11, false, false, 2, "Tallowmarch Lunavelt"},
+const SheetLabel kSheet[] = {
+    {&printwind::StaticText1,
+     {.name = "StaticText1", .at = {12, 7, 307, 28}, .text = "Fiche technique Lunavelt :", .size = 15, .bold = true}},
+    {&printwind::StaticText2, {.name = "StaticText2", .at = {219, 12, 265, 20}, .text = "..."}},
+    {&printwind::StaticText3,
+     {.name = "StaticText3", .at = {12, 542, 103, 20}, .text = "Compatibilité :", .size = 11, .bold = true}},
+    {&printwind::OSText,
+     {.name = "OSText", .at = {104, 545, 181, 18}, .text = "Aucune", .size = 11, .multiline = true}},
+    {&printwind::StaticText4,
+     {.name = "StaticText4", .at = {293, 542, 88, 20}, .text = "Architecture :", .size = 11, .bold = true}},
+    {&printwind::BinarText, {.name = "BinarText", .at = {378, 542, 149, 20}, .text = "Aucune", .size = 11}},
+    {&printwind::MarkText, {.name = "MarkText", .at = {213, 563, 23, 20}, .text = "0/5", .size = 11}},
+    {&printwind::StaticText7,
+     {.name = "StaticText7", .at = {251, 563, 68, 20}, .text = "Catégorie :", .size = 11, .bold = true}},
+    {&printwind::CatText, {.name = "CatText", .at = {320, 563, 117, 20}, .text = "Aucune", .size = 11}},
+    {&printwind::test, {.name = "test", .at = {115, 563, 100, 20}, .text = "...", .size = 11}},
+    {&printwind::StaticText5,
+     {.name = "StaticText5", .at = {174, 563, 41, 20}, .text = "Note :", .size = 11, .bold = true}},
+    {&printwind::StaticText8,
+     {.name = "StaticText8", .at = {12, 563, 103, 20}, .text = "Poids du fichier :", .size = 11, .bold = true}},
+    {&printwind::RemarqueText11,
+     {.name = "RemarqueText11", .at = {12, 55, 100, 20}, .text = "Description : ", .size = 13, .bold = true}},
+    {&printwind::FrDescText,
+     {.name = "FrDescText", .at = {14, 77, 532, 447}, .text = "Aucune", .size = 11, .multiline = true}},
+    {&printwind::RemarqueText,
+     {.name = "RemarqueText", .at = {12, 615, 534, 49}, .text = "Aucune", .size = 11, .multiline = true}},
+    {&printwind::RemarqueText1,
+     {.name = "RemarqueText1", .at = {12, 595, 100, 20}, .text = "Remarque(s) :", .size = 11, .bold = true}},
+    {&printwind::StaticText9,
+     {.name = "StaticText9", .at = {0, 38, 558, 10}, .text = kDots, .font = "Geneva", .size = 9}},
+    {&printwind::StaticText10,
+     {.name = "StaticText10", .at = {0, 529, 558, 10}, .text = kDots, .font = "Geneva", .size = 9}},
+    {&printwind::StaticText11,
+     {.name = "StaticText11", .at = {0, 584, 558, 10}, .text = kDots, .font = "Geneva", .size = 9}},
+    {&printwind::CatText1,
+     {.name = "CatText1", .at = {0, 762, 558, 20}, .text = "Tallowmarch Lunavelt", .size = 11, .align = 2}},
 };
 
 template <class T> T* liveOnly() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
@@ -67,19 +75,8 @@ void printwind::CreateControls() { _CreateControls0(); }
 
 void printwind::_CreateControls0()
 {
-    for (const LabelDesign& d : kSheet) {
-        auto& slot = this->*d.member;
-        slot = std::make_unique<fw::StaticText>(this);
-        slot->Name = d.name;
-        slot->setBounds(d.left, d.top, d.width, d.height);
-        slot->style.TextFont = d.font;
-        slot->style.TextSize = d.size;
-        slot->style.Bold = d.bold;
-        slot->style.TextAlign = d.align;
-        slot->Multiline = d.multiline;
-        slot->applyStyle();
-        slot->setText(d.text);
-    }
+    for (const SheetLabel& row : kSheet)
+        design::label(this->*row.member, this, row.design);
     // the rating's caption lies inside the right end of the file size label
     StaticText5->setParentControl(test.get());
 
@@ -87,9 +84,7 @@ void printwind::_CreateControls0()
     Timer1->setPeriod(2000);
     Timer1->setMode(1);
 
-    LangLunavelt = std::make_unique<fw::EditField>(this);
-    LangLunavelt->Name = "LangLunavelt";
-    LangLunavelt->setBounds(777, 289, 80, 22);
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {777, 289, 80, 22}});
 
     Timer1->Action = [this] { Timer1_Action(); };
     LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };

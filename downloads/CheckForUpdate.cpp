@@ -145,35 +145,9 @@ void UpdateCheckWindow::CreateControls() { _CreateControls0(); }
 void UpdateCheckWindow::_CreateControls0()
 {
     const Design& d = m_design;
-    auto place = [](fw::Control& c, const Place& p) { c.setBounds(p.left, p.top, p.width, p.height); };
-    auto text = [&](std::unique_ptr<fw::StaticText>& slot, const char* name, const Place& p, int page,
-                    const char* caption, double size, bool bold, int align, bool multiline) {
-        slot = std::make_unique<fw::StaticText>(this);
-        slot->Name = name;
-        place(*slot, p);
-        slot->style.TextSize = size;
-        slot->style.Bold = bold;
-        slot->style.TextAlign = align;
-        slot->Multiline = multiline;
-        slot->applyStyle();
-        slot->setText(caption);
-        slot->setPage(PagePanel1.get(), page);
-    };
-    auto button = [&](std::unique_ptr<fw::PushButton>& slot, const char* name, const Place& p, int page,
-                      const char* caption, bool isDefault) {
-        slot = std::make_unique<fw::PushButton>(this);
-        slot->Name = name;
-        place(*slot, p);
-        slot->setCaption(caption);
-        slot->setDefault(isDefault);
-        slot->setPage(PagePanel1.get(), page);
-    };
-    auto picture = [&](std::unique_ptr<fw::Canvas>& slot, const char* name, const Place& p, int page) {
-        slot = std::make_unique<fw::Canvas>(this);
-        slot->Name = name;
-        place(*slot, p);
-        slot->setBackdrop(okupdatenoir());
-        slot->setPage(PagePanel1.get(), page);
+    const auto page = [this](int index) { return design::Page{PagePanel1.get(), index}; };
+    auto picture = [&](std::unique_ptr<fw::Canvas>& slot, const char* name, const Place& at, int index) {
+        design::picture(slot, this, {.name = name, .at = at, .backdrop = okupdatenoir(), .page = page(index)});
     };
 
     DSocket = std::make_unique<fw::HTTPSocket>();
@@ -185,48 +159,64 @@ void UpdateCheckWindow::_CreateControls0()
     DSocket->SetSafeReplace(true);
     DSocket->SetKeepExisting(true);
 
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
-    PagePanel1->Name = "PagePanel1";
-    place(*PagePanel1, d.PagePanel1);
-
-    ProgressWheel3 = std::make_unique<fw::ProgressWheel>(this);
-    ProgressWheel3->Name = "ProgressWheel3";
-    place(*ProgressWheel3, d.ProgressWheel3);
-    ProgressWheel3->setPage(PagePanel1.get(), 0);
-
-    text(StaticText3, "StaticText3", d.StaticText3, 0, "Recherche d'une mise à jour ...", 18, true, 2, false);
-    StaticText3->style.TextColor = kSearchGrey;
-    StaticText3->applyStyle();
-    text(ST_Install_Etat, "ST_Install_Etat", d.ST_Install_Etat, 1, "Téléchargement en cours...", 0, false, 1, false);
-
-    ProgressBar1 = std::make_unique<fw::ProgressBar>(this);
-    ProgressBar1->Name = "ProgressBar1";
-    place(*ProgressBar1, d.ProgressBar1);
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = d.PagePanel1, .pages = 4});
+    design::control(ProgressWheel3, this, {.name = "ProgressWheel3", .at = d.ProgressWheel3, .page = page(0)});
+    design::label(StaticText3, this,
+                  {.name = "StaticText3",
+                   .at = d.StaticText3,
+                   .text = "Recherche d'une mise à jour ...",
+                   .size = 18,
+                   .bold = true,
+                   .align = 2,
+                   .color = kSearchGrey,
+                   .page = page(0)});
+    design::label(
+        ST_Install_Etat, this,
+        {.name = "ST_Install_Etat", .at = d.ST_Install_Etat, .text = "Téléchargement en cours...", .page = page(1)});
+    design::control(ProgressBar1, this, {.name = "ProgressBar1", .at = d.ProgressBar1, .page = page(1)});
     ProgressBar1->setMaximum(kBarMaximum);
     ProgressBar1->setValue(0);
-    ProgressBar1->setPage(PagePanel1.get(), 1);
 
-    button(PushButton6, "PushButton6", d.PushButton6, 1, "Annuler", false);
+    design::button(PushButton6, this,
+                   {.name = "PushButton6", .at = d.PushButton6, .caption = "Annuler", .page = page(1)});
     picture(Canvas2, "Canvas2", d.Canvas2, 2);
-    text(StaticText4, "StaticText4", d.StaticText4, 2, "Mise à jour Lunavelt.", 15, true, 1, false);
-    text(StaticText5, "StaticText5", d.StaticText5, 2, "La nouvelle version se trouve sur votre bureau.", 0, false, 1,
-         true);
-    button(PushButton2, "PushButton2", d.PushButton2, 2, "OK", true);
+    design::label(StaticText4, this,
+                  {.name = "StaticText4",
+                   .at = d.StaticText4,
+                   .text = "Mise à jour Lunavelt.",
+                   .size = 15,
+                   .bold = true,
+                   .page = page(2)});
+    design::label(StaticText5, this,
+                  {.name = "StaticText5",
+                   .at = d.StaticText5,
+                   .text = "La nouvelle version se trouve sur votre bureau.",
+                   .multiline = true,
+                   .page = page(2)});
+    design::button(PushButton2, this,
+                   {.name = "PushButton2", .at = d.PushButton2, .caption = "OK", .isDefault = true, .page = page(2)});
     picture(Canvas3, "Canvas3", d.Canvas3, 3);
-    text(StaticText6, "StaticText6", d.StaticText6, 3, "Mise à jour Lunavelt.", 15, true, 1, false);
-    text(StaticText7, "StaticText7", d.StaticText7, 3, "Vous avez la toute dernière version de Lunavelt.", 0, false, 1,
-         true);
-    button(PushButton3, "PushButton3", d.PushButton3, 3, "OK", true);
+    design::label(StaticText6, this,
+                  {.name = "StaticText6",
+                   .at = d.StaticText6,
+                   .text = "Mise à jour Lunavelt.",
+                   .size = 15,
+                   .bold = true,
+                   .page = page(3)});
+    design::label(StaticText7, this,
+                  {.name = "StaticText7",
+                   .at = d.StaticText7,
+                   .text = "Vous avez la toute dernière version de Lunavelt.",
+                   .multiline = true,
+                   .page = page(3)});
+    design::button(PushButton3, this,
+                   {.name = "PushButton3", .at = d.PushButton3, .caption = "OK", .isDefault = true, .page = page(3)});
 
     TimerFR = std::make_unique<fw::Timer>();
     TimerFR->setMode(0);
     TimerFR->setPeriod(d.timerPeriod);
 
-    LangLunavelt = std::make_unique<fw::EditField>(this);
-    LangLunavelt->Name = "LangLunavelt";
-    LangLunavelt->setBounds(637, 111, 80, 22);
-    LangLunavelt->setVisible(false);
-    LangLunavelt->setText("");
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {637, 111, 80, 22}, .text = "", .visible = false});
 
     TimerEN = std::make_unique<fw::Timer>();
     TimerEN->setMode(0);

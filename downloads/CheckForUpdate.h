@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/Design.h"
+
 #include "framework/Controls.h"
 #include "framework/FolderItem.h"
 #include "framework/HTTPSocket.h"
@@ -28,9 +30,7 @@ class UpdateCheckWindow : public fw::Window {
 public:
     using String = fw::String;
 
-    struct Place {
-        int left, top, width, height;
-    };
+    using Place = design::Rect;
     // What differs between the two windows.
     struct Design {
         int width, height;

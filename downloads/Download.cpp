@@ -1,6 +1,7 @@
 #include "downloads/Download.h"
 
 #include "carbon/Carbon.h"
+#include "components/Design.h"
 #include "downloads/AgentDownload.h"
 #include "downloads/FormatSize.h"
 #include "framework/System.h"
@@ -37,15 +38,6 @@ const char* failureText(int32_t code, bool english)
     default:
         return english ? kFailedEN : kFailedFR;
     }
-}
-
-void styleText(fw::StaticText* t, double size, const char* text)
-{
-    t->style.TextSize = size;
-    t->style.TextColor = fw::RGB(0, 0, 0);
-    t->style.TextAlign = 1;
-    t->applyStyle();
-    t->setText(text);
 }
 
 } // namespace
@@ -130,37 +122,18 @@ void Download::CreateControls() { _CreateControls0(); }
 
 void Download::_CreateControls0()
 {
-    StaticText1 = std::make_unique<fw::StaticText>(this);
-    StaticText1->Name = "StaticText1";
-    StaticText1->setBounds(59, 7, 383, 20);
-    styleText(StaticText1.get(), 11, "Please wait ...");
-
-    Pb_install = std::make_unique<fw::ProgressBar>(this);
-    Pb_install->Name = "Pb_install";
-    Pb_install->setBounds(58, 29, 383, 13);
+    const fw::Color black = fw::RGB(0, 0, 0);
+    design::label(
+        StaticText1, this,
+        {.name = "StaticText1", .at = {59, 7, 383, 20}, .text = "Please wait ...", .size = 11, .color = black});
+    design::control(Pb_install, this, {.name = "Pb_install", .at = {58, 29, 383, 13}});
     Pb_install->setMaximum(100);
     Pb_install->setValue(0);
-
-    ST_Install_Etat = std::make_unique<fw::StaticText>(this);
-    ST_Install_Etat->Name = "ST_Install_Etat";
-    ST_Install_Etat->setBounds(59, 43, 383, 20);
-    styleText(ST_Install_Etat.get(), 10, "");
-
-    Canvas2 = std::make_unique<fw::Canvas>(this);
-    Canvas2->Name = "Canvas2";
-    Canvas2->setBounds(7, 10, 40, 40);
-    Canvas2->setBackdrop(FolderDownloadMask1());
-
-    Canvas4 = std::make_unique<fw::Canvas>(this);
-    Canvas4->Name = "Canvas4";
-    Canvas4->setBounds(454, 27, 14, 14);
-    Canvas4->setBackdrop(StopDown1Mask());
-
-    LangLunavelt = std::make_unique<fw::EditField>(this);
-    LangLunavelt->Name = "LangLunavelt";
-    LangLunavelt->setBounds(422, 155, 80, 22);
-    LangLunavelt->setVisible(false);
-    LangLunavelt->setText("");
+    design::label(ST_Install_Etat, this,
+                  {.name = "ST_Install_Etat", .at = {59, 43, 383, 20}, .text = "", .size = 10, .color = black});
+    design::picture(Canvas2, this, {.name = "Canvas2", .at = {7, 10, 40, 40}, .backdrop = FolderDownloadMask1()});
+    design::picture(Canvas4, this, {.name = "Canvas4", .at = {454, 27, 14, 14}, .backdrop = StopDown1Mask()});
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {422, 155, 80, 22}, .text = "", .visible = false});
 
     TCPSocket1 = std::make_unique<fw::HTTPSocket>();
     TCPSocket1->setAddress("");

@@ -1,5 +1,6 @@
 #include "mail/MailSettingsBlock.h"
 
+#include "components/Design.h"
 #include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "framework/Window.h"
@@ -94,52 +95,51 @@ void SendFormMail(MailSettingsBlock& form, int32_t port)
 
 void MailSettingsBlock::createMailSettingsBlock(fw::Window* owner, const MailBlockDesign& d)
 {
-    FormBuilder b(owner, nullptr);
     const int x = d.left;
     const int fx = x + 80;
-    auto parked = [](fw::Control& c) { c.setVisible(false); };
 
-    b.text(StaticText8, "StaticText8", {x, 10, 120, 20}, -1, "SMTP Settings:");
-    b.text(StaticText9, "StaticText9", {x, 36, 75, 20}, -1, "Server:", 0, false, 3);
-    b.field(serverFld, "serverFld", {fx, 35, 200, 22}, -1);
-    authenticateBox = std::make_unique<fw::CheckBox>(owner);
-    authenticateBox->Name = "authenticateBox";
-    authenticateBox->setBounds(fx + 210, 36, 120, 20);
-    authenticateBox->setCaption("Authenticate");
-    b.text(StaticText10, "StaticText10", {x, 64, 75, 20}, -1, "Username:", 0, false, 3);
-    b.field(usernameFld, "usernameFld", {fx, 63, 200, 22}, -1);
-    b.text(StaticText11, "StaticText11", {x, 92, 75, 20}, -1, "Password:", 0, false, 3);
-    b.field(passwordFld, "passwordFld", {fx, 91, 200, 22}, -1);
-    passwordFld->setPassword(true);
-    b.text(StaticText1, "StaticText1", {x, 130, 75, 20}, -1, d.fromCaption, 0, false, 3);
-    b.field(fromAddressFld, "fromAddressFld", {fx, 129, 300, 22}, -1);
-    b.text(StaticText2, "StaticText2", {x, 158, 75, 20}, -1, d.toCaption, 0, false, 3);
-    b.field(toAddressFld, "toAddressFld", {fx, 157, 300, 45}, -1, true);
-    b.text(StaticText3, "StaticText3", {x, 210, 75, 20}, -1, "CC:", 0, false, 3);
-    b.field(ccAddressFld, "ccAddressFld", {fx, 209, 300, 45}, -1, true);
-    b.text(StaticText4, "StaticText4", {x, 262, 75, 20}, -1, d.subjectCaption, 0, false, 3);
-    b.field(subjectFld, "subjectFld", {fx, 261, 300, 22}, -1);
-    b.text(StaticText5, "StaticText5", {x, 290, 75, 20}, -1, "Body:", 0, false, 3);
-    b.field(bodyFld, "bodyFld", {fx, 289, 300, 80}, -1, true);
-    b.text(StaticText6, "StaticText6", {x, 377, 75, 20}, -1, "HTML:", 0, false, 3);
-    b.field(htmlFld, "htmlFld", {fx, 376, 300, 80}, -1, true);
-    b.text(StaticText7, "StaticText7", {x, 464, 75, 20}, -1, "File:", 0, false, 3);
-    b.field(fileFld, "fileFld", {fx, 463, 300, 22}, -1);
-    fileFld->setReadOnly(true);
-    ProgressBar1 = std::make_unique<fw::ProgressBar>(owner);
-    ProgressBar1->Name = "ProgressBar1";
-    ProgressBar1->setBounds(fx, 495, 300, 12);
+    design::label(StaticText8, owner,
+                  {.name = "StaticText8", .at = {x, 10, 120, 20}, .text = "SMTP Settings:", .visible = false});
+    design::label(StaticText9, owner,
+                  {.name = "StaticText9", .at = {x, 36, 75, 20}, .text = "Server:", .align = 3, .visible = false});
+    design::field(serverFld, owner, {.name = "serverFld", .at = {fx, 35, 200, 22}, .visible = false});
+    design::checkBox(
+        authenticateBox, owner,
+        {.name = "authenticateBox", .at = {fx + 210, 36, 120, 20}, .caption = "Authenticate", .visible = false});
+    design::label(StaticText10, owner,
+                  {.name = "StaticText10", .at = {x, 64, 75, 20}, .text = "Username:", .align = 3, .visible = false});
+    design::field(usernameFld, owner, {.name = "usernameFld", .at = {fx, 63, 200, 22}, .visible = false});
+    design::label(StaticText11, owner,
+                  {.name = "StaticText11", .at = {x, 92, 75, 20}, .text = "Password:", .align = 3, .visible = false});
+    design::field(passwordFld, owner,
+                  {.name = "passwordFld", .at = {fx, 91, 200, 22}, .password = true, .visible = false});
+    design::label(StaticText1, owner,
+                  {.name = "StaticText1", .at = {x, 130, 75, 20}, .text = d.fromCaption, .align = 3, .visible = false});
+    design::field(fromAddressFld, owner, {.name = "fromAddressFld", .at = {fx, 129, 300, 22}, .visible = false});
+    design::label(StaticText2, owner,
+                  {.name = "StaticText2", .at = {x, 158, 75, 20}, .text = d.toCaption, .align = 3, .visible = false});
+    design::field(toAddressFld, owner,
+                  {.name = "toAddressFld", .at = {fx, 157, 300, 45}, .multiline = true, .visible = false});
+    design::label(StaticText3, owner,
+                  {.name = "StaticText3", .at = {x, 210, 75, 20}, .text = "CC:", .align = 3, .visible = false});
+    design::field(ccAddressFld, owner,
+                  {.name = "ccAddressFld", .at = {fx, 209, 300, 45}, .multiline = true, .visible = false});
+    design::label(
+        StaticText4, owner,
+        {.name = "StaticText4", .at = {x, 262, 75, 20}, .text = d.subjectCaption, .align = 3, .visible = false});
+    design::field(subjectFld, owner, {.name = "subjectFld", .at = {fx, 261, 300, 22}, .visible = false});
+    design::label(StaticText5, owner,
+                  {.name = "StaticText5", .at = {x, 290, 75, 20}, .text = "Body:", .align = 3, .visible = false});
+    design::field(bodyFld, owner, {.name = "bodyFld", .at = {fx, 289, 300, 80}, .multiline = true, .visible = false});
+    design::label(StaticText6, owner,
+                  {.name = "StaticText6", .at = {x, 377, 75, 20}, .text = "HTML:", .align = 3, .visible = false});
+    design::field(htmlFld, owner, {.name = "htmlFld", .at = {fx, 376, 300, 80}, .multiline = true, .visible = false});
+    design::label(StaticText7, owner,
+                  {.name = "StaticText7", .at = {x, 464, 75, 20}, .text = "File:", .align = 3, .visible = false});
+    design::field(fileFld, owner, {.name = "fileFld", .at = {fx, 463, 300, 22}, .readOnly = true, .visible = false});
+    design::control(ProgressBar1, owner, {.name = "ProgressBar1", .at = {fx, 495, 300, 12}, .visible = false});
     ProgressBar1->setMaximum(0);
     ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(false);
-
-    for (fw::Control* c : std::initializer_list<fw::Control*>{
-             StaticText8.get(), StaticText9.get(),  serverFld.get(),   authenticateBox.get(), StaticText10.get(),
-             usernameFld.get(), StaticText11.get(), passwordFld.get(), StaticText1.get(),     fromAddressFld.get(),
-             StaticText2.get(), toAddressFld.get(), StaticText3.get(), ccAddressFld.get(),    StaticText4.get(),
-             subjectFld.get(),  StaticText5.get(),  bodyFld.get(),     StaticText6.get(),     htmlFld.get(),
-             StaticText7.get(), fileFld.get()})
-        parked(*c);
 
     serverFld->setText(ServerSettings::mailHost());
     authenticateBox->setValue(d.authenticate);
@@ -162,9 +162,13 @@ void MailSettingsBlock::bindMailSettingsBlock()
 {
     Socket1->MailSent = [this] { Socket1_MailSent(); };
     Socket1->ServerError = [this](int32_t code, const String& text, fw::EmailMessagePtr m) {
+        forgetUnsent();
         Socket1_ServerError(code, text, m);
     };
-    Socket1->Error = [this](int32_t code) { Socket1_Error(code); };
+    Socket1->Error = [this](int32_t code) {
+        forgetUnsent();
+        Socket1_Error(code);
+    };
     LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
 }
 
@@ -203,41 +207,14 @@ void MailSettingsBlock::keepSendingAfterClose(const fw::String& failureMessage)
     };
 }
 
-void FormBuilder::text(std::unique_ptr<fw::StaticText>& slot, const char* name, Place p, int page, const char* caption,
-                       double size, bool bold, int align, bool multiline, bool grey)
+design::Label sendingLabel(const char* name, const design::Rect& at, const design::Page& page)
 {
-    slot = std::make_unique<fw::StaticText>(m_window);
-    slot->Name = name;
-    slot->setBounds(p.left, p.top, p.width, p.height);
-    slot->style.TextSize = size;
-    slot->style.Bold = bold;
-    slot->style.TextAlign = align;
-    if (grey)
-        slot->style.TextColor = kMailGrey;
-    slot->Multiline = multiline;
-    slot->applyStyle();
-    slot->setText(caption);
-    if (page >= 0 && m_panel)
-        slot->setPage(m_panel, page);
-}
-
-void FormBuilder::button(std::unique_ptr<fw::PushButton>& slot, const char* name, Place p, int page,
-                         const char* caption, bool isDefault)
-{
-    slot = std::make_unique<fw::PushButton>(m_window);
-    slot->Name = name;
-    slot->setBounds(p.left, p.top, p.width, p.height);
-    slot->setCaption(caption);
-    slot->setDefault(isDefault);
-    if (page >= 0 && m_panel)
-        slot->setPage(m_panel, page);
-}
-
-void FormBuilder::field(std::unique_ptr<fw::EditField>& slot, const char* name, Place p, int page, bool multiline)
-{
-    slot = std::make_unique<fw::EditField>(m_window, multiline);
-    slot->Name = name;
-    slot->setBounds(p.left, p.top, p.width, p.height);
-    if (page >= 0 && m_panel)
-        slot->setPage(m_panel, page);
+    return {.name = name,
+            .at = at,
+            .text = "Envoi en cours ...",
+            .size = 18,
+            .bold = true,
+            .align = 2,
+            .color = kMailGrey,
+            .page = page};
 }

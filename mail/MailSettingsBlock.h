@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/Design.h"
 #include "framework/Controls.h"
 #include "framework/SMTPSocket.h"
 #include "framework/Text.h"
@@ -21,16 +22,16 @@ extern const char* const kNoReply; // the maker's no-reply address
 
 // Design values of one form's block; server and password come from the settings.
 struct MailBlockDesign {
-    int left; // left edge of the parked column
-    bool authenticate;
-    const char* username;
-    bool usePassword; // the settings' mail password (the submission window only)
-    const char* fromAddress;
-    const char* toAddress;
-    const char* subject;
-    const char* fromCaption;
-    const char* toCaption;
-    const char* subjectCaption;
+    int left = 567; // left edge of the parked column
+    bool authenticate = false;
+    const char* username = "";
+    bool usePassword = false; // the settings' mail password (the submission window only)
+    const char* fromAddress = "";
+    const char* toAddress = "";
+    const char* subject = "";
+    const char* fromCaption = "De:";
+    const char* toCaption = "A:";
+    const char* subjectCaption = "Sujet:";
 };
 
 // The controls every mail form carries under the same names: one message's settings and
@@ -66,7 +67,8 @@ public:
 protected:
     void createMailSettingsBlock(fw::Window* owner, const MailBlockDesign& design);
     // Binds the socket's events and the language field to the form's handlers, once the form
-    // has made LangLunavelt and put its design values in place.
+    // has made LangLunavelt and put its design values in place. A failed send is forgotten
+    // before the form hears of it.
     void bindMailSettingsBlock();
     bool english() const;
     // The captions take the main window's language.
@@ -94,26 +96,8 @@ constexpr int32_t kSubmissionMailPort = 25;
 // and starts the send. The outcome comes later through the socket's events.
 void SendFormMail(MailSettingsBlock& form, int32_t port);
 
-// Builds the controls of a form page from design values.
-class FormBuilder {
-public:
-    struct Place {
-        int left, top, width, height;
-    };
-    FormBuilder(fw::Window* w, fw::PagePanel* panel)
-        : m_window(w)
-        , m_panel(panel)
-    { }
-    // page < 0: on no page
-    void text(std::unique_ptr<fw::StaticText>& slot, const char* name, Place p, int page, const char* caption,
-              double size = 0, bool bold = false, int align = 1, bool multiline = false, bool grey = false);
-    void button(std::unique_ptr<fw::PushButton>& slot, const char* name, Place p, int page, const char* caption,
-                bool isDefault = false);
-    void field(std::unique_ptr<fw::EditField>& slot, const char* name, Place p, int page, bool multiline = false);
-
-private:
-    fw::Window* m_window;
-    fw::PagePanel* m_panel;
-};
-
+// The grey of the forms' page texts.
 extern const fw::Color kMailGrey;
+
+// The "Envoi en cours ..." line of a form's sending page.
+design::Label sendingLabel(const char* name, const design::Rect& at, const design::Page& page);

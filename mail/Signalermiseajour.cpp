@@ -1,5 +1,6 @@
 #include "mail/Signalermiseajour.h"
 
+#include "components/Design.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
@@ -7,19 +8,15 @@
 
 namespace {
 
-const MailBlockDesign kBlock = {567,
-                                false,
-                                "",
-                                false,
-                                MailAddresses::kDeveloper,
-                                MailAddresses::kDeveloper,
-                                "Mise à jour signalée ! (Lunavelt)",
-                                "De:",
-                                "A:",
-                                "Sujet:"};
-
 const char* const kNotSentFR = "Le signalement de mise à jour n'a pas pu être envoyé. Veuillez réessayer plus tard.";
 const char* const kNotSentEN = "The update report could not be sent. Please try again later.";
+
+const MailFormDesign kForm = {.block = {.fromAddress = MailAddresses::kDeveloper,
+                                        .toAddress = MailAddresses::kDeveloper,
+                                        .subject = "Mise à jour signalée ! (Lunavelt)"},
+                              .sheetHeight = 203,
+                              .notSentFR = kNotSentFR,
+                              .notSentEN = kNotSentEN};
 
 } // namespace
 
@@ -29,44 +26,46 @@ fw::String Signalermiseajour::ReportLine(const String& name, const String& versi
         "-----Site web :" + htmlEscaped(site);
 }
 
-void Signalermiseajour::Layout() { layoutMailSheet(*this, 203); }
+Signalermiseajour::Signalermiseajour()
+    : MailForm(kForm)
+{ }
 
-void Signalermiseajour::CreateControls() { _CreateControls0(); }
-
-void Signalermiseajour::_CreateControls0()
+void Signalermiseajour::createControlsBeforeBlock()
 {
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 2);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(0, 0, 534, 204);
-    FormBuilder b(this, PagePanel1.get());
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 534, 204}, .pages = 2});
+    design::control(ProgressWheel1, this,
+                    {.name = "ProgressWheel1", .at = {249, 69, 36, 34}, .page = {PagePanel1.get(), 0}});
+    design::label(StaticText12, this, sendingLabel("StaticText12", {162, 115, 209, 20}, {PagePanel1.get(), 0}));
+    design::label(StaticText13, this,
+                  {.name = "StaticText13",
+                   .at = {91, 68, 348, 34},
+                   .text = "Merci d'avoir pris un peu de votre temps pour corriger la base de Lunavelt !",
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 1}});
+    design::button(
+        PushButton3, this,
+        {.name = "PushButton3", .at = {225, 134, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 1}});
+}
 
-    ProgressWheel1 = std::make_unique<fw::ProgressWheel>(this);
-    ProgressWheel1->Name = "ProgressWheel1";
-    ProgressWheel1->setBounds(249, 69, 36, 34);
-    ProgressWheel1->setPage(PagePanel1.get(), 0);
-    b.text(StaticText12, "StaticText12", {162, 115, 209, 20}, 0, "Envoi en cours ...", 18, true, 2, false, true);
-    b.text(StaticText13, "StaticText13", {91, 68, 348, 34}, 1,
-           "Merci d'avoir pris un peu de votre temps pour corriger la base de Lunavelt !", 0, false, 2, true, true);
-    b.button(PushButton3, "PushButton3", {225, 134, 80, 20}, 1, "Fermer");
-
-    createMailSettingsBlock(this, kBlock);
-    Separator1 = std::make_unique<fw::Separator>(this);
-    Separator1->Name = "Separator1";
-    Separator1->setBounds(567, 120, 380, 4);
-    b.button(PushButton1, "PushButton1", {439, 403, 75, 20}, -1, "Envoyer");
-    b.button(PushButton2, "PushButton2", {339, 403, 80, 20}, -1, "Annuler");
-    b.field(LangLunavelt, "LangLunavelt", {629, 520, 80, 22}, -1);
-    for (fw::Control* parked : std::initializer_list<fw::Control*>{Separator1.get(), PushButton1.get(),
-                                                                   PushButton2.get(), LangLunavelt.get()})
-        parked->setVisible(false);
+void Signalermiseajour::createControlsAfterBlock()
+{
+    design::control(Separator1, this, {.name = "Separator1", .at = {567, 120, 380, 4}, .visible = false});
+    design::button(PushButton1, this,
+                   {.name = "PushButton1", .at = {439, 403, 75, 20}, .caption = "Envoyer", .visible = false});
+    design::button(PushButton2, this,
+                   {.name = "PushButton2", .at = {339, 403, 80, 20}, .caption = "Annuler", .visible = false});
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {629, 520, 80, 22}, .visible = false});
 
     Timer1 = std::make_unique<fw::Timer>();
     Timer1->setMode(0);
     Timer1->setPeriod(5000);
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void Signalermiseajour::bindFormHandlers()
+{
     PushButton3->Action = [this] { PushButton3_Action(); };
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
@@ -109,16 +108,13 @@ void Signalermiseajour::Event_DropObject(fw::DragItem& obj, int32_t)
     fileFld->setText(obj.FolderItem().AbsolutePath());
 }
 
-void Signalermiseajour::Event_Open()
+void Signalermiseajour::opening()
 {
     AcceptFileDrop("any");
     MainwinState* main = mainwinState();
     htmlFld->setText(ReportLine(main->NameText->Text(), main->VersionText->Text(), main->WebLinkText));
     Timer1->setMode(1);
-    followMainwinLanguage();
 }
-
-void Signalermiseajour::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
 
 void Signalermiseajour::Englishmultilingue()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/MailSettingsBlock.h"
+#include "mail/MailForm.h"
 
 #include "framework/Controls.h"
 #include "framework/Timer.h"
@@ -11,8 +11,9 @@
 
 // Tells the developer that the record on show has a newer version: the report is composed when
 // the window opens, sent 5 seconds later, and the user is thanked once the server took it.
-class Signalermiseajour : public fw::Window, public MailSettingsBlock {
+class Signalermiseajour : public MailForm<fw::Window> {
 public:
+    Signalermiseajour();
     using String = fw::String;
 
     std::unique_ptr<fw::PagePanel> PagePanel1;
@@ -30,8 +31,6 @@ public:
     void PushButton2_Action();
     void Timer1_Action();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
-    void Event_Open() override;
-    void Event_Close() override;
     void Englishmultilingue() override;
     void frenchmultilingue() override;
 
@@ -39,11 +38,12 @@ public:
     static String ReportLine(const String& name, const String& version, const String& site);
 
 protected:
-    void Layout() override;
-    void CreateControls() override;
+    void createControlsBeforeBlock() override;
+    void createControlsAfterBlock() override;
+    void bindFormHandlers() override;
+    void opening() override;
 
 private:
-    void _CreateControls0();
     void notSent();
 };
 

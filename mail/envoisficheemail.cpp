@@ -1,5 +1,6 @@
 #include "mail/envoisficheemail.h"
 
+#include "components/Design.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
@@ -7,57 +8,67 @@
 
 namespace {
 
-const MailBlockDesign kBlock = {567, false, "", false, "", "", "", "De:", "A:", "Sujet:"};
-
 const char* const kNotSentFR = "Le serveur de messagerie n'a pas pu être joint : votre message n'a pas été envoyé.";
 const char* const kNotSentEN = "The mail server could not be reached: your message was not sent.";
 
+const MailFormDesign kForm = {.block = {}, .sheetHeight = 203, .notSentFR = kNotSentFR, .notSentEN = kNotSentEN};
+
 } // namespace
 
-void envoisficheemail::Layout() { layoutMailSheet(*this, 203); }
+envoisficheemail::envoisficheemail()
+    : MailForm(kForm)
+{ }
 
-void envoisficheemail::CreateControls() { _CreateControls0(); }
-
-void envoisficheemail::_CreateControls0()
+void envoisficheemail::createControlsBeforeBlock()
 {
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 3);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(0, 0, 534, 204);
-    createMailSettingsBlock(this, kBlock);
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 534, 204}, .pages = 3});
+}
 
+void envoisficheemail::createControlsAfterBlock()
+{
     // the sender, recipient and subject fields of the block are this form's own
-    FormBuilder b(this, PagePanel1.get());
-    auto onForm = [&](fw::Control& c, FormBuilder::Place p) {
-        c.setBounds(p.left, p.top, p.width, p.height);
-        c.setPage(PagePanel1.get(), 0);
-        c.setVisible(true);
-    };
-    onForm(*StaticText1, {6, 25, 66, 20});
-    onForm(*fromAddressFld, {84, 23, 430, 22});
-    onForm(*StaticText2, {6, 56, 66, 20});
-    onForm(*toAddressFld, {84, 55, 430, 45});
-    onForm(*StaticText4, {6, 112, 66, 20});
-    onForm(*subjectFld, {84, 111, 430, 22});
-    b.button(PushButton2, "PushButton2", {339, 160, 80, 20}, 0, "Annuler");
-    b.button(PushButton1, "PushButton1", {439, 160, 75, 20}, 0, "Envoyer", true);
+    const design::Page form = {PagePanel1.get(), 0};
+    for (auto [control, at] : {std::pair<fw::Control*, design::Rect>{StaticText1.get(), {6, 25, 66, 20}},
+                               {fromAddressFld.get(), {84, 23, 430, 22}},
+                               {StaticText2.get(), {6, 56, 66, 20}},
+                               {toAddressFld.get(), {84, 55, 430, 45}},
+                               {StaticText4.get(), {6, 112, 66, 20}},
+                               {subjectFld.get(), {84, 111, 430, 22}}}) {
+        design::place(*control, at, form);
+        control->setVisible(true);
+    }
+    design::button(
+        PushButton2, this,
+        {.name = "PushButton2", .at = {339, 160, 80, 20}, .caption = "Annuler", .page = {PagePanel1.get(), 0}});
+    design::button(PushButton1, this,
+                   {.name = "PushButton1",
+                    .at = {439, 160, 75, 20},
+                    .caption = "Envoyer",
+                    .isDefault = true,
+                    .page = {PagePanel1.get(), 0}});
 
-    ProgressWheel1 = std::make_unique<fw::ProgressWheel>(this);
-    ProgressWheel1->Name = "ProgressWheel1";
-    ProgressWheel1->setBounds(249, 81, 36, 34);
-    ProgressWheel1->setPage(PagePanel1.get(), 1);
-    b.text(StaticText12, "StaticText12", {159, 127, 216, 20}, 1, "Envoi en cours ...", 18, true, 2, false, true);
+    design::control(ProgressWheel1, this,
+                    {.name = "ProgressWheel1", .at = {249, 81, 36, 34}, .page = {PagePanel1.get(), 1}});
+    design::label(StaticText12, this, sendingLabel("StaticText12", {159, 127, 216, 20}, {PagePanel1.get(), 1}));
 
-    b.text(StaticText13, "StaticText13", {67, 70, 400, 40}, 2, "Votre message a bien été envoyé.", 0, false, 2, true,
-           true);
-    b.button(PushButton3, "PushButton3", {227, 130, 80, 20}, 2, "Fermer");
+    design::label(StaticText13, this,
+                  {.name = "StaticText13",
+                   .at = {67, 70, 400, 40},
+                   .text = "Votre message a bien été envoyé.",
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 2}});
+    design::button(
+        PushButton3, this,
+        {.name = "PushButton3", .at = {227, 130, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 2}});
 
-    b.field(LangLunavelt, "LangLunavelt", {629, 520, 80, 22}, -1);
-    LangLunavelt->setVisible(false);
-    LangLunavelt->setText("");
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {629, 520, 80, 22}, .text = "", .visible = false});
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void envoisficheemail::bindFormHandlers()
+{
     htmlFld->Open = [this] { htmlFld_Open(); };
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
@@ -85,7 +96,6 @@ void envoisficheemail::htmlFld_Open()
 
 void envoisficheemail::Socket1_ServerError(int32_t, const String& text, fw::EmailMessagePtr)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     // back on the form first: every entry is kept for another try
     PagePanel1->setValue(0);
@@ -100,7 +110,6 @@ void envoisficheemail::Socket1_MailSent()
 
 void envoisficheemail::Socket1_Error(int32_t)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
@@ -121,13 +130,7 @@ void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t)
     fileFld->setText(obj.FolderItem().AbsolutePath());
 }
 
-void envoisficheemail::Event_Open()
-{
-    AcceptFileDrop("any");
-    followMainwinLanguage();
-}
-
-void envoisficheemail::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+void envoisficheemail::opening() { AcceptFileDrop("any"); }
 
 void envoisficheemail::Englishmultilingue()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/MailSettingsBlock.h"
+#include "mail/MailForm.h"
 
 #include "framework/Controls.h"
 #include "framework/Window.h"
@@ -9,8 +9,9 @@
 #include <memory>
 
 // Mails the technical sheet of the record the main window shows to the recipients the user types.
-class envoisficheemail : public fw::Window, public MailSettingsBlock {
+class envoisficheemail : public MailForm<fw::Window> {
 public:
+    envoisficheemail();
     using String = fw::String;
 
     std::unique_ptr<fw::PagePanel> PagePanel1;
@@ -29,17 +30,14 @@ public:
     void PushButton2_Action();
     void PushButton3_Action();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
-    void Event_Open() override;
-    void Event_Close() override;
     void Englishmultilingue() override;
     void frenchmultilingue() override;
 
 protected:
-    void Layout() override;
-    void CreateControls() override;
-
-private:
-    void _CreateControls0();
+    void createControlsBeforeBlock() override;
+    void createControlsAfterBlock() override;
+    void bindFormHandlers() override;
+    void opening() override;
 };
 
 envoisficheemail* envoisficheemail();

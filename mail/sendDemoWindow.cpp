@@ -1,5 +1,6 @@
 #include "mail/sendDemoWindow.h"
 
+#include "components/Design.h"
 #include "components/FadeTransition.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
@@ -8,22 +9,25 @@
 
 namespace {
 
-const MailBlockDesign kBlock = {753,
-                                true,
-                                MailAddresses::kNoReply,
-                                true,
-                                MailAddresses::kDeveloper,
-                                MailAddresses::kContact,
-                                "Proposition freeware",
-                                "From:",
-                                "To:",
-                                "Subject:"};
-
 const char* const kRefusedFR = "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le "
                                "moment.";
 const char* const kRefusedEN = "Unable to send the proposal, the Tallowmarch server is overloaded at the moment.";
 const char* const kNotSentFR = "La proposition n'a pas pu être envoyée : le serveur de messagerie est injoignable.";
 const char* const kNotSentEN = "The proposal could not be sent: the mail server cannot be reached.";
+
+const MailFormDesign kForm = {.block = {.left = 753,
+                                        .authenticate = true,
+                                        .username = MailAddresses::kNoReply,
+                                        .usePassword = true,
+                                        .fromAddress = MailAddresses::kDeveloper,
+                                        .toAddress = MailAddresses::kContact,
+                                        .subject = "Proposition freeware",
+                                        .fromCaption = "From:",
+                                        .toCaption = "To:",
+                                        .subjectCaption = "Subject:"},
+
+                              .notSentFR = kNotSentFR,
+                              .notSentEN = kNotSentEN};
 const char* const kNotAFileFR = "Seul un fichier ou un dossier de cet ordinateur peut être proposé.";
 const char* const kNotAFileEN = "Only a file or a folder of this computer can be proposed.";
 
@@ -41,6 +45,10 @@ fw::String breakablePath(const fw::String& path)
 
 } // namespace
 
+sendDemoWindow::sendDemoWindow()
+    : MailForm(kForm)
+{ }
+
 sendDemoWindow::~sendDemoWindow() = default;
 
 void sendDemoWindow::Layout()
@@ -55,65 +63,92 @@ void sendDemoWindow::Layout()
     setTitle("Soumettre un freeware");
 }
 
-void sendDemoWindow::CreateControls() { _CreateControls0(); }
-
-void sendDemoWindow::_CreateControls0()
+void sendDemoWindow::createControlsBeforeBlock()
 {
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(-1, -1, 480, 305);
-    FormBuilder b(this, PagePanel1.get());
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {-1, -1, 480, 305}, .pages = 4});
 
     // the band first, so the hint's white text stands on it rather than under it
-    Canvas1 = std::make_unique<fw::Canvas>(this);
-    Canvas1->setBackdrop(DragDownload());
-    Canvas1->Name = "Canvas1";
-    Canvas1->setBounds(-1, 206, 480, 53);
-    Canvas1->setPage(PagePanel1.get(), 0);
-    Canvas1->setVisible(false);
-    b.text(StaticText12, "StaticText12", {55, 183, 368, 99}, 0, "Déplacez l'application ici", 20, true, 2, true, true);
+    design::picture(Canvas1, this,
+                    {.name = "Canvas1",
+                     .at = {-1, 206, 480, 53},
+                     .backdrop = DragDownload(),
+                     .visible = false,
+                     .page = {PagePanel1.get(), 0}});
+    design::label(StaticText12, this,
+                  {.name = "StaticText12",
+                   .at = {55, 183, 368, 99},
+                   .text = "Déplacez l'application ici",
+                   .size = 20,
+                   .bold = true,
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 0}});
 
-    b.text(StaticText13, "StaticText13", {32, 97, 415, 71}, 1, "", 0, false, 2, true, true);
-    b.text(StaticText16, "StaticText16", {32, 172, 415, 52}, 1, "", 11, false, 2, true);
-    b.button(PushButton2, "PushButton2", {251, 228, 80, 20}, 1, "Envoyer", true);
-    b.button(PushButton3, "PushButton3", {153, 228, 80, 20}, 1, "Annuler");
+    design::label(StaticText13, this,
+                  {.name = "StaticText13",
+                   .at = {32, 97, 415, 71},
+                   .text = "",
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 1}});
+    design::label(StaticText16, this,
+                  {.name = "StaticText16",
+                   .at = {32, 172, 415, 52},
+                   .text = "",
+                   .size = 11,
+                   .align = 2,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 1}});
+    design::button(PushButton2, this,
+                   {.name = "PushButton2",
+                    .at = {251, 228, 80, 20},
+                    .caption = "Envoyer",
+                    .isDefault = true,
+                    .page = {PagePanel1.get(), 1}});
+    design::button(
+        PushButton3, this,
+        {.name = "PushButton3", .at = {153, 228, 80, 20}, .caption = "Annuler", .page = {PagePanel1.get(), 1}});
 
-    b.text(StaticText14, "StaticText14", {131, 160, 216, 20}, 2, "Envoi en cours ...", 18, true, 2, false, true);
-    ProgressWheel1 = std::make_unique<fw::ProgressWheel>(this);
-    ProgressWheel1->Name = "ProgressWheel1";
-    ProgressWheel1->setBounds(221, 115, 36, 35);
-    ProgressWheel1->setPage(PagePanel1.get(), 2);
-    ProgressWheel1->setVisible(false);
+    design::label(StaticText14, this, sendingLabel("StaticText14", {131, 160, 216, 20}, {PagePanel1.get(), 2}));
+    design::control(
+        ProgressWheel1, this,
+        {.name = "ProgressWheel1", .at = {221, 115, 36, 35}, .visible = false, .page = {PagePanel1.get(), 2}});
 
-    b.text(StaticText15, "StaticText15", {65, 134, 348, 34}, 3, "", 0, false, 2, true, true);
-    b.button(PushButton4, "PushButton4", {251, 228, 80, 20}, 3, "Continuer");
-    b.button(PushButton5, "PushButton5", {153, 228, 80, 20}, 3, "Fermer");
+    design::label(StaticText15, this,
+                  {.name = "StaticText15",
+                   .at = {65, 134, 348, 34},
+                   .text = "",
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 3}});
+    design::button(
+        PushButton4, this,
+        {.name = "PushButton4", .at = {251, 228, 80, 20}, .caption = "Continuer", .page = {PagePanel1.get(), 3}});
+    design::button(
+        PushButton5, this,
+        {.name = "PushButton5", .at = {153, 228, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 3}});
+}
 
-    createMailSettingsBlock(this, kBlock);
-    b.button(PushButton1, "PushButton1", {1050, 520, 80, 20}, -1, "Send");
-    PushButton1->setVisible(false);
-    b.field(LangLunavelt, "LangLunavelt", {1050, 560, 80, 22}, -1);
-    LangLunavelt->setVisible(false);
-    LangLunavelt->setText("");
-    auto slider = [&](std::unique_ptr<fw::Slider>& slot, const char* name, int top, int value) {
-        slot = std::make_unique<fw::Slider>(this);
-        slot->Name = name;
-        slot->setBounds(1050, top, 100, 16);
-        slot->Minimum = 0;
-        slot->Maximum = 100;
-        slot->setValue(value);
-        slot->setVisible(false);
-    };
-    slider(sldTop, "sldTop", 600, 0);
-    slider(sldBottom, "sldBottom", 620, 17);
+void sendDemoWindow::createControlsAfterBlock()
+{
+    design::button(PushButton1, this,
+                   {.name = "PushButton1", .at = {1050, 520, 80, 20}, .caption = "Send", .visible = false});
+    design::field(LangLunavelt, this,
+                  {.name = "LangLunavelt", .at = {1050, 560, 80, 22}, .text = "", .visible = false});
+    design::control(sldTop, this, {.name = "sldTop", .at = {1050, 600, 100, 16}, .visible = false})->setValue(0);
+    design::control(sldBottom, this, {.name = "sldBottom", .at = {1050, 620, 100, 16}, .visible = false})->setValue(17);
 
     TimerTransition = std::make_unique<fw::Timer>();
     TimerTransition->setMode(0);
     TimerTransition->setPeriod(1);
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void sendDemoWindow::bindFormHandlers()
+{
     PushButton1->Action = [this] { PushButton1_Action(); };
     PushButton2->Action = [this] { PushButton2_Action(); };
     PushButton3->Action = [this] { PushButton3_Action(); };
@@ -164,7 +199,6 @@ void sendDemoWindow::TimerTransition_Action()
 // A failed connection is no success: the user is told and may confirm again.
 void sendDemoWindow::Socket1_Error(int32_t)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(1);
     fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
@@ -178,7 +212,6 @@ void sendDemoWindow::Socket1_MailSent()
 
 void sendDemoWindow::Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     setBackdrop(draganddrop());
@@ -192,7 +225,7 @@ void sendDemoWindow::AddMenuHandlers()
 
 void sendDemoWindow::Event_DropObject(fw::DragItem& obj, int32_t) { fileFld->setText(obj.FolderItem().AbsolutePath()); }
 
-void sendDemoWindow::Event_Open()
+void sendDemoWindow::opening()
 {
     AcceptFileDrop("any");
     tr = std::make_unique<MyTracking>();
@@ -203,11 +236,9 @@ void sendDemoWindow::Event_Open()
     re->w = this;
     if (!re->AttachWindow(this))
         fw::MsgBox("Failed to attach Receiver to the window.");
-    followMainwinLanguage();
-    SetBorder(sldTop->Value(), sldBottom->Value());
 }
 
-void sendDemoWindow::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+void sendDemoWindow::opened() { SetBorder(sldTop->Value(), sldBottom->Value()); }
 
 bool sendDemoWindow::_FenêtreFermer_Action()
 {

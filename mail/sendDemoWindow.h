@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/BorderWindow.h"
-#include "mail/MailSettingsBlock.h"
+#include "mail/MailForm.h"
 #include "mail/MyReceiver.h"
 #include "mail/MyTracking.h"
 
@@ -13,8 +13,9 @@
 
 // Proposes a program missing from the catalogue: the user drops it on the window, sees the
 // path that will be mailed, confirms, and is thanked once the server took the message.
-class sendDemoWindow : public BorderWindow, public MailSettingsBlock {
+class sendDemoWindow : public MailForm<BorderWindow> {
 public:
+    sendDemoWindow();
     using String = fw::String;
 
     ~sendDemoWindow() override;
@@ -46,8 +47,6 @@ public:
     void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) override;
     void AddMenuHandlers();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
-    void Event_Open() override;
-    void Event_Close() override;
     bool _FenêtreFermer_Action();
     void Transition();
     void Englishmultilingue() override;
@@ -61,10 +60,11 @@ protected:
     std::unique_ptr<MyTracking> tr;
 
     void Layout() override;
-    void CreateControls() override;
-
-private:
-    void _CreateControls0();
+    void createControlsBeforeBlock() override;
+    void createControlsAfterBlock() override;
+    void bindFormHandlers() override;
+    void opening() override;
+    void opened() override;
 };
 
 sendDemoWindow* sendDemoWindow();

@@ -1,13 +1,12 @@
 #include "mail/signalerprobleme.h"
 
+#include "components/Design.h"
 #include "components/carbonDeclares.h"
 #include "framework/DragItem.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
 
 namespace {
-
-const MailBlockDesign kBlock = {567, false, "", false, "", MailAddresses::kDeveloper, "", "De:", "A:", "Sujet:"};
 
 const char* const kKindsFR[] = {"",
                                 "Bug-Crash",
@@ -25,79 +24,123 @@ const char* const kThanksFR = "Merci d'avoir pris un peu de votre temps pour cor
 const char* const kNotSentFR = "Votre rapport n'a pas pu être envoyé. Veuillez réessayer plus tard.";
 const char* const kNotSentEN = "Your report could not be sent. Please try again later.";
 
+const MailFormDesign kForm = {.block = {.toAddress = MailAddresses::kDeveloper},
+                              .sheetHeight = signalerprobleme::kFormHeight,
+                              .notSentFR = kNotSentFR,
+                              .notSentEN = kNotSentEN};
+
 } // namespace
 
-void signalerprobleme::Layout() { layoutMailSheet(*this, kFormHeight); }
+signalerprobleme::signalerprobleme()
+    : MailForm(kForm)
+{ }
 
-void signalerprobleme::CreateControls() { _CreateControls0(); }
-
-void signalerprobleme::_CreateControls0()
+void signalerprobleme::createControlsBeforeBlock()
 {
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 3);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(0, 0, 534, 555);
-    FormBuilder b(this, PagePanel1.get());
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 534, 555}, .pages = 3});
 
-    b.text(StaticText19, "StaticText19", {13, 30, 149, 20}, 0, "Type de problème :", 0, false, 3);
-    PagePanel2 = std::make_unique<fw::PagePanel>(this, 2);
-    PagePanel2->Name = "PagePanel2";
-    PagePanel2->setBounds(169, 17, 354, 49);
-    PagePanel2->setPage(PagePanel1.get(), 0);
-    auto kinds = [&](std::unique_ptr<fw::PopupMenu>& slot, const char* name, int page, const char* const* items,
-                     std::size_t count) {
-        slot = std::make_unique<fw::PopupMenu>(this);
-        slot->Name = name;
-        slot->setBounds(174, 29, 343, 20);
-        slot->setPage(PagePanel2.get(), page);
-        slot->setParentControl(PagePanel2.get());
-        for (std::size_t i = 0; i < count; ++i)
-            slot->AddRow(items[i]);
-        slot->setListIndex(0);
-    };
-    kinds(PopupMenu2, "PopupMenu2", 0, kKindsFR, std::size(kKindsFR));
-    kinds(PopupMenu3, "PopupMenu3", 1, kKindsEN, std::size(kKindsEN));
-    b.text(StaticText20, "StaticText20", {12, 69, 149, 20}, 0, "Votre nom :", 0, false, 3);
-    b.field(EditField3, "EditField3", {174, 67, 343, 22}, 0);
-    b.text(StaticText21, "StaticText21", {13, 107, 149, 20}, 0, "Votre prénom :", 0, false, 3);
-    b.field(EditField4, "EditField4", {174, 106, 343, 22}, 0);
-    b.text(StaticText22, "StaticText22", {12, 142, 149, 20}, 0, "Votre adresse email :", 0, false, 3);
-    b.field(EditField5, "EditField5", {174, 141, 343, 22}, 0);
-    Separator1 = std::make_unique<fw::Separator>(this);
-    Separator1->Name = "Separator1";
-    Separator1->setBounds(0, 182, 534, 10);
-    Separator1->setPage(PagePanel1.get(), 0);
-    b.text(StaticText14, "StaticText14", {16, 204, 421, 20}, 0,
-           "Veuillez faire un descriptif complet du problème. Merci !");
-    b.field(EditField1, "EditField1", {16, 236, 501, 267}, 0, true);
-    b.button(PushButton5, "PushButton5", {335, 517, 80, 20}, 0, "Annuler");
-    b.button(PushButton4, "PushButton4", {437, 517, 80, 20}, 0, "Envoyer", true);
+    design::label(StaticText19, this,
+                  {.name = "StaticText19",
+                   .at = {13, 30, 149, 20},
+                   .text = "Type de problème :",
+                   .align = 3,
+                   .page = {PagePanel1.get(), 0}});
+    design::panel(PagePanel2, this,
+                  {.name = "PagePanel2", .at = {169, 17, 354, 49}, .pages = 2, .page = {PagePanel1.get(), 0}});
+    design::popup(PopupMenu2, this,
+                  {.name = "PopupMenu2",
+                   .at = {174, 29, 343, 20},
+                   .rows = {std::begin(kKindsFR), std::end(kKindsFR)},
+                   .page = {PagePanel2.get(), 0}});
+    PopupMenu2->setParentControl(PagePanel2.get());
+    design::popup(PopupMenu3, this,
+                  {.name = "PopupMenu3",
+                   .at = {174, 29, 343, 20},
+                   .rows = {std::begin(kKindsEN), std::end(kKindsEN)},
+                   .page = {PagePanel2.get(), 1}});
+    PopupMenu3->setParentControl(PagePanel2.get());
+    design::label(StaticText20, this,
+                  {.name = "StaticText20",
+                   .at = {12, 69, 149, 20},
+                   .text = "Votre nom :",
+                   .align = 3,
+                   .page = {PagePanel1.get(), 0}});
+    design::field(EditField3, this, {.name = "EditField3", .at = {174, 67, 343, 22}, .page = {PagePanel1.get(), 0}});
+    design::label(StaticText21, this,
+                  {.name = "StaticText21",
+                   .at = {13, 107, 149, 20},
+                   .text = "Votre prénom :",
+                   .align = 3,
+                   .page = {PagePanel1.get(), 0}});
+    design::field(EditField4, this, {.name = "EditField4", .at = {174, 106, 343, 22}, .page = {PagePanel1.get(), 0}});
+    design::label(StaticText22, this,
+                  {.name = "StaticText22",
+                   .at = {12, 142, 149, 20},
+                   .text = "Votre adresse email :",
+                   .align = 3,
+                   .page = {PagePanel1.get(), 0}});
+    design::field(EditField5, this, {.name = "EditField5", .at = {174, 141, 343, 22}, .page = {PagePanel1.get(), 0}});
+    design::control(Separator1, this, {.name = "Separator1", .at = {0, 182, 534, 10}, .page = {PagePanel1.get(), 0}});
+    design::label(StaticText14, this,
+                  {.name = "StaticText14",
+                   .at = {16, 204, 421, 20},
+                   .text = "Veuillez faire un descriptif complet du problème. Merci !",
+                   .page = {PagePanel1.get(), 0}});
+    design::field(EditField1, this,
+                  {.name = "EditField1", .at = {16, 236, 501, 267}, .multiline = true, .page = {PagePanel1.get(), 0}});
+    design::button(
+        PushButton5, this,
+        {.name = "PushButton5", .at = {335, 517, 80, 20}, .caption = "Annuler", .page = {PagePanel1.get(), 0}});
+    design::button(PushButton4, this,
+                   {.name = "PushButton4",
+                    .at = {437, 517, 80, 20},
+                    .caption = "Envoyer",
+                    .isDefault = true,
+                    .page = {PagePanel1.get(), 0}});
 
-    ProgressWheel1 = std::make_unique<fw::ProgressWheel>(this);
-    ProgressWheel1->Name = "ProgressWheel1";
-    ProgressWheel1->setBounds(249, 84, 36, 35);
-    ProgressWheel1->setPage(PagePanel1.get(), 1);
-    b.text(StaticText15, "StaticText15", {161, 126, 213, 20}, 1, "Envoi en cours ...", 18, true, 2, false, true);
-    b.text(StaticText23, "StaticText23", {173, 13, 190, 100}, 2, "Merci !", 40, true, 2, false, true);
-    b.text(StaticText16, "StaticText16", {72, 98, 390, 72}, 2, kThanksFR, 0, false, 2, true, true);
-    b.button(PushButton6, "PushButton6", {228, 186, 80, 20}, 2, "Fermer");
+    design::control(ProgressWheel1, this,
+                    {.name = "ProgressWheel1", .at = {249, 84, 36, 35}, .page = {PagePanel1.get(), 1}});
+    design::label(StaticText15, this, sendingLabel("StaticText15", {161, 126, 213, 20}, {PagePanel1.get(), 1}));
+    design::label(StaticText23, this,
+                  {.name = "StaticText23",
+                   .at = {173, 13, 190, 100},
+                   .text = "Merci !",
+                   .size = 40,
+                   .bold = true,
+                   .align = 2,
+                   .color = kMailGrey,
+                   .page = {PagePanel1.get(), 2}});
+    design::label(StaticText16, this,
+                  {.name = "StaticText16",
+                   .at = {72, 98, 390, 72},
+                   .text = kThanksFR,
+                   .align = 2,
+                   .color = kMailGrey,
+                   .multiline = true,
+                   .page = {PagePanel1.get(), 2}});
+    design::button(
+        PushButton6, this,
+        {.name = "PushButton6", .at = {228, 186, 80, 20}, .caption = "Fermer", .page = {PagePanel1.get(), 2}});
+}
 
-    createMailSettingsBlock(this, kBlock);
-    b.button(PushButton1, "PushButton1", {966, 672, 75, 20}, -1, "Envoyer");
-    b.button(PushButton2, "PushButton2", {866, 672, 80, 20}, -1, "Annuler");
-    b.field(EditField2, "EditField2", {16, 749, 238, 22}, -1);
-    b.field(LangLunavelt, "LangLunavelt", {74, -34, 80, 22}, -1);
-    for (fw::Control* parked : std::initializer_list<fw::Control*>{PushButton1.get(), PushButton2.get(),
-                                                                   EditField2.get(), LangLunavelt.get()})
-        parked->setVisible(false);
+void signalerprobleme::createControlsAfterBlock()
+{
+    design::button(PushButton1, this,
+                   {.name = "PushButton1", .at = {966, 672, 75, 20}, .caption = "Envoyer", .visible = false});
+    design::button(PushButton2, this,
+                   {.name = "PushButton2", .at = {866, 672, 80, 20}, .caption = "Annuler", .visible = false});
+    design::field(EditField2, this, {.name = "EditField2", .at = {16, 749, 238, 22}, .visible = false});
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {74, -34, 80, 22}, .visible = false});
 
     Timer1 = std::make_unique<fw::Timer>();
     Timer1->setMode(0);
     Timer1->setPeriod(5000);
     PagePanel2->setValue(0);
     PagePanel1->setValue(0);
+}
 
-    // handlers, bound once the design values are in place
-    bindMailSettingsBlock();
+void signalerprobleme::bindFormHandlers()
+{
     PushButton4->Action = [this] { PushButton4_Action(); };
     PushButton5->Action = [this] { PushButton5_Action(); };
     PushButton6->Action = [this] { PushButton6_Action(); };
@@ -139,7 +182,6 @@ void signalerprobleme::Socket1_Error(int32_t) { backToForm(english() ? kNotSentE
 
 void signalerprobleme::backToForm(const String& message)
 {
-    forgetUnsent();
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     if (Height() != kFormHeight)
@@ -167,13 +209,7 @@ void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t)
     fileFld->setText(obj.FolderItem().AbsolutePath());
 }
 
-void signalerprobleme::Event_Open()
-{
-    AcceptFileDrop("any");
-    followMainwinLanguage();
-}
-
-void signalerprobleme::Event_Close() { keepSendingAfterClose(english() ? kNotSentEN : kNotSentFR); }
+void signalerprobleme::opening() { AcceptFileDrop("any"); }
 
 void signalerprobleme::Englishmultilingue()
 {

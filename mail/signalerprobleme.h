@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/MailSettingsBlock.h"
+#include "mail/MailForm.h"
 
 #include "framework/Controls.h"
 #include "framework/Timer.h"
@@ -11,8 +11,9 @@
 
 // Reports a problem to the developers: a kind, who the user is, a description; sent 5 seconds
 // after "Envoyer" from a smaller sending page, and thanked once the server took it.
-class signalerprobleme : public fw::Window, public MailSettingsBlock {
+class signalerprobleme : public MailForm<fw::Window> {
 public:
+    signalerprobleme();
     using String = fw::String;
 
     std::unique_ptr<fw::PagePanel> PagePanel1, PagePanel2;
@@ -36,8 +37,6 @@ public:
     void PushButton2_Action();
     void Timer1_Action();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
-    void Event_Open() override;
-    void Event_Close() override;
     void Englishmultilingue() override;
     void frenchmultilingue() override;
 
@@ -46,11 +45,12 @@ public:
     static constexpr int kShrink = 331;
 
 protected:
-    void Layout() override;
-    void CreateControls() override;
+    void createControlsBeforeBlock() override;
+    void createControlsAfterBlock() override;
+    void bindFormHandlers() override;
+    void opening() override;
 
 private:
-    void _CreateControls0();
     // A send that failed: the user is told and gets the form back with everything typed.
     void backToForm(const String& message);
 };

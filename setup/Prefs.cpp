@@ -1,23 +1,12 @@
 #include "setup/Prefs.h"
 
+#include "components/Design.h"
 #include "components/FadeTransition.h"
 #include "framework/Lifetimes.h"
 #include "setup/DownloadsFolderChoice.h"
 #include "shell/MainwinState.h"
 
 #include "kit/Kit.h"
-
-namespace {
-
-// Hidden state lies outside the window, where the user neither sees nor reaches it.
-void parkHidden(fw::EditField& field, const char* name, int left, bool visible)
-{
-    field.Name = name;
-    field.setBounds(left, 200, 80, 22);
-    field.setVisible(visible);
-}
-
-} // namespace
 
 void Prefs::Layout()
 {
@@ -38,90 +27,56 @@ void Prefs::_CreateControls0()
     ToolbarPREF1 = std::make_unique<ToolbarPREF>(this);
     ToolbarPREF1->Name = "ToolbarPREF1";
 
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 2);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(0, 0, 373, 176);
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 373, 176}, .pages = 2});
+    const design::Page general = {PagePanel1.get(), 0};
+    const design::Page languages = {PagePanel1.get(), 1};
 
-    // General page
-    StaticText3 = std::make_unique<fw::StaticText>(this);
-    StaticText3->Name = "StaticText3";
-    StaticText3->setBounds(20, 16, 333, 18);
-    StaticText3->setText("Enregistrer les téléchargements dans :");
-    StaticText3->setPage(PagePanel1.get(), 0);
+    design::label(StaticText3, this,
+                  {.name = "StaticText3",
+                   .at = {20, 16, 333, 18},
+                   .text = "Enregistrer les téléchargements dans :",
+                   .page = general});
+    design::button(PushButton1, this,
+                   {.name = "PushButton1", .at = {20, 40, 90, 24}, .caption = "Choisir", .size = 11, .page = general});
+    design::label(
+        StaticText4, this,
+        {.name = "StaticText4", .at = {118, 44, 235, 18}, .text = "Chemin du dossier", .size = 11, .page = general});
+    design::control(Separator1, this, {.name = "Separator1", .at = {20, 78, 333, 4}, .page = general});
+    design::checkBox(CheckBox1, this,
+                     {.name = "CheckBox1",
+                      .at = {20, 94, 340, 20},
+                      .caption = "Vérifier les mises à jour au démarrage de Lunavelt",
+                      .value = true,
+                      .page = general});
 
-    PushButton1 = std::make_unique<fw::PushButton>(this);
-    PushButton1->Name = "PushButton1";
-    PushButton1->setBounds(20, 40, 90, 24);
-    PushButton1->style.TextSize = 11;
-    PushButton1->applyStyle();
-    PushButton1->setCaption("Choisir");
-    PushButton1->setPage(PagePanel1.get(), 0);
+    design::label(
+        StaticText2, this,
+        {.name = "StaticText2", .at = {95, 38, 258, 18}, .text = "Choisissez la langue :", .page = languages});
+    design::panel(PagePanel2, this, {.name = "PagePanel2", .at = {95, 65, 170, 20}, .pages = 2, .page = languages});
+    design::popup(PopupMenu2, this,
+                  {.name = "PopupMenu2",
+                   .at = {95, 65, 170, 20},
+                   .rows = {"Français", "English"},
+                   .page = {PagePanel2.get(), 0}});
+    design::popup(PopupMenu3, this,
+                  {.name = "PopupMenu3",
+                   .at = {95, 65, 170, 20},
+                   .rows = {"English", "Français"},
+                   .page = {PagePanel2.get(), 1}});
+    design::label(StaticText5, this,
+                  {.name = "StaticText5",
+                   .at = {20, 104, 333, 40},
+                   .text = "Il est conseillé de relancer Lunavelt après cette opération.",
+                   .size = 11,
+                   .bold = true,
+                   .align = 2,
+                   .multiline = true,
+                   .page = languages});
 
-    StaticText4 = std::make_unique<fw::StaticText>(this);
-    StaticText4->Name = "StaticText4";
-    StaticText4->setBounds(118, 44, 235, 18);
-    StaticText4->style.TextSize = 11;
-    StaticText4->applyStyle();
-    StaticText4->setText("Chemin du dossier");
-    StaticText4->setPage(PagePanel1.get(), 0);
-
-    Separator1 = std::make_unique<fw::Separator>(this);
-    Separator1->Name = "Separator1";
-    Separator1->setBounds(20, 78, 333, 4);
-    Separator1->setPage(PagePanel1.get(), 0);
-
-    CheckBox1 = std::make_unique<fw::CheckBox>(this);
-    CheckBox1->Name = "CheckBox1";
-    CheckBox1->setBounds(20, 94, 340, 20);
-    CheckBox1->setCaption("Vérifier les mises à jour au démarrage de Lunavelt");
-    CheckBox1->setValue(true);
-    CheckBox1->setPage(PagePanel1.get(), 0);
-
-    // Languages page
-    StaticText2 = std::make_unique<fw::StaticText>(this);
-    StaticText2->Name = "StaticText2";
-    StaticText2->setBounds(95, 38, 258, 18);
-    StaticText2->setText("Choisissez la langue :");
-    StaticText2->setPage(PagePanel1.get(), 1);
-
-    PagePanel2 = std::make_unique<fw::PagePanel>(this, 2);
-    PagePanel2->Name = "PagePanel2";
-    PagePanel2->setBounds(95, 65, 170, 20);
-    PagePanel2->setPage(PagePanel1.get(), 1);
-
-    PopupMenu2 = std::make_unique<fw::PopupMenu>(this);
-    PopupMenu2->Name = "PopupMenu2";
-    PopupMenu2->setBounds(95, 65, 170, 20);
-    PopupMenu2->AddRow("Français");
-    PopupMenu2->AddRow("English");
-    PopupMenu2->setListIndex(0);
-    PopupMenu2->setPage(PagePanel2.get(), 0);
-
-    PopupMenu3 = std::make_unique<fw::PopupMenu>(this);
-    PopupMenu3->Name = "PopupMenu3";
-    PopupMenu3->setBounds(95, 65, 170, 20);
-    PopupMenu3->AddRow("English");
-    PopupMenu3->AddRow("Français");
-    PopupMenu3->setListIndex(0);
-    PopupMenu3->setPage(PagePanel2.get(), 1);
-
-    StaticText5 = std::make_unique<fw::StaticText>(this);
-    StaticText5->Name = "StaticText5";
-    StaticText5->setBounds(20, 104, 333, 40);
-    StaticText5->Multiline = true;
-    StaticText5->style.Bold = true;
-    StaticText5->style.TextSize = 11;
-    StaticText5->style.TextAlign = 2;
-    StaticText5->applyStyle();
-    StaticText5->setText("Il est conseillé de relancer Lunavelt après cette opération.");
-    StaticText5->setPage(PagePanel1.get(), 1);
-
-    EditField1 = std::make_unique<fw::EditField>(this);
-    parkHidden(*EditField1, "EditField1", 400, false);
-    unixpath = std::make_unique<fw::EditField>(this);
-    parkHidden(*unixpath, "unixpath", 490, true);
-    LangLunavelt = std::make_unique<fw::EditField>(this);
-    parkHidden(*LangLunavelt, "LangLunavelt", 580, true);
+    // hidden state lies outside the window, where the user neither sees nor reaches it
+    design::field(EditField1, this, {.name = "EditField1", .at = {400, 200, 80, 22}, .visible = false});
+    design::field(unixpath, this, {.name = "unixpath", .at = {490, 200, 80, 22}});
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {580, 200, 80, 22}});
 
     TimerFolder = std::make_unique<fw::Timer>();
     TimerFolder->setMode(0);

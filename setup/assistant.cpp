@@ -1,10 +1,10 @@
 #include "setup/assistant.h"
 
 #include "catalogue/core/Catalogue.h"
+#include "components/Design.h"
 #include "framework/Application.h"
 #include "framework/Lifetimes.h"
 #include "framework/System.h"
-#include "setup/PageControls.h"
 #include "shell/MainwinState.h"
 #include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
@@ -29,27 +29,6 @@ constexpr int kLeftButton = 367;
 constexpr int kButtonTop = 288;
 constexpr int kTextLeft = 160;
 constexpr int kTextWidth = 420;
-
-using pagecontrols::make;
-
-void text(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
-          int top, int height, double size, bool bold, bool multiline, const char* design)
-{
-    pagecontrols::label(slot, w, name, panel, page, {kTextLeft, top, kTextWidth, height}, size, bold, multiline,
-                        design);
-}
-
-void button(std::unique_ptr<fw::PushButton>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
-            int left, const char* caption, bool enabled = true)
-{
-    pagecontrols::button(slot, w, name, panel, page, {left, kButtonTop, 92, 20}, caption, enabled);
-}
-
-void picture(std::unique_ptr<fw::Canvas>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)
-{
-    make(slot, w, name, panel, page)->setBounds(20, 30, 128, 128);
-    slot->setBackdrop(AssreinstallMask());
-}
 
 MainwinState* liveMainwin() { return liveMainwinState(); }
 
@@ -76,58 +55,106 @@ void assistant::CreateControls()
 
 void assistant::_CreateControls0()
 {
-    Placard1 = std::make_unique<fw::Placard>(this);
-    Placard1->Name = "Placard1";
-    Placard1->setBounds(-12, 267, 624, 64);
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 4);
-    PagePanel1->Name = "PagePanel1";
-    PagePanel1->setBounds(0, 0, 600, 327);
+    design::control(Placard1, this, {.name = "Placard1", .at = {-12, 267, 624, 64}});
+    design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 600, 327}, .pages = 4});
     fw::PagePanel* pages = PagePanel1.get();
 
-    picture(Canvas1, this, "Canvas1", pages, 0);
-    text(StaticText1, this, "StaticText1", pages, 0, 30, 44, 15, true, true,
-         "Bienvenue dans l'assistant de réinstallation de la base de données.");
-    text(StaticText2, this, "StaticText2", pages, 0, 86, 150, 0, false, true,
-         "Cet assistant va vous permettre de corriger tout problème au niveau du fichier de la base de données de "
-         "Tallowmarch Lunavelt. Celui-ci va installer la dernière mise à jour de la base de données.\r\r"
-         "Souhaitez-vous continuer la réinstallation ?");
-    button(PushButton1, this, "PushButton1", pages, 0, kRightButton, "Continuer");
+    design::picture(Canvas1, this,
+                    {.name = "Canvas1", .at = {20, 30, 128, 128}, .backdrop = AssreinstallMask(), .page = {pages, 0}});
+    design::label(StaticText1, this,
+                  {.name = "StaticText1",
+                   .at = {kTextLeft, 30, kTextWidth, 44},
+                   .text = "Bienvenue dans l'assistant de réinstallation de la base de données.",
+                   .size = 15,
+                   .bold = true,
+                   .multiline = true,
+                   .page = {pages, 0}});
+    design::label(
+        StaticText2, this,
+        {.name = "StaticText2",
+         .at = {kTextLeft, 86, kTextWidth, 150},
+         .text =
+             "Cet assistant va vous permettre de corriger tout problème au niveau du fichier de la base de données de "
+             "Tallowmarch Lunavelt. Celui-ci va installer la dernière mise à jour de la base de données.\r\r"
+             "Souhaitez-vous continuer la réinstallation ?",
+         .multiline = true,
+         .page = {pages, 0}});
+    design::button(
+        PushButton1, this,
+        {.name = "PushButton1", .at = {kRightButton, kButtonTop, 92, 20}, .caption = "Continuer", .page = {pages, 0}});
     PushButton1->setDefault(true);
-    button(PushButton2, this, "PushButton2", pages, 0, kLeftButton, "Annuler");
+    design::button(
+        PushButton2, this,
+        {.name = "PushButton2", .at = {kLeftButton, kButtonTop, 92, 20}, .caption = "Annuler", .page = {pages, 0}});
 
-    picture(Canvas2, this, "Canvas2", pages, 1);
-    text(StaticText3, this, "StaticText3", pages, 1, 30, 120, 0, false, true,
-         "Etes-vous certain de vouloir lancer la réinstallation de la base de données de Tallowmarch Lunavelt ? "
-         "Cette opération ne supprime pas vos préférences Favoris de Tallowmarch Lunavelt.");
-    button(PushButton3, this, "PushButton3", pages, 1, kRightButton, "Continuer");
+    design::picture(Canvas2, this,
+                    {.name = "Canvas2", .at = {20, 30, 128, 128}, .backdrop = AssreinstallMask(), .page = {pages, 1}});
+    design::label(
+        StaticText3, this,
+        {.name = "StaticText3",
+         .at = {kTextLeft, 30, kTextWidth, 120},
+         .text =
+             "Etes-vous certain de vouloir lancer la réinstallation de la base de données de Tallowmarch Lunavelt ? "
+             "Cette opération ne supprime pas vos préférences Favoris de Tallowmarch Lunavelt.",
+         .multiline = true,
+         .page = {pages, 1}});
+    design::button(
+        PushButton3, this,
+        {.name = "PushButton3", .at = {kRightButton, kButtonTop, 92, 20}, .caption = "Continuer", .page = {pages, 1}});
     PushButton3->setDefault(true);
-    button(PushButton4, this, "PushButton4", pages, 1, kLeftButton, "Annuler");
+    design::button(
+        PushButton4, this,
+        {.name = "PushButton4", .at = {kLeftButton, kButtonTop, 92, 20}, .caption = "Annuler", .page = {pages, 1}});
 }
 
 void assistant::_CreateControls1()
 {
     fw::PagePanel* pages = PagePanel1.get();
-    picture(Canvas3, this, "Canvas3", pages, 2);
-    text(ST_Install_Etat, this, "ST_Install_Etat", pages, 2, 60, 22, 14, true, false, "Untitled");
-    make(ProgressBar1, this, "ProgressBar1", pages, 2)->setBounds(kTextLeft, 96, kTextWidth, 16);
+    design::picture(Canvas3, this,
+                    {.name = "Canvas3", .at = {20, 30, 128, 128}, .backdrop = AssreinstallMask(), .page = {pages, 2}});
+    design::label(ST_Install_Etat, this,
+                  {.name = "ST_Install_Etat",
+                   .at = {kTextLeft, 60, kTextWidth, 22},
+                   .text = "Untitled",
+                   .size = 14,
+                   .bold = true,
+                   .page = {pages, 2}});
+    design::control(ProgressBar1, this,
+                    {.name = "ProgressBar1", .at = {kTextLeft, 96, kTextWidth, 16}, .page = {pages, 2}});
     ProgressBar1->setMaximum(100);
     ProgressBar1->setValue(0);
-    button(PushButton5, this, "PushButton5", pages, 2, kRightButton, "Continuer", false);
-    button(PushButton6, this, "PushButton6", pages, 2, kLeftButton, "Annuler", false);
+    design::button(PushButton5, this,
+                   {.name = "PushButton5",
+                    .at = {kRightButton, kButtonTop, 92, 20},
+                    .caption = "Continuer",
+                    .enabled = false,
+                    .page = {pages, 2}});
+    design::button(PushButton6, this,
+                   {.name = "PushButton6",
+                    .at = {kLeftButton, kButtonTop, 92, 20},
+                    .caption = "Annuler",
+                    .enabled = false,
+                    .page = {pages, 2}});
 
-    picture(Canvas4, this, "Canvas4", pages, 3);
-    text(StaticText4, this, "StaticText4", pages, 3, 60, 22, 14, true, false, "Réinstallation réussie avec succès !");
-    button(PushButton7, this, "PushButton7", pages, 3, kRightButton, "Fermer");
+    design::picture(Canvas4, this,
+                    {.name = "Canvas4", .at = {20, 30, 128, 128}, .backdrop = AssreinstallMask(), .page = {pages, 3}});
+    design::label(StaticText4, this,
+                  {.name = "StaticText4",
+                   .at = {kTextLeft, 60, kTextWidth, 22},
+                   .text = "Réinstallation réussie avec succès !",
+                   .size = 14,
+                   .bold = true,
+                   .page = {pages, 3}});
+    design::button(
+        PushButton7, this,
+        {.name = "PushButton7", .at = {kRightButton, kButtonTop, 92, 20}, .caption = "Fermer", .page = {pages, 3}});
     PushButton7->setDefault(true);
 
     TCPSocket1 = std::make_unique<fw::HTTPSocket>();
     TCPSocket1->setAddress("");
     TCPSocket1->setPort(0);
 
-    LangLunavelt = std::make_unique<fw::EditField>(this);
-    LangLunavelt->Name = "LangLunavelt";
-    LangLunavelt->setBounds(685, 20, 80, 22);
-    LangLunavelt->setVisible(false);
+    design::field(LangLunavelt, this, {.name = "LangLunavelt", .at = {685, 20, 80, 22}, .visible = false});
 
     // handlers, bound once the design values are in place
     PushButton1->Action = [this] { PushButton1_Action(); };

@@ -1,12 +1,12 @@
 #include "setup/assistantaccueil.h"
 
+#include "components/Design.h"
 #include "framework/Application.h"
 #include "framework/Lifetimes.h"
 #include "framework/Streams.h"
 #include "kit/Kit.h"
 #include "kit/Transition.h"
 #include "setup/DownloadsFolderChoice.h"
-#include "setup/PageControls.h"
 #include "shell/MainwinState.h"
 #include "shell/Pictures.h"
 
@@ -64,57 +64,6 @@ constexpr int kButtonHeight = 22;
 constexpr int kForwardLeft = 590 - kMargin - kButtonWidth;
 constexpr int kOtherLeft = kForwardLeft - kButtonWidth - 12;
 
-using pagecontrols::make;
-
-void heading(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
-             const char* text)
-{
-    pagecontrols::label(slot, w, name, panel, page, {kMargin, kHeadingTop, kTextWidth, 22}, 13, true, false, text);
-}
-
-void body(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
-          int height, const char* text)
-{
-    pagecontrols::label(slot, w, name, panel, page, {kMargin, kBodyTop, kTextWidth, height}, 12, false, true, text);
-}
-
-void button(std::unique_ptr<fw::PushButton>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
-            int left, int top, int width, const char* caption, bool enabled = true)
-{
-    pagecontrols::button(slot, w, name, panel, page, {left, top, width, kButtonHeight}, caption, enabled);
-}
-
-void pathLabel(std::unique_ptr<fw::StaticText>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page)
-{
-    pagecontrols::label(slot, w, name, panel, page, {kMargin, 136, kTextWidth, 20}, 0, true, false, "");
-}
-
-void licenceField(std::unique_ptr<fw::EditField>& slot, fw::Window* w, const char* name, fw::PagePanel* panel, int page,
-                  const fw::String& text)
-{
-    slot = std::make_unique<fw::EditField>(w, true);
-    slot->Name = name;
-    slot->setPage(panel, page);
-    slot->setBounds(kMargin, kBodyTop, kTextWidth, kButtonTop - kBodyTop - 14);
-    slot->style.TextFont = "Verdana";
-    slot->style.TextSize = 11;
-    slot->style.TextColor = fw::RGB(0, 0, 0);
-    slot->applyStyle();
-    slot->setText(text);
-    slot->setReadOnly(true);
-}
-
-void waitRow(std::unique_ptr<fw::ProgressWheel>& wheel, std::unique_ptr<fw::StaticText>& label, fw::Window* w,
-             const char* wheelName, const char* labelName, fw::PagePanel* panel, int page, const char* text)
-{
-    make(wheel, w, wheelName, panel, page)->setBounds(kMargin, kButtonTop + 3, 16, 16);
-    wheel->setVisible(false);
-    fw::StaticText* t = make(label, w, labelName, panel, page);
-    t->setBounds(kMargin + 22, kButtonTop + 2, 200, 18);
-    t->setText(text);
-    t->setVisible(false);
-}
-
 MainwinState* liveMainwin() { return liveMainwinState(); }
 
 } // namespace
@@ -162,66 +111,217 @@ void assistantaccueil::CreateControls()
 
 void assistantaccueil::_CreateControls0()
 {
-    PagePanel1 = std::make_unique<fw::PagePanel>(this, 8);
-    fw::PagePanel* pages = PagePanel1.get();
-    pages->Name = "PagePanel1";
-    pages->setBounds(0, 0, 590, 470);
+    fw::PagePanel* pages = design::panel(PagePanel1, this, {.name = "PagePanel1", .at = {0, 0, 590, 470}, .pages = 8});
 
-    heading(StaticText1, this, "StaticText1", pages, 1, "Choose language");
-    body(StaticText5, this, "StaticText5", pages, 1, 40, kChooseEN);
-    make(PopupMenu2, this, "PopupMenu2", pages, 1)->setBounds(195, 200, 200, 24);
-    PopupMenu2->AddRow("Choose...");
-    PopupMenu2->AddRow("Français");
-    PopupMenu2->AddRow("English");
-    PopupMenu2->setListIndex(0);
-    button(PushButton1, this, "PushButton1", pages, 1, kForwardLeft, kButtonTop, kButtonWidth, "Continuer", false);
+    design::label(StaticText1, this,
+                  {.name = "StaticText1",
+                   .at = {kMargin, kHeadingTop, kTextWidth, 22},
+                   .text = "Choose language",
+                   .size = 13,
+                   .bold = true,
+                   .page = {pages, 1}});
+    design::label(StaticText5, this,
+                  {.name = "StaticText5",
+                   .at = {kMargin, kBodyTop, kTextWidth, 40},
+                   .text = kChooseEN,
+                   .size = 12,
+                   .multiline = true,
+                   .page = {pages, 1}});
+    design::popup(PopupMenu2, this,
+                  {.name = "PopupMenu2",
+                   .at = {195, 200, 200, 24},
+                   .rows = {"Choose...", "Français", "English"},
+                   .page = {pages, 1}});
+    design::button(PushButton1, this,
+                   {.name = "PushButton1",
+                    .at = {kForwardLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Continuer",
+                    .enabled = false,
+                    .page = {pages, 1}});
 
-    heading(StaticText2, this, "StaticText2", pages, 2, "Contrat de licence");
-    licenceField(EditField1, this, "EditField1", pages, 2, LicenceText("French"));
-    button(PushButton4, this, "PushButton4", pages, 2, kOtherLeft, kButtonTop, kButtonWidth, "Refuser");
-    button(PushButton5, this, "PushButton5", pages, 2, kForwardLeft, kButtonTop, kButtonWidth, "Accepter");
-    waitRow(ProgressWheel1, StaticText6, this, "ProgressWheel1", "StaticText6", pages, 2, "Veuillez patienter");
+    design::label(StaticText2, this,
+                  {.name = "StaticText2",
+                   .at = {kMargin, kHeadingTop, kTextWidth, 22},
+                   .text = "Contrat de licence",
+                   .size = 13,
+                   .bold = true,
+                   .page = {pages, 2}});
+    design::field(EditField1, this,
+                  {.name = "EditField1",
+                   .at = {kMargin, kBodyTop, kTextWidth, kButtonTop - kBodyTop - 14},
+                   .text = LicenceText("French"),
+                   .font = "Verdana",
+                   .size = 11,
+                   .color = fw::RGB(0, 0, 0),
+                   .multiline = true,
+                   .readOnly = true,
+                   .page = {pages, 2}});
+    design::button(PushButton4, this,
+                   {.name = "PushButton4",
+                    .at = {kOtherLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Refuser",
+                    .page = {pages, 2}});
+    design::button(PushButton5, this,
+                   {.name = "PushButton5",
+                    .at = {kForwardLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Accepter",
+                    .page = {pages, 2}});
+    design::control(
+        ProgressWheel1, this,
+        {.name = "ProgressWheel1", .at = {kMargin, kButtonTop + 3, 16, 16}, .visible = false, .page = {pages, 2}});
+    design::label(StaticText6, this,
+                  {.name = "StaticText6",
+                   .at = {kMargin + 22, kButtonTop + 2, 200, 18},
+                   .text = "Veuillez patienter",
+                   .visible = false,
+                   .page = {pages, 2}});
 
-    heading(StaticText12, this, "StaticText12", pages, 3, "Enregistrement des téléchargements");
-    body(StaticText13, this, "StaticText13", pages, 3, 60,
-         "Où souhaitez-vous enregistrer les téléchargements de gratuiciels ? Le dossier sera nommé automatiquement "
-         "\"Downloads Lunavelt\".");
-    pathLabel(StaticText14, this, "StaticText14", pages, 3);
-    button(PushButton2, this, "PushButton2", pages, 3, (590 - kButtonWidth) / 2, 200, kButtonWidth, "Choisir");
-    button(PushButton9, this, "PushButton9", pages, 3, kForwardLeft, kButtonTop, kButtonWidth, "Continuer", false);
+    design::label(StaticText12, this,
+                  {.name = "StaticText12",
+                   .at = {kMargin, kHeadingTop, kTextWidth, 22},
+                   .text = "Enregistrement des téléchargements",
+                   .size = 13,
+                   .bold = true,
+                   .page = {pages, 3}});
+    design::label(
+        StaticText13, this,
+        {.name = "StaticText13",
+         .at = {kMargin, kBodyTop, kTextWidth, 60},
+         .text =
+             "Où souhaitez-vous enregistrer les téléchargements de gratuiciels ? Le dossier sera nommé automatiquement "
+             "\"Downloads Lunavelt\".",
+         .size = 12,
+         .multiline = true,
+         .page = {pages, 3}});
+    design::label(
+        StaticText14, this,
+        {.name = "StaticText14", .at = {kMargin, 136, kTextWidth, 20}, .text = "", .bold = true, .page = {pages, 3}});
+    design::button(PushButton2, this,
+                   {.name = "PushButton2",
+                    .at = {(590 - kButtonWidth) / 2, 200, kButtonWidth, kButtonHeight},
+                    .caption = "Choisir",
+                    .page = {pages, 3}});
+    design::button(PushButton9, this,
+                   {.name = "PushButton9",
+                    .at = {kForwardLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Continuer",
+                    .enabled = false,
+                    .page = {pages, 3}});
 
-    heading(StaticText3, this, "StaticText3", pages, 4, "Merci !");
-    body(StaticText7, this, "StaticText7", pages, 4, kButtonTop - kBodyTop - 14, kFrenchThanks);
-    button(PushButton3, this, "PushButton3", pages, 4, kForwardLeft, kButtonTop, kButtonWidth, "Terminer");
+    design::label(StaticText3, this,
+                  {.name = "StaticText3",
+                   .at = {kMargin, kHeadingTop, kTextWidth, 22},
+                   .text = "Merci !",
+                   .size = 13,
+                   .bold = true,
+                   .page = {pages, 4}});
+    design::label(StaticText7, this,
+                  {.name = "StaticText7",
+                   .at = {kMargin, kBodyTop, kTextWidth, kButtonTop - kBodyTop - 14},
+                   .text = kFrenchThanks,
+                   .size = 12,
+                   .multiline = true,
+                   .page = {pages, 4}});
+    design::button(PushButton3, this,
+                   {.name = "PushButton3",
+                    .at = {kForwardLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Terminer",
+                    .page = {pages, 4}});
     PushButton3->setDefault(true);
 }
 
 void assistantaccueil::_CreateControls1()
 {
     fw::PagePanel* pages = PagePanel1.get();
-    heading(StaticText8, this, "StaticText8", pages, 5, "Licence agreement");
-    licenceField(EditField2, this, "EditField2", pages, 5, LicenceText("English"));
-    button(PushButton7, this, "PushButton7", pages, 5, kOtherLeft, kButtonTop, kButtonWidth, "Refuse");
-    button(PushButton6, this, "PushButton6", pages, 5, kForwardLeft, kButtonTop, kButtonWidth, "Accept");
-    waitRow(ProgressWheel2, StaticText9, this, "ProgressWheel2", "StaticText9", pages, 5, "Please wait");
+    design::label(StaticText8, this,
+                  {.name = "StaticText8",
+                   .at = {kMargin, kHeadingTop, kTextWidth, 22},
+                   .text = "Licence agreement",
+                   .size = 13,
+                   .bold = true,
+                   .page = {pages, 5}});
+    design::field(EditField2, this,
+                  {.name = "EditField2",
+                   .at = {kMargin, kBodyTop, kTextWidth, kButtonTop - kBodyTop - 14},
+                   .text = LicenceText("English"),
+                   .font = "Verdana",
+                   .size = 11,
+                   .color = fw::RGB(0, 0, 0),
+                   .multiline = true,
+                   .readOnly = true,
+                   .page = {pages, 5}});
+    design::button(PushButton7, this,
+                   {.name = "PushButton7",
+                    .at = {kOtherLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Refuse",
+                    .page = {pages, 5}});
+    design::button(PushButton6, this,
+                   {.name = "PushButton6",
+                    .at = {kForwardLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Accept",
+                    .page = {pages, 5}});
+    design::control(
+        ProgressWheel2, this,
+        {.name = "ProgressWheel2", .at = {kMargin, kButtonTop + 3, 16, 16}, .visible = false, .page = {pages, 5}});
+    design::label(StaticText9, this,
+                  {.name = "StaticText9",
+                   .at = {kMargin + 22, kButtonTop + 2, 200, 18},
+                   .text = "Please wait",
+                   .visible = false,
+                   .page = {pages, 5}});
 
-    heading(StaticText15, this, "StaticText15", pages, 6, "Recording of the downloading");
-    body(StaticText16, this, "StaticText16", pages, 6, 60,
-         "Where do you want to keep downloaded freewares ? The folder will be named  : \"Downloads Lunavelt\"");
-    pathLabel(StaticText17, this, "StaticText17", pages, 6);
-    button(PushButton10, this, "PushButton10", pages, 6, (590 - kButtonWidth) / 2, 200, kButtonWidth, "Choose");
-    button(PushButton12, this, "PushButton12", pages, 6, kForwardLeft, kButtonTop, kButtonWidth, "Continue", false);
+    design::label(StaticText15, this,
+                  {.name = "StaticText15",
+                   .at = {kMargin, kHeadingTop, kTextWidth, 22},
+                   .text = "Recording of the downloading",
+                   .size = 13,
+                   .bold = true,
+                   .page = {pages, 6}});
+    design::label(
+        StaticText16, this,
+        {.name = "StaticText16",
+         .at = {kMargin, kBodyTop, kTextWidth, 60},
+         .text = "Where do you want to keep downloaded freewares ? The folder will be named  : \"Downloads Lunavelt\"",
+         .size = 12,
+         .multiline = true,
+         .page = {pages, 6}});
+    design::label(
+        StaticText17, this,
+        {.name = "StaticText17", .at = {kMargin, 136, kTextWidth, 20}, .text = "", .bold = true, .page = {pages, 6}});
+    design::button(PushButton10, this,
+                   {.name = "PushButton10",
+                    .at = {(590 - kButtonWidth) / 2, 200, kButtonWidth, kButtonHeight},
+                    .caption = "Choose",
+                    .page = {pages, 6}});
+    design::button(PushButton12, this,
+                   {.name = "PushButton12",
+                    .at = {kForwardLeft, kButtonTop, kButtonWidth, kButtonHeight},
+                    .caption = "Continue",
+                    .enabled = false,
+                    .page = {pages, 6}});
 
-    heading(StaticText10, this, "StaticText10", pages, 7, "Thank !");
-    body(StaticText11, this, "StaticText11", pages, 7, kButtonTop - kBodyTop - 14, kEnglishThanks);
-    button(PushButton8, this, "PushButton8", pages, 7, 590 - kMargin - 80, kButtonTop, 80, "Go !");
+    design::label(StaticText10, this,
+                  {.name = "StaticText10",
+                   .at = {kMargin, kHeadingTop, kTextWidth, 22},
+                   .text = "Thank !",
+                   .size = 13,
+                   .bold = true,
+                   .page = {pages, 7}});
+    design::label(StaticText11, this,
+                  {.name = "StaticText11",
+                   .at = {kMargin, kBodyTop, kTextWidth, kButtonTop - kBodyTop - 14},
+                   .text = kEnglishThanks,
+                   .size = 12,
+                   .multiline = true,
+                   .page = {pages, 7}});
+    design::button(PushButton8, this,
+                   {.name = "PushButton8",
+                    .at = {590 - kMargin - 80, kButtonTop, 80, kButtonHeight},
+                    .caption = "Go !",
+                    .page = {pages, 7}});
     PushButton8->setDefault(true);
 
-    unixpath = std::make_unique<fw::EditField>(this);
-    unixpath->Name = "unixpath";
-    unixpath->setBounds(640, 20, 80, 22);
-    unixpath->setVisible(false);
-    unixpath->setEnabled(false);
+    design::field(unixpath, this, {.name = "unixpath", .at = {640, 20, 80, 22}, .visible = false, .enabled = false});
     TimerFolder = std::make_unique<fw::Timer>();
     TimerFolder->setPeriod(500);
     Timer1 = std::make_unique<fw::Timer>();

@@ -1,6 +1,7 @@
 #include "shell/AboutWindows.h"
 
 #include "carbon/Carbon.h"
+#include "components/Design.h"
 #include "kit/Kit.h"
 #include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
@@ -29,15 +30,14 @@ void About2::Layout()
 
 void About2::CreateControls()
 {
-    StaticText2 = std::make_unique<fw::StaticText>(this);
-    StaticText2->Name = "StaticText2";
-    StaticText2->setBounds(66, 281, 504, 46);
-    StaticText2->Multiline = true;
-    StaticText2->style.TextFont = "Geneva";
-    StaticText2->style.TextSize = 10;
-    StaticText2->applyStyle();
-    StaticText2->setText("Lunavelt\rTallowmarch");
-    StaticText2->setVisible(false);
+    design::label(StaticText2, this,
+                  {.name = "StaticText2",
+                   .at = {66, 281, 504, 46},
+                   .text = "Lunavelt\rTallowmarch",
+                   .font = "Geneva",
+                   .size = 10,
+                   .multiline = true,
+                   .visible = false});
     AddMenuHandlers();
 }
 
@@ -64,9 +64,7 @@ void aidelunavelt::Layout()
 
 void aidelunavelt::CreateControls()
 {
-    HTMLViewer1 = std::make_unique<fw::HTMLViewer>(this);
-    HTMLViewer1->Name = "HTMLViewer1";
-    HTMLViewer1->setBounds(0, 0, 644, 454);
+    design::control(HTMLViewer1, this, {.name = "HTMLViewer1", .at = {0, 0, 644, 454}});
     ToolbarHelp1 = std::make_unique<ToolbarHelp>(this);
     ToolbarHelp1->Name = "ToolbarHelp1";
     // the viewer takes the Edit menu's commands while it has the focus
