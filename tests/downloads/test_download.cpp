@@ -345,9 +345,9 @@ class DownloadWindowFailure : public DownloadWindow, public ::testing::WithParam
 TEST_P(DownloadWindowFailure, FailuresAreReportedAndKeepTheEarlierFile)
 {
     const FailureCase& c = GetParam();
-    dltest::RawServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
+    RawServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
                         std::string(1000, 'x'));
-    dltest::RefusingPort refusing;
+    RefusingPort refusing;
     std::string link = c.path;
     switch (c.origin) {
     case Origin::Site:
