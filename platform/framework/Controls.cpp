@@ -360,11 +360,16 @@ protected:
         if (lines.size() > fitting) {
             QStringList rest = lines.mid(fitting - 1);
             lines = lines.mid(0, fitting - 1);
-            QString last = rest.join(QLatin1Char(' ')).simplified();
+            const QString all = rest.join(QLatin1Char(' ')).simplified();
             const QString ellipsis(QChar(0x2026));
-            while (!last.isEmpty() && fm.horizontalAdvance(last + ellipsis) > box.width())
-                last.chop(1);
-            last += ellipsis;
+            // the longest start of the rest that fits with the ellipsis, by halving: a long
+            // text measured one character shorter at a time took seconds to paint
+            qsizetype fits = 0, over = all.size() + 1;
+            while (over - fits > 1) {
+                const qsizetype mid = fits + (over - fits) / 2;
+                (fm.horizontalAdvance(all.left(mid) + ellipsis) > box.width() ? over : fits) = mid;
+            }
+            QString last = all.left(fits) + ellipsis;
             lines << last;
             cut = true;
         }

@@ -1,4 +1,4 @@
-#include "support/LoopbackServer.h"
+#include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
@@ -33,21 +33,19 @@ class HelpSite {
 public:
     HelpSite()
     {
-        m_http.server().Get(
+        m_http.handle(
             "/ServicesOnlines/aidelunavelt/Accueilaide.htm", [](const httplib::Request&, httplib::Response& res) {
                 res.set_content("<html><body><h1>Accueil de l'aide</h1><a href=\"page2.htm\">suite</a></body></html>",
                                 "text/html");
             });
-        m_http.server().Get("/ServicesOnlines/aidelunavelt/page2.htm",
-                            [](const httplib::Request&, httplib::Response& res) {
-                                res.set_content("<html><body><h1>Deuxieme page</h1></body></html>", "text/html");
-                            });
-        m_http.start();
+        m_http.handle("/ServicesOnlines/aidelunavelt/page2.htm", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><h1>Deuxieme page</h1></body></html>", "text/html");
+        });
     }
     std::string base() const { return m_http.url(); }
 
 private:
-    LoopbackServer m_http;
+    HttpTestServer m_http;
 };
 
 class Help : public ProgramFixture {
@@ -116,22 +114,20 @@ TEST_F(Help, APageGetsItsPicturesOverTheWebOnlyAndWithinTheCap)
         f.write(png(7));
     }
     std::atomic<int> bigAsked{0};
-    LoopbackServer http;
+    HttpTestServer http;
     const std::string page = "<html><body><p>Pictures</p><img src=\"file://" + local.toStdString() +
         "\"><img src=\"pic.png\"><img src=\"/big.png\"><img src=\"ftp://127.0.0.1/x.png\">"
         "</body></html>";
-    http.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-                      [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    http.handle("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
     const QByteArray small = png(5);
-    http.server().Get("/ServicesOnlines/aidelunavelt/pic.png",
-                      [small](const httplib::Request&, httplib::Response& res) {
-                          res.set_content(small.toStdString(), "image/png");
-                      });
-    http.server().Get("/big.png", [&bigAsked](const httplib::Request&, httplib::Response& res) {
+    http.handle("/ServicesOnlines/aidelunavelt/pic.png", [small](const httplib::Request&, httplib::Response& res) {
+        res.set_content(small.toStdString(), "image/png");
+    });
+    http.handle("/big.png", [&bigAsked](const httplib::Request&, httplib::Response& res) {
         ++bigAsked;
         res.set_content(std::string(fw::HTMLViewer::kPictureCap + 1, 'x'), "image/png");
     });
-    http.start();
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
     writeSettings({.launchCheck = "update", .language = "English"});
     startProgram();
@@ -222,13 +218,12 @@ TEST_F(Help, APageNeverReachesTheFileSystem)
     const QString wasHere = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir));
 
-    LoopbackServer http;
+    HttpTestServer http;
     const std::string page = "<html><body><p>Pictures</p><img src=\"" + dir.toStdString() + "/local.png\">" +
         "<img src=\"local.png\"><img src=\"file://" + dir.toStdString() + "/local.png\">" + "<img src=\"" +
         fifo.toStdString() + "\"><img src=\"fifo.png\"></body></html>";
-    http.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-                      [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
-    http.start();
+    http.handle("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
     startProgram();
 
@@ -247,25 +242,22 @@ TEST_F(Help, APageNeverReachesTheFileSystem)
 TEST_F(Help, APublicPageCannotReachTheLocalMachine)
 {
     static std::atomic<int> publicPort{0};
-    LoopbackServer site;
-    LoopbackServer local;
     std::atomic<int> localAsked{0};
     std::atomic<int> ownAsked{0};
-    local.server().Get("/x.png", [&localAsked](const httplib::Request&, httplib::Response& res) {
+    HttpTestServer site;
+    HttpTestServer local;
+    local.handle("/x.png", [&localAsked](const httplib::Request&, httplib::Response& res) {
         ++localAsked;
         res.set_content(png(6).toStdString(), "image/png");
     });
-    local.start();
     const std::string page =
         "<html><body><p>Pictures</p><img src=\"" + local.url("/x.png") + "\"><img src=\"own.png\"></body></html>";
-    site.server().Get("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-                      [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
-    site.server().Get("/ServicesOnlines/aidelunavelt/own.png",
-                      [&ownAsked](const httplib::Request&, httplib::Response& res) {
-                          ++ownAsked;
-                          res.set_content(png(5).toStdString(), "image/png");
-                      });
-    site.start();
+    site.handle("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+    site.handle("/ServicesOnlines/aidelunavelt/own.png", [&ownAsked](const httplib::Request&, httplib::Response& res) {
+        ++ownAsked;
+        res.set_content(png(5).toStdString(), "image/png");
+    });
     publicPort = site.port();
     fw::AddressGuard::setClassifierForTests([](const sockaddr* address) {
         return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port) != publicPort;

@@ -394,7 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What assistive tools read of the main window's own controls: each list by its tab, the tabs and
 // the record's buttons with their roles, the search field's buttons by what they do.
-TEST_F(Keyboard, TheMainWindowsControlsReadAsTheyShow)
+class ReadAs : public Keyboard, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(ReadAs, TheMainWindowsControlsReadAsTheyShow)
 {
     struct Named {
         fw::Control* control;
@@ -402,54 +404,53 @@ TEST_F(Keyboard, TheMainWindowsControlsReadAsTheyShow)
         const char* french;
         const char* english;
     };
-    for (const char* language : {"French", "English"}) {
-        SCOPED_TRACE(language);
-        TearDown();
-        SetUp();
-        start(language);
-        class Mainwin* w = Mainwin();
-        const bool english = std::string(language) == "English";
-        const Named named[] = {
-            {w->ListBox1.get(), QAccessible::List, "Gratuiciels", "Freewares"},
-            {w->ListBoxFav.get(), QAccessible::List, "Mes favoris", "My favorites"},
-            {w->StaticText17.get(), QAccessible::PageTab, "Gratuiciels", "Freewares"},
-            {w->StaticText18.get(), QAccessible::PageTab, "Mes favoris", "My favorites"},
-            {w->ShowWebsiteBTN1.get(), QAccessible::Button, "Site du developpeur", "Site du developpeur"},
-            {w->ShowCaptureBTN1.get(), QAccessible::Button, "Capture d'écran", "Capture d'écran"},
-            {w->DownloadBTN1.get(), QAccessible::Button, "Télécharger", "Télécharger"},
-            {w->ShowWebsiteBTN2.get(), QAccessible::Button, "Developer's website", "Developer's website"},
-            {w->ShowCaptureBTN2.get(), QAccessible::Button, "Screenshot", "Screenshot"},
-            {w->DownloadBTN2.get(), QAccessible::Button, "Download", "Download"},
-        };
-        for (const Named& n : named) {
-            SCOPED_TRACE(n.control->Name);
-            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(n.control->widget());
-            ASSERT_TRUE(face);
-            EXPECT_EQ(face->role(), n.role);
-            EXPECT_EQ(face->text(QAccessible::Name).toStdString(), english ? n.english : n.french);
-            EXPECT_TRUE(inTree(n.control->widget()));
-        }
-        // the icon of the record is no control
-        EXPECT_FALSE(w->HTMLViewer1->widget()->focusPolicy() & Qt::TabFocus);
-
-        QLineEdit* search = nullptr;
-        for (QLineEdit* e : w->frameWidget()->findChildren<QLineEdit*>()) {
-            if (e->isVisible())
-                search = e;
-        }
-        ASSERT_TRUE(search);
-        QTest::keyClicks(search, "a");
-        int buttons = 0;
-        for (QToolButton* b : search->findChildren<QToolButton*>()) {
-            if (!b->isVisible())
-                continue;
-            ++buttons;
-            EXPECT_TRUE(inTree(b));
-            EXPECT_FALSE(accessibleName(b).empty()) << "a button of the search field has no name";
-        }
-        EXPECT_GE(buttons, 2) << "the magnifier and the clear button";
+    const char* language = GetParam();
+    start(language);
+    class Mainwin* w = Mainwin();
+    const bool english = std::string(language) == "English";
+    const Named named[] = {
+        {w->ListBox1.get(), QAccessible::List, "Gratuiciels", "Freewares"},
+        {w->ListBoxFav.get(), QAccessible::List, "Mes favoris", "My favorites"},
+        {w->StaticText17.get(), QAccessible::PageTab, "Gratuiciels", "Freewares"},
+        {w->StaticText18.get(), QAccessible::PageTab, "Mes favoris", "My favorites"},
+        {w->ShowWebsiteBTN1.get(), QAccessible::Button, "Site du developpeur", "Site du developpeur"},
+        {w->ShowCaptureBTN1.get(), QAccessible::Button, "Capture d'écran", "Capture d'écran"},
+        {w->DownloadBTN1.get(), QAccessible::Button, "Télécharger", "Télécharger"},
+        {w->ShowWebsiteBTN2.get(), QAccessible::Button, "Developer's website", "Developer's website"},
+        {w->ShowCaptureBTN2.get(), QAccessible::Button, "Screenshot", "Screenshot"},
+        {w->DownloadBTN2.get(), QAccessible::Button, "Download", "Download"},
+    };
+    for (const Named& n : named) {
+        SCOPED_TRACE(n.control->Name);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(n.control->widget());
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->role(), n.role);
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), english ? n.english : n.french);
+        EXPECT_TRUE(inTree(n.control->widget()));
     }
+    // the icon of the record is no control
+    EXPECT_FALSE(w->HTMLViewer1->widget()->focusPolicy() & Qt::TabFocus);
+
+    QLineEdit* search = nullptr;
+    for (QLineEdit* e : w->frameWidget()->findChildren<QLineEdit*>()) {
+        if (e->isVisible())
+            search = e;
+    }
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, "a");
+    int buttons = 0;
+    for (QToolButton* b : search->findChildren<QToolButton*>()) {
+        if (!b->isVisible())
+            continue;
+        ++buttons;
+        EXPECT_TRUE(inTree(b));
+        EXPECT_FALSE(accessibleName(b).empty()) << "a button of the search field has no name";
+    }
+    EXPECT_GE(buttons, 2) << "the magnifier and the clear button";
 }
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, ReadAs, ::testing::Values("French", "English"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // The favourites' tab and the Preferences' pages are reached with Tab and pressed with Space.
 TEST_F(Keyboard, TabsAndPagesAreReachedFromTheKeyboard)

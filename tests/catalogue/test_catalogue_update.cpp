@@ -1,6 +1,6 @@
 #include "support/CaseName.h"
+#include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
-#include "support/ScriptedSite.h"
 
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
@@ -77,7 +77,6 @@ public:
     {
         m_site.serve(kVersionPath, std::move(version));
         m_site.serve(kCataloguePath, std::move(catalogue));
-        m_site.start();
     }
 
     std::string base() const { return m_site.base(); }
@@ -86,7 +85,7 @@ public:
     void release() { m_site.release(); }
 
 private:
-    ScriptedSite m_site;
+    HttpTestServer m_site;
 };
 
 enum class Light { Untouched, Current, Failed };
@@ -365,7 +364,7 @@ const std::vector<Case>& menuCases()
          .bar = Bar::Partial},
         {.what = "catalogue without a length",
          .version = {Reply::Whole, kNewDate},
-         .catalogue = {Reply::Unsized, kNewCatalogue},
+         .catalogue = {.reply = Reply::Whole, .body = kNewCatalogue, .sized = false},
          .timeout = 80,
          .messages = {kDownloading},
          .light = Light::Current,

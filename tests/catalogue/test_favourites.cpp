@@ -134,10 +134,11 @@ TEST_F(Favourites, RoundTripWithDuplicatesAndANameLeftOutOfTheCatalogue)
     w->Close();
     EXPECT_EQ(favourites(), "Alpha\nBeta\nAlpha\nGhost\n");
     EXPECT_EQ(m_quits, std::vector<int>{0});
+}
 
-    // what the file holds loads as it stands, duplicates and empty lines included
-    TearDown();
-    SetUp();
+// What the file holds loads as it stands, duplicates and empty lines included.
+TEST_F(Favourites, TheFileLoadsAsItStands)
+{
     writeFile(prefsPath(kFavourites), "Alpha\nBeta\nAlpha\nGhost\nBeta\n\n");
     start("");
     EXPECT_EQ(rows(), (std::vector<std::string>{"Alpha", "Beta", "Alpha", "Ghost", "Beta", ""}));

@@ -99,28 +99,22 @@ struct SettingsBytesCase {
 
 const SettingsBytesCase kSettingsBytesCases[] = {
     {.what = "English, catalogue check on",
-     .file = std::string("\x06update\x07"
-                         "English\x00",
-                         16),
+     .file = bytesOf({.launchCheck = "update", .language = "English"}),
      .update = "update",
      .language = "English",
      .path = ""},
     {.what = "lower-case english",
-     .file = std::string("\x08noupdate\x07"
-                         "english\x00",
-                         18),
+     .file = bytesOf({.launchCheck = "noupdate", .language = "english"}),
      .update = "noupdate",
      .language = "english",
      .path = ""},
     {.what = "cut inside the second string",
-     .file = std::string("\x06update\x07"
-                         "Engl",
-                         12),
+     .file = bytesOf({.launchCheck = "update", .language = "English"}).substr(0, 12),
      .update = "update",
      .language = "Engl",
      .path = ""},
     {.what = "only the first string",
-     .file = std::string("\x08noupdate", 9),
+     .file = bytesOf({.launchCheck = "noupdate"}).substr(0, 9),
      .update = "noupdate",
      .language = "",
      .path = ""},
@@ -143,7 +137,7 @@ TEST_P(MainwinStartupSettings, SettingsFileBytes)
 INSTANTIATE_TEST_SUITE_P(MainwinStartup, MainwinStartupSettings, ::testing::ValuesIn(kSettingsBytesCases),
                          NameFromWhat());
 
-TEST_F(MainwinStartup, LastOfTwoQuickWritesIsSavedAndTheDownloadsFolderIsMade)
+TEST_F(MainwinStartup, LastOfTwoQuickWritesIsSaved)
 {
     writeSettings(kFrench);
     startProgram();
@@ -152,14 +146,16 @@ TEST_F(MainwinStartup, LastOfTwoQuickWritesIsSavedAndTheDownloadsFolderIsMade)
     const std::string second = (m_root.path() + "/second dir").toStdString();
     Mainwin()->CheminDownload->setText(first);
     Mainwin()->CheminDownload->setText(second);
-    const std::string expected = kFrench.substr(0, 14) + std::string(1, static_cast<char>(second.size())) + second;
+    const std::string expected = bytesOf({.launchCheck = "update", .language = "French", .downloadsFolder = second});
     EXPECT_EQ(settingsOnceWritten(expected), expected);
+}
 
-    // the next launch makes the downloads folder under the stored path
+// The next launch makes the downloads folder under the stored path.
+TEST_F(MainwinStartup, ALaunchMakesTheDownloadsFolderUnderTheStoredPath)
+{
+    const std::string second = (m_root.path() + "/second dir").toStdString();
     QDir().mkpath(QString::fromStdString(second));
-    TearDown();
-    SetUp();
-    writeSettings(kFrench.substr(0, 14) + std::string(1, static_cast<char>(second.size())) + second);
+    writeSettings({.launchCheck = "update", .language = "French", .downloadsFolder = second});
     startProgram();
     EXPECT_TRUE(QFileInfo(QString::fromStdString(second + "/Downloads Lunavelt")).isDir());
 }
@@ -171,8 +167,8 @@ TEST_F(MainwinStartup, ALongDownloadsPathKeepsTheFileReadable)
     fw::Timer::setTimeScale(0.01);
     const std::string longPath = "/" + std::string(300, 'p');
     Mainwin()->CheminDownload->setText(longPath);
-    const std::string bytes =
-        settingsOnceWritten(kFrench.substr(0, 14) + std::string(1, '\xff') + longPath.substr(0, 255));
+    const std::string bytes = settingsOnceWritten(
+        bytesOf({.launchCheck = "update", .language = "French", .downloadsFolder = longPath.substr(0, 255)}));
     ASSERT_GE(bytes.size(), 15u);
     EXPECT_EQ(bytes.substr(0, 14), kFrench.substr(0, 14));
     EXPECT_EQ(static_cast<unsigned char>(bytes[14]), 255);

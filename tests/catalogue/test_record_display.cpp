@@ -1,4 +1,4 @@
-#include "support/LoopbackServer.h"
+#include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
@@ -98,13 +98,12 @@ public:
         buf.open(QIODevice::WriteOnly);
         img.save(&buf, "PNG");
         m_png.assign(png.constData(), static_cast<std::size_t>(png.size()));
-        m_http.server().Get("/icon.png", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.handle("/icon.png", [this](const httplib::Request&, httplib::Response& res) {
             ++requests;
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
             res.set_content(m_png, "image/png");
             ++answered;
         });
-        m_http.start();
     }
     ~IconSite() { m_http.stop(); }
     std::string icon() const { return m_http.url("/icon.png"); }
@@ -114,7 +113,7 @@ public:
     std::atomic<int> delayMs{150};
 
 private:
-    LoopbackServer m_http;
+    HttpTestServer m_http;
     std::string m_png;
 };
 

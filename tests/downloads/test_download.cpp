@@ -282,51 +282,107 @@ INSTANTIATE_TEST_SUITE_P(DownloadWindow, DownloadWindowComplete, ::testing::Valu
                              return std::string(info.param.language);
                          });
 
-TEST_F(DownloadWindow, FailuresAreReportedAndKeepTheEarlierFile)
+namespace {
+
+// Where a failing row's link points.
+enum class Origin {
+    Site, // the scripted server
+    ShortBody, // a raw server announcing more than it sends
+    Refusing, // a port that refuses connections
+    Literal, // the path as it is
+};
+
+struct FailureCase {
+    const char* what;
+    const char* language;
+    Origin origin;
+    const char* path;
+    const char* message;
+};
+
+const FailureCase kFailureCases[] = {
+    {.what = "404 with an error page",
+     .language = "French",
+     .origin = Origin::Site,
+     .path = "/missing.dmg",
+     .message = kFailedFR},
+    {.what = "connection dropped mid-body",
+     .language = "English",
+     .origin = Origin::Site,
+     .path = "/cut.dmg",
+     .message = kFailedEN},
+    {.what = "more announced than sent",
+     .language = "French",
+     .origin = Origin::ShortBody,
+     .path = "/short.dmg",
+     .message = kFailedFR},
+    {.what = "stalled server",
+     .language = "French",
+     .origin = Origin::Site,
+     .path = "/stall.dmg",
+     .message = kFailedFR},
+    {.what = "connection refused",
+     .language = "English",
+     .origin = Origin::Refusing,
+     .path = "/x.dmg",
+     .message = kFailedEN},
+    {.what = "not http",
+     .language = "French",
+     .origin = Origin::Literal,
+     .path = "ftp://127.0.0.1/x.dmg",
+     .message = kFailedFR},
+    {.what = "redirected to another scheme",
+     .language = "French",
+     .origin = Origin::Site,
+     .path = "/redirect/file:///etc/hosts",
+     .message = kFailedFR},
+};
+
+class DownloadWindowFailure : public DownloadWindow, public ::testing::WithParamInterface<FailureCase> { };
+
+} // namespace
+
+TEST_P(DownloadWindowFailure, FailuresAreReportedAndKeepTheEarlierFile)
 {
-    dltest::RawServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
-                                std::string(1000, 'x'));
-    dltest::RefusingPort refusing;
-    struct Case {
-        const char* what;
-        const char* language;
-        std::string link;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"404 with an error page", "French", m_server.url("/missing.dmg"), kFailedFR},
-        {"connection dropped mid-body", "English", m_server.url("/cut.dmg"), kFailedEN},
-        {"more announced than sent", "French", shortBody.url("/short.dmg"), kFailedFR},
-        {"stalled server", "French", m_server.url("/stall.dmg"), kFailedFR},
-        {"connection refused", "English", refusing.url("/x.dmg"), kFailedEN},
-        {"not http", "French", "ftp://127.0.0.1/x.dmg", kFailedFR},
-        {"redirected to another scheme", "French", m_server.url("/redirect/file:///etc/hosts"), kFailedFR},
-    };
-    start("French");
-    Download::setStallTimeout(1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Mainwin()->checklangage->setText(c.language);
-        m_language = c.language;
-        const std::string target = "Foo-1.2" + fw::textRight(c.link, 4);
-        writeFile(m_folder + "/" + target, "earlier");
-        showRecord("Foo", "1.2", c.link);
-        const int beeps = fw::System::beepCount();
-        m_messages.clear();
-
-        clickDownload();
-        ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && failures() > 0; }, 10000));
-        pumpUntil([&] { return folderEntries(m_folder) == std::vector<std::string>{target}; });
-        processEvents();
-
-        EXPECT_EQ(downloadMessages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(readFile(m_folder + "/" + target), "earlier");
-        EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{target}); // no partial file
-        EXPECT_EQ(live<class AgentDownload>(), nullptr);
-        EXPECT_EQ(fw::System::beepCount(), beeps);
-        QFile::remove(QString::fromStdString(m_folder + "/" + target));
+    const FailureCase& c = GetParam();
+    RawServer shortBody("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
+                        std::string(1000, 'x'));
+    RefusingPort refusing;
+    std::string link = c.path;
+    switch (c.origin) {
+    case Origin::Site:
+        link = m_server.url(c.path);
+        break;
+    case Origin::ShortBody:
+        link = shortBody.url(c.path);
+        break;
+    case Origin::Refusing:
+        link = refusing.url(c.path);
+        break;
+    case Origin::Literal:
+        break;
     }
+    start(c.language);
+    Download::setStallTimeout(1);
+    const std::string target = "Foo-1.2" + fw::textRight(link, 4);
+    writeFile(m_folder + "/" + target, "earlier");
+    showRecord("Foo", "1.2", link);
+    const int beeps = fw::System::beepCount();
+    m_messages.clear();
+
+    clickDownload();
+    ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && failures() > 0; }, 10000));
+    pumpUntil([&] { return folderEntries(m_folder) == std::vector<std::string>{target}; });
+    processEvents();
+
+    EXPECT_EQ(downloadMessages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(readFile(m_folder + "/" + target), "earlier");
+    EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{target}); // no partial file
+    EXPECT_EQ(live<class AgentDownload>(), nullptr);
+    EXPECT_EQ(fw::System::beepCount(), beeps);
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindow, DownloadWindowFailure, ::testing::ValuesIn(kFailureCases), NameFromWhat());
 
 namespace {
 
@@ -489,49 +545,60 @@ TEST_F(DownloadWindow, ANewFileNeverReplacesOneTheUserHas)
     }
 }
 
+namespace {
+
+struct FullFolderCase {
+    const char* what;
+    const char* language;
+    bool readOnly;
+    const char* message;
+};
+
+const FullFolderCase kFullFolderCases[] = {
+    {"full, in French", "French", false, kFullFR},
+    {"full, in English", "English", false, kFullEN},
+    {"read-only", "French", true, kUnwritableFR},
+};
+
+// The small file system outlives the program, which ends in TearDown.
+class DownloadWindowFullFolder : public DownloadWindow, public ::testing::WithParamInterface<FullFolderCase> {
+protected:
+    failing::FullFilesystem m_disk;
+};
+
+} // namespace
+
 // A downloads folder that is full, or that cannot be written, is said to be so: not as a
 // server's fault, which the user would try again later.
-TEST_F(DownloadWindow, AFullOrUnwritableFolderIsSaidAsSuch)
+TEST_P(DownloadWindowFullFolder, AFullOrUnwritableFolderIsSaidAsSuch)
 {
-    struct Case {
-        const char* what;
-        const char* language;
-        bool readOnly;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"full, in French", "French", false, kFullFR},
-        {"full, in English", "English", false, kFullEN},
-        {"read-only", "French", true, kUnwritableFR},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        failing::FullFilesystem disk;
-        if (!disk.ready())
-            GTEST_SKIP() << "mounting a small file system needs root";
-        m_base = disk.path();
-        m_folder = m_base + "/Downloads Lunavelt";
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder)));
-        writeFile(m_folder + "/Foo-1.2.dmg", "the user's");
-        disk.fill();
-        if (c.readOnly) {
-            ASSERT_EQ(::mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-        }
-        start(c.language);
-        showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
-        const int beeps = fw::System::beepCount();
-
-        clickDownload();
-        ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && failures() > 0; }));
-        EXPECT_EQ(downloadMessages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(fw::System::beepCount(), beeps);
-        EXPECT_EQ(live<class AgentDownload>(), nullptr);
-        EXPECT_EQ(readFile(m_folder + "/Foo-1.2.dmg"), "the user's");
-        EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"}) << "no partial file";
-        TearDown();
-        SetUp();
+    const FullFolderCase& c = GetParam();
+    const failing::FullFilesystem& disk = m_disk;
+    if (!disk.ready())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    m_base = disk.path();
+    m_folder = m_base + "/Downloads Lunavelt";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_folder)));
+    writeFile(m_folder + "/Foo-1.2.dmg", "the user's");
+    disk.fill();
+    if (c.readOnly) {
+        ASSERT_EQ(::mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     }
+    start(c.language);
+    showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
+    const int beeps = fw::System::beepCount();
+
+    clickDownload();
+    ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && failures() > 0; }));
+    EXPECT_EQ(downloadMessages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(fw::System::beepCount(), beeps);
+    EXPECT_EQ(live<class AgentDownload>(), nullptr);
+    EXPECT_EQ(readFile(m_folder + "/Foo-1.2.dmg"), "the user's");
+    EXPECT_EQ(folderEntries(m_folder), std::vector<std::string>{"Foo-1.2.dmg"}) << "no partial file";
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadWindow, DownloadWindowFullFolder, ::testing::ValuesIn(kFullFolderCases),
+                         NameFromWhat());
 
 TEST_F(DownloadWindow, SecondClickRaisesTheRunningWindowAndStartsNothing)
 {

@@ -1,5 +1,5 @@
 #include "support/CaseName.h"
-#include "support/LoopbackServer.h"
+#include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
@@ -18,17 +18,10 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
-#include <httplib.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -47,122 +40,57 @@ std::string makeImage(size_t size)
 const std::string kImage = makeImage(300 * 1024 + 17);
 
 // The maker's web server: the version file and the disk image, both chosen by the test.
-class UpdateServer {
+class UpdateServer : public HttpTestServer {
 public:
     enum class Image { Whole, NoLength, NotFound, Cut, Stall };
 
     UpdateServer()
     {
-        m_http.server().Get(kVersionPath, [this](const httplib::Request&, httplib::Response& res) {
-            ++versionRequests;
-            std::unique_lock<std::mutex> lock(m_mutex);
-            // a silent server accepts and answers nothing until released
-            if (m_versionSilent)
-                m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
-            res.status = m_versionStatus;
-            res.set_content(m_version, "text/plain");
-        });
-        m_http.server().Get(kImagePath, [this](const httplib::Request&, httplib::Response& res) { serveImage(res); });
-        m_http.start();
+        setVersion("120");
+        setImage(Image::Whole);
     }
-
-    ~UpdateServer()
-    {
-        release();
-        m_http.stop();
-    }
-
-    std::string base() const { return m_http.url(); }
 
     void setVersion(const std::string& body, int status = 200)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_version = body;
-        m_versionStatus = status;
+        m_version = {.reply = m_version.reply, .body = body, .status = status};
+        serve(kVersionPath, m_version);
     }
+    // A silent server accepts and answers nothing until released.
     void setVersionSilent(bool silent)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_versionSilent = silent;
-        m_released = false;
+        rearm();
+        m_version.reply = silent ? Reply::Silent : Reply::Whole;
+        serve(kVersionPath, m_version);
     }
     void setImage(Image mode)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_image = mode;
-        m_released = false;
-    }
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_cv.notify_all();
-    }
-
-    std::atomic<int> versionRequests{0};
-    std::atomic<int> imageRequests{0};
-
-private:
-    void serveImage(httplib::Response& res)
-    {
-        ++imageRequests;
-        Image mode;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            mode = m_image;
-        }
+        rearm();
+        const std::string binary = "application/octet-stream";
         switch (mode) {
         case Image::Whole:
-            res.set_content(kImage, "application/octet-stream");
+            serve(kImagePath, {.reply = Reply::Whole, .body = kImage, .type = binary});
             return;
         case Image::NotFound:
-            res.status = 404;
-            res.set_content("<html>not here</html>", "text/html");
+            serve(kImagePath, {.reply = Reply::NotFound, .body = "<html>not here</html>", .type = "text/html"});
             return;
         case Image::NoLength:
-            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= kImage.size()) {
-                    sink.done();
-                    return true;
-                }
-                return sink.write(kImage.data() + offset, std::min<size_t>(40000, kImage.size() - offset));
-            });
+            serve(kImagePath, {.reply = Reply::Whole, .body = kImage, .type = binary, .sized = false, .chunk = 40000});
             return;
         case Image::Cut:
             // announces the whole image, sends half, then drops the connection
-            res.set_content_provider(kImage.size(), "application/octet-stream",
-                                     [](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset == 0)
-                                             return sink.write(kImage.data(), kImage.size() / 2);
-                                         return false;
-                                     });
+            serve(kImagePath, {.reply = Reply::Dropped, .body = kImage, .type = binary});
             return;
         case Image::Stall:
-            res.set_content_provider(
-                kImage.size(), "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
-                    const size_t half = kImage.size() / 2;
-                    if (offset == 0)
-                        return sink.write(kImage.data(), half);
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    if (!m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
-                        return false;
-                    lock.unlock();
-                    return sink.write(kImage.data() + half, kImage.size() - half);
-                });
+            serve(kImagePath, {.reply = Reply::Stalled, .body = kImage, .type = binary});
             return;
         }
     }
 
-    LoopbackServer m_http;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::string m_version = "120";
-    int m_versionStatus = 200;
-    bool m_versionSilent = false;
-    Image m_image = Image::Whole;
-    bool m_released = false;
+    int versionRequests() const { return requests(kVersionPath); }
+    int imageRequests() const { return requests(kImagePath); }
+
+private:
+    Route m_version{Reply::Whole, "120"};
 };
 
 struct Language {
@@ -505,7 +433,7 @@ TEST_F(ProgramUpdate, StartupTwinStaysHiddenUntilTheUserAcceptsThenFetchesTheIma
                   FormatSize(static_cast<int32_t>(kImage.size())));
     EXPECT_EQ(twin->ProgressBar1->Value(), 100);
     EXPECT_TRUE(m_messages.empty()) << ::testing::PrintToString(m_messages);
-    EXPECT_EQ(m_server.imageRequests.load(), 1);
+    EXPECT_EQ(m_server.imageRequests(), 1);
 
     twin->PushButton2->Push();
     EXPECT_EQ(live<class CheckForUpdateStartup>(), nullptr);
@@ -520,7 +448,7 @@ TEST_F(ProgramUpdate, LaunchWithoutNetworkShowsItsMessageAndStaysHiddenUntilQuit
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], kFrench.notConnected);
     EXPECT_TRUE(m_offers.empty());
-    EXPECT_EQ(m_server.versionRequests.load(), 0);
+    EXPECT_EQ(m_server.versionRequests(), 0);
     class CheckForUpdateStartup* twin = live<class CheckForUpdateStartup>();
     ASSERT_NE(twin, nullptr);
     EXPECT_FALSE(twin->Visible());
@@ -681,7 +609,7 @@ TEST_F(ProgramUpdate, TwoWindowsNeverFetchTheImageAtOnce)
     EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; })) << "the second window gives way";
     ASSERT_EQ(live<class CheckForUpdateStartup>(), twin);
     EXPECT_TRUE(twin->Visible());
-    EXPECT_EQ(m_server.imageRequests.load(), 1);
+    EXPECT_EQ(m_server.imageRequests(), 1);
 
     m_server.release();
     ASSERT_TRUE(pumpUntil([twin] { return twin->PagePanel1->Value() == 2; }));
@@ -695,7 +623,7 @@ TEST_F(ProgramUpdate, TwoWindowsNeverFetchTheImageAtOnce)
     UpdateCheckWindow* again = acceptManualOffer();
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(pumpUntil([again] { return again->PagePanel1->Value() == 2; }));
-    EXPECT_EQ(m_server.imageRequests.load(), 2);
+    EXPECT_EQ(m_server.imageRequests(), 2);
     EXPECT_EQ(readFile(image()), kImage);
 }
 
@@ -705,7 +633,7 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     startProgram();
     // the launch check finds nothing newer and goes away unseen
     ASSERT_TRUE(pumpUntil([] { return live<class CheckForUpdateStartup>() == nullptr; }));
-    EXPECT_EQ(m_server.versionRequests.load(), 1);
+    EXPECT_EQ(m_server.versionRequests(), 1);
 
     Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->ToolItem2);
     class CheckForUpdate* w = live<class CheckForUpdate>();
@@ -724,7 +652,7 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     EXPECT_EQ(live<class CheckForUpdate>(), w) << "the open window only comes forward";
     ASSERT_TRUE(pumpUntil([w] { return w->PagePanel1->Value() == 3; }));
     pumpFor(100); // a second check by the same window would reach the server meanwhile
-    EXPECT_EQ(m_server.versionRequests.load(), 2) << "one check per window";
+    EXPECT_EQ(m_server.versionRequests(), 2) << "one check per window";
 
     w->Show();
     app->dispatchMenu("FenêtreFermer");
@@ -735,7 +663,7 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     class CheckForUpdate* second = live<class CheckForUpdate>();
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(pumpUntil([second] { return second->PagePanel1->Value() == 3; }));
-    EXPECT_EQ(m_server.versionRequests.load(), 3);
+    EXPECT_EQ(m_server.versionRequests(), 3);
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -833,7 +761,7 @@ TEST_P(ProgramUpdateSilent, SilentServerHoldsNoWindow)
         startWithStartupCheckSpent();
         CheckForUpdate()->Show();
     }
-    ASSERT_TRUE(pumpUntil([this] { return m_server.versionRequests.load() == 1; }));
+    ASSERT_TRUE(pumpUntil([this] { return m_server.versionRequests() == 1; }));
     UpdateCheckWindow* w =
         startup ? static_cast<UpdateCheckWindow*>(live<class CheckForUpdateStartup>()) : live<class CheckForUpdate>();
     ASSERT_NE(w, nullptr);

@@ -148,8 +148,7 @@ chmod +x "$WORK/drive.sh"
 status=0
 for language in French English; do
     rm -rf "$WORK/home"
-    mkdir -p "$WORK/home/.config"
-    printf "\010noupdate\\$(printf %03o ${#language})$language" > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
+    write_settings launchCheck=noupdate language="$language" downloadsFolder=-
     # the first row of the catalogue list, in the window's coordinates
     E2E_LANGUAGE=$language PROGRAM="$1" ROW0=108 PROBE="$PROBE" run_in_xvfb "$WORK/drive.sh" || status=1
 done

@@ -188,10 +188,17 @@ start_stub_site() {
     [ -n "$STUB_PORT" ] || { echo "the stub web server did not start"; cat "$WORK/stub.log"; kill $STUB; return 1; }
 }
 
+# Writes the settings file of $WORK/home from the fields "$@" (launchCheck=, language=,
+# downloadsFolder=), with the writer the C++ tests use; a field left out keeps its default.
+write_settings() {
+    mkdir -p "$WORK/home/.config"
+    "${LUNAVELT_WRITE_SETTINGS:?the settings writer built with the tests}" \
+        "$WORK/home/.config/com.tallowmarch.checkpref.plist" "$@"
+}
+
 # French settings without the launch check.
 write_french_settings() {
-    mkdir -p "$WORK/home/.config"
-    printf '\010noupdate\006French\000' > "$WORK/home/.config/com.tallowmarch.checkpref.plist"
+    write_settings launchCheck=noupdate language=French
 }
 
 # Makes $WORK (removed on exit, with the background server whose pid is in $SERVER) and a copy

@@ -1,4 +1,5 @@
 #include "mail/SmtpServer.h"
+#include "support/CaseName.h"
 
 #include "framework/Application.h"
 #include "framework/EmailMessage.h"
@@ -152,41 +153,50 @@ private:
 
 } // namespace
 
+namespace {
+
+struct GreetingCase {
+    const char* what;
+    std::string user;
+    bool serverAuth;
+    const char* greeting;
+    bool authenticated;
+};
+
+class SMTPGreeting : public testing::TestWithParam<GreetingCase> { };
+
+} // namespace
+
 // Without a user name the session greets with HELO and never authenticates; with one it
 // greets with EHLO and logs in with the password.
-TEST(SMTPSocket, GreetsWithHeloOrEhloAndAuthenticatesOnlyWithAUserName)
+TEST_P(SMTPGreeting, GreetsWithHeloOrEhloAndAuthenticatesOnlyWithAUserName)
 {
-    struct Case {
-        const char* name;
-        std::string user;
-        bool serverAuth;
-        const char* greeting;
-        bool authenticated;
-    };
-    for (const Case& c :
-         {Case{"no user", "", false, "HELO", false}, Case{"user", "robot@example.org", true, "EHLO", true}}) {
-        SCOPED_TRACE(c.name);
-        SmtpServer::Options o;
-        if (c.serverAuth) {
-            o.user = c.user;
-            o.password = "s3cret";
-        }
-        SmtpServer server(o);
-        ASSERT_GT(server.port(), 0);
-        Client client(server.port(), c.user, "s3cret");
-        client.send(message());
-        ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
-        EXPECT_EQ(client.mailSent, 1) << client.serverText << " " << client.errorCode;
-        EXPECT_TRUE(client.socket.Messages.empty());
-        ASSERT_EQ(server.messages().size(), 1u);
-        const QJsonObject m = server.messages()[0];
-        EXPECT_EQ(str(m["greeting"]), c.greeting);
-        EXPECT_EQ(m["authenticated"].toBool(), c.authenticated);
-        if (c.authenticated) {
-            EXPECT_EQ(str(m["login"]), c.user);
-        }
+    const GreetingCase& c = GetParam();
+    SmtpServer::Options o;
+    if (c.serverAuth) {
+        o.user = c.user;
+        o.password = "s3cret";
+    }
+    SmtpServer server(o);
+    ASSERT_GT(server.port(), 0);
+    Client client(server.port(), c.user, "s3cret");
+    client.send(message());
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    EXPECT_EQ(client.mailSent, 1) << client.serverText << " " << client.errorCode;
+    EXPECT_TRUE(client.socket.Messages.empty());
+    ASSERT_EQ(server.messages().size(), 1u);
+    const QJsonObject m = server.messages()[0];
+    EXPECT_EQ(str(m["greeting"]), c.greeting);
+    EXPECT_EQ(m["authenticated"].toBool(), c.authenticated);
+    if (c.authenticated) {
+        EXPECT_EQ(str(m["login"]), c.user);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SMTPSocket, SMTPGreeting,
+                         testing::Values(GreetingCase{"no user", "", false, "HELO", false},
+                                         GreetingCase{"user", "robot@example.org", true, "EHLO", true}),
+                         NameFromWhat());
 
 TEST(SMTPSocket, WrongPasswordIsTheServersRefusal)
 {
@@ -236,35 +246,45 @@ TEST(SMTPSocket, UntrustedCertificateIsAnErrorNotAClearTextFallBack)
     EXPECT_FALSE(client.socket.Messages.empty()) << "a message that did not go stays queued";
 }
 
+namespace {
+
+struct RefusalCase {
+    const char* what;
+    bool rcpt, data;
+    int code;
+    const char* text;
+};
+
+class SMTPRefusal : public testing::TestWithParam<RefusalCase> { };
+
+} // namespace
+
 // A refusal gives the server's code and text, takes the message out of the queue, and no
 // MailSent follows in that session.
-TEST(SMTPSocket, RefusalsGiveTheServersCodeAndText)
+TEST_P(SMTPRefusal, RefusalsGiveTheServersCodeAndText)
 {
-    struct Case {
-        const char* name;
-        bool rcpt, data;
-        int code;
-        const char* text;
-    };
-    for (const Case& c : {Case{"at RCPT", true, false, 550, "No such mailbox here"},
-                          Case{"at the end of DATA", false, true, 554, "Message refused by policy"}}) {
-        SCOPED_TRACE(c.name);
-        SmtpServer server({false, "", "", c.rcpt, c.data});
-        Client client(server.port());
-        auto m = message();
-        client.send(m);
-        client.send(message("second@example.org"));
-        ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
-        EXPECT_EQ(client.serverErrors, 1);
-        EXPECT_EQ(client.serverCode, c.code);
-        EXPECT_NE(client.serverText.find(c.text), std::string::npos) << client.serverText;
-        EXPECT_EQ(client.refused, m);
-        ASSERT_TRUE(harness::pumpUntil([&] { return !client.socket.busy(); }, kSessionMs));
-        EXPECT_EQ(client.mailSent, 0);
-        ASSERT_EQ(client.socket.Messages.size(), 1u) << "the refused message left the queue, the next stays";
-        EXPECT_TRUE(server.messages().empty());
-    }
+    const RefusalCase& c = GetParam();
+    SmtpServer server({false, "", "", c.rcpt, c.data});
+    Client client(server.port());
+    auto m = message();
+    client.send(m);
+    client.send(message("second@example.org"));
+    ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+    EXPECT_EQ(client.serverErrors, 1);
+    EXPECT_EQ(client.serverCode, c.code);
+    EXPECT_NE(client.serverText.find(c.text), std::string::npos) << client.serverText;
+    EXPECT_EQ(client.refused, m);
+    ASSERT_TRUE(harness::pumpUntil([&] { return !client.socket.busy(); }, kSessionMs));
+    EXPECT_EQ(client.mailSent, 0);
+    ASSERT_EQ(client.socket.Messages.size(), 1u) << "the refused message left the queue, the next stays";
+    EXPECT_TRUE(server.messages().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SMTPSocket, SMTPRefusal,
+                         testing::Values(RefusalCase{"at RCPT", true, false, 550, "No such mailbox here"},
+                                         RefusalCase{"at the end of DATA", false, true, 554,
+                                                     "Message refused by policy"}),
+                         NameFromWhat());
 
 TEST(SMTPSocket, ClosedPortAndStalledServerGiveError)
 {

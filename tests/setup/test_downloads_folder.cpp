@@ -1,5 +1,5 @@
 #include "setup/SetupFixture.h"
-#include "support/LoopbackServer.h"
+#include "support/HttpTestServer.h"
 
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
@@ -31,11 +31,10 @@ protected:
 
 TEST_F(NoDownloadsFolder, DownloadAsksForTheFolderFirst)
 {
-    LoopbackServer http;
-    http.server().Get("/Alpha.dmg", [](const httplib::Request&, httplib::Response& res) {
+    HttpTestServer http;
+    http.handle("/Alpha.dmg", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("program bytes", "application/octet-stream");
     });
-    http.start();
     start(http.url("/Alpha.dmg"));
 
     m_answers = {""};

@@ -1,6 +1,6 @@
 #include "setup/SetupFixture.h"
 #include "support/CaseName.h"
-#include "support/ScriptedSite.h"
+#include "support/HttpTestServer.h"
 
 #include "catalogue/CatalogueXml.h"
 #include "catalogue/Mainwin.h"
@@ -39,14 +39,13 @@ public:
     {
         m_site.serve(kVersionPath, {Reply::Whole, "V2099.01.01"});
         m_site.serve(kCataloguePath, std::move(catalogue));
-        m_site.start();
     }
     std::string base() const { return m_site.base(); }
     int requests() const { return m_site.requests(kCataloguePath); }
     void release() { m_site.release(); }
 
 private:
-    ScriptedSite m_site;
+    HttpTestServer m_site;
 };
 
 template <class T> bool isLive() { return fw::Window::liveInstance(typeid(T)) != nullptr; }
@@ -99,7 +98,7 @@ struct Case {
 
 const Case kCases[] = {
     {"good catalogue", {Reply::Whole, kNewCatalogue}, true},
-    {"no length announced", {Reply::Unsized, kNewCatalogue}, true},
+    {"no length announced", {.reply = Reply::Whole, .body = kNewCatalogue, .sized = false}, true},
     {"404", {Reply::Whole, kNewCatalogue, 404}, false},
     {"500", {Reply::Whole, "<html><body>Internal error</body></html>", 500}, false},
     {"body cut short", {Reply::Dropped, kNewCatalogue}, false},
@@ -146,7 +145,7 @@ TEST_P(ReinstallCatalogue, OnlyAWholeCatalogueReplacesTheOldOne)
         EXPECT_TRUE(m_messages.empty());
         a->PushButton7->Push();
         EXPECT_TRUE(Mainwin()->Visible());
-        if (c.catalogue.reply == Reply::Unsized)
+        if (!c.catalogue.sized)
             EXPECT_TRUE(!bar.empty() && bar.front() == -1) << "no length, no percentage";
         else
             EXPECT_TRUE(!bar.empty() && bar.back() == 100);

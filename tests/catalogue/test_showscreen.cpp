@@ -1,4 +1,4 @@
-#include "support/LoopbackServer.h"
+#include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
@@ -25,12 +25,11 @@ public:
     ShotSite()
     {
         for (const char* name : {"alpha", "beta"}) {
-            m_http.server().Get(
-                std::string("/") + name + ".htm", [name](const httplib::Request&, httplib::Response& res) {
-                    res.set_content(std::string("<html><body>Capture de ") + name + "</body></html>", "text/html");
-                });
+            m_http.handle(std::string("/") + name + ".htm", [name](const httplib::Request&, httplib::Response& res) {
+                res.set_content(std::string("<html><body>Capture de ") + name + "</body></html>", "text/html");
+            });
         }
-        m_http.server().Get("/chunked.htm", [](const httplib::Request&, httplib::Response& res) {
+        m_http.handle("/chunked.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/html", [](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
                     const std::string part = "<html><body>en morceaux " + std::string(20000, ' ') + "</body></html>";
@@ -41,15 +40,14 @@ public:
                 return true;
             });
         });
-        m_http.server().Get("/large.htm", [](const httplib::Request&, httplib::Response& res) {
+        m_http.handle("/large.htm", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>grande page" + std::string(400000, ' ') + "</body></html>", "text/html");
         });
-        m_http.start();
     }
     std::string url(const std::string& path) const { return m_http.url(path); }
 
 private:
-    LoopbackServer m_http;
+    HttpTestServer m_http;
 };
 
 std::string recordXml(const std::string& name, const std::string& screenLink)

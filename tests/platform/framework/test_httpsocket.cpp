@@ -1,7 +1,7 @@
 #include "framework/HTTPSocket.h"
 
 #include "support/EventPump.h"
-#include "support/LoopbackServer.h"
+#include "support/HttpTestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,52 +56,23 @@ std::vector<std::string> entries(const QString& dir)
     return names;
 }
 
-// cpp-httplib on 127.0.0.1 in its own thread. Stalled responses wait for release(),
-// at the latest until the server goes away.
-class TestServer {
+// The test server with the socket tests' paths. Stalled responses wait for release().
+class TestServer : public HttpTestServer {
 public:
-    TestServer()
-    {
-        routes();
-        m_http.start();
-    }
-
-    ~TestServer()
-    {
-        release();
-        m_http.stop();
-    }
-
-    std::string url(const std::string& path) const { return m_http.url(path); }
-    int port() const { return m_http.port(); }
-    int requests() const { return m_requests; }
-
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_cv.notify_all();
-    }
+    TestServer() { routes(); }
+    ~TestServer() { stop(); }
 
     // How many stalled bodies went on after their release.
     std::atomic<int> restsSent{0};
 
 private:
-    bool waitForRelease()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
-    }
-
     // Both halves of the pair wait here until both have sent their first half.
     bool meetOtherHalf()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_pairMutex);
         ++m_pairArrived;
-        m_cv.notify_all();
-        return m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return m_pairArrived >= 2; });
+        m_pairCv.notify_all();
+        return m_pairCv.wait_for(lock, std::chrono::seconds(10), [this] { return m_pairArrived >= 2; });
     }
 
     void sendHalvesOfPair(httplib::Response& res, const std::string& body)
@@ -119,58 +90,21 @@ private:
 
     void routes()
     {
-        m_http.server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-            ++m_requests;
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        m_http.server().Get(
-            "/text", [](const httplib::Request&, httplib::Response& res) { res.set_content("1.2.3", "text/plain"); });
-        m_http.server().Get("/slow-text", [](const httplib::Request&, httplib::Response& res) {
+        const std::string binary = "application/octet-stream";
+        serve("/text", {Reply::Whole, "1.2.3"});
+        handle("/slow-text", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.set_content("slow", "text/plain");
         });
-        m_http.server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("not here", "text/plain");
-        });
-        m_http.server().Get("/blob", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("X-Kind", "blob");
-            res.set_content(kBlob, "application/octet-stream");
-        });
-        m_http.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                const size_t chunk = 40000;
-                if (offset >= kBlob.size()) {
-                    sink.done();
-                    return true;
-                }
-                const size_t n = std::min(chunk, kBlob.size() - offset);
-                return sink.write(kBlob.data() + offset, n);
-            });
-        });
+        serve("/missing", {Reply::NotFound, "not here"});
+        serve("/blob", {.reply = Reply::Whole, .body = kBlob, .type = binary, .headers = {{"X-Kind", "blob"}}});
+        serve("/chunked", {.reply = Reply::Whole, .body = kBlob, .type = binary, .sized = false, .chunk = 40000});
         // announces the whole blob, sends half, then drops the connection
-        m_http.server().Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(kBlob.size(), "application/octet-stream",
-                                     [](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset == 0)
-                                             return sink.write(kBlob.data(), kBlob.size() / 2);
-                                         return false;
-                                     });
-        });
+        serve("/cut", {.reply = Reply::Dropped, .body = kBlob, .type = binary});
         // a byte every 50 ms, a few hundred of them, as a server that trickles keeps a reader waiting
-        m_http.server().Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                if (offset >= 400 ||
-                    m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_released; })) {
-                    sink.done();
-                    return true;
-                }
-                return sink.write("t", 1);
-            });
-        });
+        serve("/trickle", {.reply = Reply::Trickle, .body = std::string(400, 't'), .sized = false, .everyMs = 50});
         // "partial", then nothing until released, then the rest
-        m_http.server().Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+        handle("/stall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(12, "text/plain", [this](size_t offset, size_t, httplib::DataSink& sink) {
                 if (offset == 0)
                     return sink.write("partial", 7);
@@ -180,7 +114,7 @@ private:
                 return written;
             });
         });
-        m_http.server().Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        handle(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
             const int left = std::stoi(req.matches[1]);
             if (left > 0) {
                 res.set_redirect("/hops/" + std::to_string(left - 1));
@@ -189,24 +123,19 @@ private:
             res.set_header("X-Final", "yes");
             res.set_content("arrived", "text/plain");
         });
-        m_http.server().Get("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
+        handle("/to-ftp", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("ftp://127.0.0.1:" + std::to_string(port()) + "/text");
         });
-        m_http.server().Get("/to-closed", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect(m_refusing.url("/text"));
-        });
-        m_http.server().Get("/pair/a",
-                            [this](const httplib::Request&, httplib::Response& res) { sendHalvesOfPair(res, kBlob); });
-        m_http.server().Get(
-            "/pair/b", [this](const httplib::Request&, httplib::Response& res) { sendHalvesOfPair(res, kOtherBlob); });
+        handle("/to-closed",
+               [this](const httplib::Request&, httplib::Response& res) { res.set_redirect(m_refusing.url("/text")); });
+        handle("/pair/a", [this](const httplib::Request&, httplib::Response& res) { sendHalvesOfPair(res, kBlob); });
+        handle("/pair/b",
+               [this](const httplib::Request&, httplib::Response& res) { sendHalvesOfPair(res, kOtherBlob); });
     }
 
-    LoopbackServer m_http;
     RefusingPort m_refusing;
-    std::atomic<int> m_requests{0};
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_released = false;
+    std::mutex m_pairMutex;
+    std::condition_variable m_pairCv;
     int m_pairArrived = 0;
 };
 

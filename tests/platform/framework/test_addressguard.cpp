@@ -4,7 +4,7 @@
 #include "framework/AddressGuard.h"
 #include "framework/HTTPSocket.h"
 
-#include "support/LoopbackServer.h"
+#include "support/HttpTestServer.h"
 #include "support/ProgramHarness.h"
 
 #include <QCoreApplication>
@@ -39,14 +39,13 @@ class Site {
 public:
     Site()
     {
-        m_http.server().Get("/text", [this](const httplib::Request&, httplib::Response& res) {
+        m_http.handle("/text", [this](const httplib::Request&, httplib::Response& res) {
             ++texts;
             res.set_content("reached", "text/plain");
         });
-        m_http.server().Get("/to", [](const httplib::Request& req, httplib::Response& res) {
+        m_http.handle("/to", [](const httplib::Request& req, httplib::Response& res) {
             res.set_redirect(req.get_param_value("url"));
         });
-        m_http.start();
     }
     std::string url(const std::string& path) const { return m_http.url(path); }
     std::string redirectTo(const std::string& target) const
@@ -57,7 +56,7 @@ public:
     std::atomic<int> texts{0};
 
 private:
-    LoopbackServer m_http;
+    HttpTestServer m_http;
 };
 
 class AddressGuardTest : public ::testing::Test {
