@@ -66,7 +66,7 @@ openbox > /dev/null 2>&1 &
 WM=$!
 
 start_program "$PROGRAM"
-xdotool windowactivate --sync "$WIN" 2>/dev/null
+activate "$WIN"
 wait_probe combo "" "$ALL" || fail "the category menu does not read $ALL"
 probe items "$LIST" > "$WORK/items"
 FIRST=$(sed -n 1p "$WORK/items"); SECOND=$(sed -n 2p "$WORK/items")
@@ -126,7 +126,7 @@ stop_program
 # a restart with a favourite: one click on it shows it and enables its removal
 printf '%s\n' "$SECOND" > "$HOME/.config/TallowmarchLunaveltFavoris"
 start_program "$PROGRAM"
-xdotool windowactivate --sync "$WIN" 2>/dev/null
+activate "$WIN"
 wait_probe items "$LIST" "$FIRST" || fail "the program did not come back"
 xdotool mousemove --window "$WIN" 140 $((ROW0 - 20)) click 1
 wait_probe items "$FAVS" "$SECOND" || fail "the favourites' tab did not show the favourites"

@@ -38,6 +38,14 @@ wait_no_window() {
     wait_until "${2:-30}" _none "$1" || fail "the window \"$1\" stayed"
 }
 
+# Brings the window "$1" to the front and gives it the keyboard. xdotool's own wait for it has no
+# end when the window never takes the focus, so it is bounded: what follows then fails on what
+# it does not find.
+activate() { timeout 10 xdotool windowactivate --sync "$1" > /dev/null 2>&1 || true; }
+
+# Gives the window "$1" the keyboard focus, bounded like activate.
+focus() { timeout 10 xdotool windowfocus --sync "$1" > /dev/null 2>&1 || true; }
+
 # Waits for a file to exist (up to "$2" seconds, 30 by default).
 wait_file() {
     wait_until "${2:-30}" test -e "$1" || fail "no file $1"

@@ -31,7 +31,7 @@ INNER
 cat >> "$WORK/drive.sh" <<'INNER'
 shot() { [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/mail-$1.png"; }
 # the main window takes the keys of the menus
-keys() { xdotool windowfocus --sync "$WIN" key ctrl+"$1"; }
+keys() { focus "$WIN"; xdotool key ctrl+"$1"; }
 # clicks the field named "$1" and types "$2" into it
 fill() { click_name "$1" text; xdotool type --delay 20 "$2"; }
 form_closed() { wait_no_window "Send Mail Demo"; }

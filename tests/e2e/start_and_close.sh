@@ -19,7 +19,7 @@ timeout 10 "$1" > "\$WORK/second.log" 2>&1
 COUNT=\$(xdotool search --onlyvisible --name "Tallowmarch Lunavelt" 2>/dev/null | wc -l)
 [ "\$COUNT" -eq 1 ] || { echo "\$COUNT main windows after a second start"; exit 1; }
 kill -0 \$PID 2>/dev/null || { echo "the first program went away"; exit 1; }
-xdotool windowfocus --sync "\$WIN" 2>/dev/null || true
+focus "\$WIN"
 xdotool key --clearmodifiers ctrl+w
 ended() { ! kill -0 \$PID 2>/dev/null; }
 wait_until 30 ended || fail "program still running after close"
