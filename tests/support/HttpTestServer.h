@@ -124,6 +124,18 @@ public:
     }
 
 private:
+    // The body from provide(offset, sink), with its length announced or in chunks as the route says.
+    template <class Provide>
+    static void provideBody(httplib::Response& res, const Route& route, size_t size, Provide provide)
+    {
+        if (route.sized)
+            res.set_content_provider(
+                size, route.type,
+                [provide](size_t offset, size_t, httplib::DataSink& sink) mutable { return provide(offset, sink); });
+        else
+            res.set_chunked_content_provider(route.type, provide);
+    }
+
     struct Entry {
         std::string path;
         std::regex pattern;
@@ -215,13 +227,7 @@ private:
                     return false;
                 return sink.write(body.data() + offset, body.size() - offset);
             };
-            if (route.sized)
-                res.set_content_provider(body.size(), route.type,
-                                         [provide](size_t offset, size_t, httplib::DataSink& sink) mutable {
-                                             return provide(offset, sink);
-                                         });
-            else
-                res.set_chunked_content_provider(route.type, provide);
+            provideBody(res, route, body.size(), provide);
             return;
         }
         case Reply::Trickle: {
@@ -234,13 +240,7 @@ private:
                 }
                 return sink.write(body.data() + offset, 1);
             };
-            if (route.sized)
-                res.set_content_provider(body.size(), route.type,
-                                         [provide](size_t offset, size_t, httplib::DataSink& sink) mutable {
-                                             return provide(offset, sink);
-                                         });
-            else
-                res.set_chunked_content_provider(route.type, provide);
+            provideBody(res, route, body.size(), provide);
             return;
         }
         }
