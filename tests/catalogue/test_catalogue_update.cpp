@@ -111,11 +111,11 @@ protected:
 
     // The program on the old catalogue, pointed at the site, with the launch check off
     // unless asked for.
-    void start(const UpdateSite& site, bool checkAtLaunch = false)
+    void start(const UpdateSite& site, bool checkAtLaunch = false, const char* language = "French")
     {
         setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
         writeCatalogue(kOldCatalogue);
-        writeSettings({.launchCheck = checkAtLaunch ? "update" : "noupdate", .language = "French"});
+        writeSettings({.launchCheck = checkAtLaunch ? "update" : "noupdate", .language = language});
         startProgram();
         // the program's own check asks the same site for a file it lacks: its window would come
         // to the front and take the main window's menu
@@ -914,10 +914,8 @@ TEST_P(CatalogueUpdateEnglish, EnglishInterfaceGetsEnglishMessages)
     UpdateSite site(c.version, c.catalogue);
     const bool network = c.network;
     fw::System::Network::setIsConnectedHook([network] { return network; });
-    setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
-    writeCatalogue(kOldCatalogue);
-    writeSettings({.launchCheck = "noupdate", .language = "English"});
-    startProgram();
+    // without the program's own check, whose failure would be told too on a slow start
+    start(site, false, "English");
     m_messages.clear();
     fw::Application::instance()->dispatchMenu(kMenuItem);
     ASSERT_TRUE(settle(c.messages.size()));
