@@ -1,4 +1,5 @@
 #include "support/CaseName.h"
+#include "support/EventPump.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
 
@@ -489,7 +490,7 @@ TEST_P(CatalogueUpdateMenu, MenuCheck)
     if (c.version.reply == Reply::Stalled) {
         EXPECT_TRUE(waitingAfterMenu);
         EXPECT_GE(answerMs, 900);
-        EXPECT_LT(answerMs, 2500);
+        EXPECT_LT(answerMs, 2500 * harness::waitScale());
     }
     if (c.catalogue.reply == Reply::Stalled) {
         ASSERT_FALSE(m_bars.empty());
@@ -510,7 +511,7 @@ TEST_F(CatalogueUpdate, StalledDownloadFailsOnTime)
     ASSERT_EQ(m_messages, (std::vector<std::string>{kDownloading, kFailed}));
     ASSERT_FALSE(m_bars.empty());
     EXPECT_GE(m_sinceProgress.elapsed(), 900);
-    EXPECT_LT(m_sinceProgress.elapsed(), 2500);
+    EXPECT_LT(m_sinceProgress.elapsed(), 2500 * harness::waitScale());
 }
 
 namespace {

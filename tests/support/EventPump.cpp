@@ -34,6 +34,8 @@ void pumpOnce()
 }
 } // namespace
 
+int waitScale() { return kWaitScale; }
+
 bool pumpUntil(const std::function<bool()>& cond, int maxMs)
 {
     QElapsedTimer t;

@@ -8,6 +8,9 @@ namespace harness {
 // Pumps until cond holds, at most maxMs (three times that in the sanitizer build); returns
 // whether it holds. The one way the tests wait.
 bool pumpUntil(const std::function<bool()>& cond, int maxMs = 10000);
+// How many times longer the waits' limits are in this build (3 in the sanitizer build, else 1);
+// also for a bound on how late something may come.
+int waitScale();
 // Pumps for ms milliseconds. Only to show that something does not happen within that time:
 // whatever is expected to happen is waited for with pumpUntil.
 void pumpFor(int ms);
