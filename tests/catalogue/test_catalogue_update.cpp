@@ -170,15 +170,6 @@ protected:
         return nullptr;
     }
 
-    std::vector<std::string> baseFolder() const
-    {
-        std::vector<std::string> names;
-        for (const QString& n : QDir(QString::fromStdString(resourcesPath() + "/Base"))
-                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-            names.push_back(n.toStdString());
-        return names;
-    }
-
     std::string catalogueOnDisk() const { return readFile(resourcesPath() + "/Base/Freeware.xml"); }
 
     std::vector<BarState> m_bars;

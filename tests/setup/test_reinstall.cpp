@@ -79,14 +79,6 @@ protected:
     }
 
     std::string catalogueOnDisk() const { return readFile(resourcesPath() + "/Base/Freeware.xml"); }
-    std::vector<std::string> baseFolder() const
-    {
-        std::vector<std::string> names;
-        for (const QString& n : QDir(QString::fromStdString(resourcesPath() + "/Base"))
-                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-            names.push_back(n.toStdString());
-        return names;
-    }
 };
 
 struct Case {

@@ -6,6 +6,8 @@
 #include "downloads/CheckForUpdateStartup.h"
 #include "framework/Window.h"
 
+#include <QDir>
+
 #include <fstream>
 #include <sstream>
 
@@ -49,6 +51,15 @@ std::string ProgramFixture::readFile(const std::string& path) const
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> ProgramFixture::baseFolder() const
+{
+    std::vector<std::string> names;
+    for (const QString& n : QDir(QString::fromStdString(resourcesPath() + "/Base"))
+                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        names.push_back(n.toStdString());
+    return names;
 }
 
 void ProgramFixture::writeFile(const std::string& path, const std::string& bytes) const

@@ -43,6 +43,8 @@ protected:
     requires std::convertible_to<Bytes, std::string>
     void writeSettings(const Bytes& bytes) { writeFile(settingsPath(), bytes); }
     std::string readFile(const std::string& path) const;
+    // The names in the bundle's catalogue folder, hidden ones too: what a catalogue update left.
+    std::vector<std::string> baseFolder() const;
     void writeFile(const std::string& path, const std::string& bytes) const;
     // Replaces the bundle's catalogue.
     void writeCatalogue(const std::string& xml);
