@@ -124,6 +124,8 @@ void listen(Ref object, std::initializer_list<EventTypeSpec> types, OSStatus ans
 
 const char* const kTestClass = "org.example.TestToolbarItem";
 
+QLineEdit* lineEditIn(QWidget* parent) { return parent ? parent->findChild<QLineEdit*>() : nullptr; }
+
 class CarbonToolbox : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -160,6 +162,18 @@ protected:
     }
 
     // A new item of the test class, its identifier and attributes in its initialize event.
+    // Appends an item whose view is the field; the field's line edit once the bar shows it, else null.
+    QLineEdit* appendFieldItem(HIViewRef field)
+    {
+        m_seen.view = field;
+        const HIToolbarItemRef item = makeItem();
+        HIToolbarAppendItem(toolbar(), item);
+        CFRelease(item);
+        processEvents(); // the bar lays the item out
+        pumpUntil([this] { return lineEditIn(bar()) != nullptr; });
+        return lineEditIn(bar());
+    }
+
     HIToolbarItemRef makeItem(const std::string& identifier = "org.example.item")
     {
         EventRef init = 0;
@@ -193,8 +207,6 @@ protected:
     BarWindow* m_window = nullptr;
     std::weak_ptr<bool> m_alive;
 };
-
-QLineEdit* lineEditIn(QWidget* parent) { return parent ? parent->findChild<QLineEdit*>() : nullptr; }
 
 } // namespace
 
@@ -366,13 +378,7 @@ TEST_F(CarbonToolbox, InsertPutsTheItemBeforeTheOneAtTheIndex)
 TEST_F(CarbonToolbox, SearchFieldAttributesTextAndSelection)
 {
     const HIViewRef field = makeField(kHISearchFieldAttributesSearchIcon, "Name");
-    m_seen.view = field;
-    const HIToolbarItemRef item = makeItem();
-    HIToolbarAppendItem(toolbar(), item);
-    CFRelease(item);
-    processEvents(); // the bar lays the item out
-    ASSERT_TRUE(pumpUntil([this] { return lineEditIn(bar()) != nullptr; }));
-    QLineEdit* edit = lineEditIn(bar());
+    QLineEdit* edit = appendFieldItem(field);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->placeholderText(), "Name");
 
@@ -418,7 +424,7 @@ TEST_F(CarbonToolbox, SearchFieldAttributesTextAndSelection)
     EXPECT_EQ(GetControlDataSize(field, kControlEditTextPart, fourCC("what"), &size), errDataNotSupported);
     EXPECT_EQ(GetControlDataSize(field, 7, kControlEditTextSelectionTag, &size), errInvalidPartCode);
     EXPECT_EQ(GetControlData(field, kControlEditTextPart, kControlEditTextSelectionTag, 2, &back, nullptr), paramErr);
-    EXPECT_EQ(GetControlDataSize(item + 100000, kControlEditTextPart, kControlEditTextSelectionTag, &size),
+    EXPECT_EQ(GetControlDataSize(field + 100000, kControlEditTextPart, kControlEditTextSelectionTag, &size),
               errUnknownControl);
 }
 
@@ -493,13 +499,7 @@ TEST_F(CarbonToolbox, TheSearchIconPopsUpTheMenuAndSendsTheChoiceToIt)
     listen(menu, {{kEventClassMenu, kEventMenuEnableItems}, {fourCC("cmds"), 1}}, noErr);
     listen(sub, {{fourCC("cmds"), 1}}, noErr);
 
-    m_seen.view = field;
-    const HIToolbarItemRef item = makeItem();
-    HIToolbarAppendItem(toolbar(), item);
-    CFRelease(item);
-    processEvents(); // the bar lays the item out
-    ASSERT_TRUE(pumpUntil([this] { return lineEditIn(bar()) != nullptr; }));
-    QLineEdit* edit = lineEditIn(bar());
+    QLineEdit* edit = appendFieldItem(field);
     ASSERT_NE(edit, nullptr);
     QToolButton* icon = nullptr;
     for (QToolButton* b : edit->findChildren<QToolButton*>())
