@@ -48,6 +48,26 @@ wait_no_menu() {
     done
     return 1
 }
+# Waits (at most 10 s) until the list "$1" holds at least "$2" items and, when "$3" is given, at
+# most that many; keeps them in $WORK/items. The tree is read while the program may still change
+# it, and one reading can miss a list that the next one finds.
+wait_items() {
+    _counted() {
+        probe items "$1" > "$WORK/items"
+        _n=$(wc -l < "$WORK/items")
+        [ "$_n" -ge "$2" ] && [ "$_n" -le "${3:-$_n}" ]
+    }
+    wait_until 10 _counted "$@"
+}
+# Waits (at most 10 s) until every role|name "$@" is among the controls that take the focus;
+# keeps them in $WORK/focusable.
+wait_focusable() {
+    _listed() {
+        probe focusable > "$WORK/focusable"
+        for _want in "$@"; do grep -qxF -- "$_want" "$WORK/focusable" || return 1; done
+    }
+    wait_until 10 _listed "$@"
+}
 shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/keyboard-$LANGUAGE-$1.png"; }
 
 if [ "$LANGUAGE" = French ]; then
@@ -68,17 +88,16 @@ WM=$!
 start_program "$PROGRAM"
 activate "$WIN"
 wait_probe combo "" "$ALL" || fail "the category menu does not read $ALL"
-probe items "$LIST" > "$WORK/items"
+wait_items "$LIST" 5 || fail "the catalogue list is not in the tree by its tab's name"
 FIRST=$(sed -n 1p "$WORK/items"); SECOND=$(sed -n 2p "$WORK/items")
 FOURTH=$(sed -n 4p "$WORK/items"); FIFTH=$(sed -n 5p "$WORK/items")
-[ -n "$FIFTH" ] || fail "the catalogue list is not in the tree by its tab's name"
 
 # the arrows, from the window as it opens
 xdotool key Down
 wait_probe selected "$LIST" "$FIRST" || fail "Down at start did not choose $FIRST"
 xdotool key Down
 wait_probe selected "$LIST" "$SECOND" || fail "the second Down did not choose $SECOND"
-probe combo | grep -qxF "$ALL" || fail "the arrows changed the category"
+wait_probe combo "" "$ALL" || fail "the arrows changed the category"
 wait_probe focus "" "list|$LIST" || fail "the catalogue list does not have the keys"
 shot arrows
 
@@ -104,11 +123,9 @@ wait_no_menu || fail "Escape did not close the file menu"
 xdotool key Escape
 
 # every control that takes the focus has a name
-probe focusable > "$WORK/focusable"
+wait_focusable "list|$LIST" "page tab|$FAVS" "push button|$DOWNLOAD" ||
+    fail "the list, the favourites' tab or $DOWNLOAD is not in the tree: $(tr '\n' ' ' < "$WORK/focusable")"
 grep -q '|$' "$WORK/focusable" && fail "unnamed controls: $(grep '|$' "$WORK/focusable" | tr '\n' ' ')"
-for want in "list|$LIST" "page tab|$FAVS" "push button|$DOWNLOAD"; do
-    grep -qxF "$want" "$WORK/focusable" || fail "$want is not in the tree"
-done
 
 # Tab leads to the search field, where typed text narrows the list
 i=0
@@ -118,8 +135,8 @@ while [ $i -lt 30 ] && ! probe focus | grep -q '^text|'; do
 done
 probe focus | grep -q '^text|' || fail "Tab never reached the search field"
 xdotool type --delay 60 "stel"
-wait_probe items "$LIST" Stellarium || fail "the search did not keep Stellarium"
-[ "$(probe items "$LIST" | wc -l)" -eq 1 ] || fail "the search did not narrow the list"
+wait_items "$LIST" 1 1 || fail "the search did not narrow the list to one: $(tr '\n' ' ' < "$WORK/items")"
+grep -qxF Stellarium "$WORK/items" || fail "the search did not keep Stellarium"
 shot search
 stop_program
 
