@@ -10,6 +10,16 @@
     a11y.py text NAME [ROLE] [SECONDS]    waits for a showing control of that name, prints its
                                           text (its value for a text field)
     a11y.py dump                          prints the tree of every application, for a reader
+    a11y.py ask QUESTION [NAME]           answers at once, one item a line (tabs in serve):
+                                            focus     role|name of what has the keyboard
+                                            selected  the selected items of the list NAME
+                                            items     every item of the list NAME
+                                            menu      the items of the open menus
+                                            enabled   whether the control NAME is enabled: yes/no
+                                            combo     the name of the showing combo box
+                                            focusable role|name of every control that takes
+                                                      the focus
+                                          status 3 when no showing list is named NAME
     a11y.py serve REQUESTS ANSWERS        answers the commands above, one a line of the fifo
                                           REQUESTS, fields split by tabs, with "STATUS ANSWER"
                                           lines on the fifo ANSWERS, so a script pays the start once
@@ -47,9 +57,12 @@ def showing(node):
         return False
 
 
-def walk(node, depth=0):
-    """Every showing node under node, with its depth; a node that vanishes while read is left."""
+def walk(node, depth=0, leaves=()):
+    """Every showing node under node, with its depth; a node that vanishes while read is left.
+    The children of a node whose role is in leaves are not read."""
     yield node, depth
+    if leaves and role_name(node) in leaves:
+        return
     try:
         count = node.get_child_count()
     except Exception:
@@ -60,7 +73,7 @@ def walk(node, depth=0):
         except Exception:
             continue
         if child is not None and showing(child):
-            yield from walk(child, depth + 1)
+            yield from walk(child, depth + 1, leaves)
 
 
 def applications():
@@ -199,12 +212,51 @@ def dump():
             print("%s%s '%s' %s" % ("  " * depth, role_name(node), name_of(node), where))
 
 
+def ask(question, name):
+    """The answer to one question of a script that checks a state itself: status and lines."""
+    S = Atspi.StateType
+    # each node read is a round trip to the program: the items of lists and menus are read only
+    # where a question is about them
+    shown = [node for app in applications() for node, _ in walk(app, leaves=("list", "popup menu", "menu"))
+             if node is not app]
+    if question in ("selected", "items"):
+        lists = [n for n in shown if name_of(n) == name and role_name(n) == "list"]
+        if not lists:
+            return 3, []
+        # every item, those scrolled out of sight too
+        items = [lists[0].get_child_at_index(i) for i in range(lists[0].get_child_count())]
+        return 0, [name_of(i) for i in items
+                   if i is not None and (question == "items" or i.get_state_set().contains(S.SELECTED))]
+    controls = [n for n in shown if role_name(n) != "menu item"]
+    if question == "focus":
+        return 0, ["%s|%s" % (role_name(n), name_of(n)) for n in controls
+                   if n.get_state_set().contains(S.FOCUSED)]
+    if question == "focusable":
+        return 0, ["%s|%s" % (role_name(n), name_of(n)) for n in controls
+                   if n.get_state_set().contains(S.FOCUSABLE)]
+    if question == "menu":
+        return 0, [name_of(n.get_child_at_index(i)) for n in shown
+                   if role_name(n) in ("popup menu", "menu") for i in range(n.get_child_count())]
+    if question == "enabled":
+        return 0, ["yes" if any(name_of(n) == name and enabled(n) for n in shown) else "no"]
+    if question == "combo":
+        return 0, [name_of(n) for n in shown if role_name(n) == "combo box"]
+    return 2, ["no question " + question]
+
+
 def run(args):
     """One command; returns its status and its answer line."""
     command = args[0] if args else ""
     if command == "dump":
         dump()
         return 0, ""
+    if command == "ask" and len(args) > 1:
+        try:
+            status, lines = ask(args[1], args[2] if len(args) > 2 else "")
+        except Exception as error:
+            # a node that vanished while read: the script asks again
+            return 4, str(error)
+        return status, "\t".join(lines) if lines else ""
     if command not in ("where", "at", "box", "gone", "text") or len(args) < 2:
         return 2, "usage: " + " ".join(args)
     name = args[1]
@@ -247,7 +299,7 @@ def main(argv):
     load()
     status, answer = run(argv[1:])
     if answer:
-        print(answer, file=sys.stderr if status else sys.stdout)
+        print(answer.replace("\t", "\n") if argv[1] == "ask" else answer, file=sys.stderr if status else sys.stdout)
     return status
 
 

@@ -10,7 +10,6 @@
 # Leaves screenshots in $E2E_SHOTS.
 set -u
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
-PROBE="$(cd "$(dirname "$0")" && pwd)/atspi_probe.py"
 . "$E2E_LIB"
 if ! /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null || \
     [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
@@ -27,46 +26,47 @@ set -u
 LANGUAGE="$E2E_LANGUAGE"
 FAILED=0
 fail() { echo "FAIL ($LANGUAGE): $*"; FAILED=1; }
-probe() { /usr/bin/python3 "$PROBE" "$@" 2>/dev/null; }
-# Waits (at most 10 s) until the probe's answer to "$1 $2" contains the line $3.
-wait_probe() {
-    n=0
-    while [ $n -lt 100 ]; do
-        probe "$1" "$2" | grep -qxF -- "$3" && return 0
+# One question to the session's accessibility reader (a11y.py ask): its answer, one item a line.
+probe() {
+    _question=$(printf '%s\t' ask "$@")
+    printf '%s\n' "${_question%?}" >&7
+    read -r _status _answer <&8 || return 2
+    [ -n "$_answer" ] && printf '%s\n' "$_answer" | tr '\t' '\n'
+    return "$_status"
+}
+# Runs "$@" until it succeeds, at most 100 times 0.1 s apart: about 10 s when the tree answers at
+# once, more where each reading is slow (the sanitizer build), so a slow reading is tried again.
+# The tree is read while the program may still change it, and one reading can miss a list that
+# the next one finds.
+retry() {
+    _try=0
+    while [ $_try -lt 100 ]; do
+        "$@" && return 0
         sleep 0.1
-        n=$((n + 1))
+        _try=$((_try + 1))
     done
     return 1
 }
+# Waits until the probe's answer to "$1 $2" contains the line $3.
+wait_probe() { retry _answers "$@"; }
+_answers() { probe "$1" "$2" | grep -qxF -- "$3"; }
 # Waits until no menu is open.
-wait_no_menu() {
-    n=0
-    while [ $n -lt 100 ]; do
-        [ -z "$(probe menu)" ] && return 0
-        sleep 0.1
-        n=$((n + 1))
-    done
-    return 1
+wait_no_menu() { retry _no_menu; }
+_no_menu() { [ -z "$(probe menu)" ]; }
+# Waits until the list "$1" holds at least "$2" items and, when "$3" is given, at most that many;
+# keeps them in $WORK/items.
+wait_items() { retry _counted "$@"; }
+_counted() {
+    probe items "$1" > "$WORK/items"
+    _n=$(wc -l < "$WORK/items")
+    [ "$_n" -ge "$2" ] && [ "$_n" -le "${3:-$_n}" ]
 }
-# Waits (at most 10 s) until the list "$1" holds at least "$2" items and, when "$3" is given, at
-# most that many; keeps them in $WORK/items. The tree is read while the program may still change
-# it, and one reading can miss a list that the next one finds.
-wait_items() {
-    _counted() {
-        probe items "$1" > "$WORK/items"
-        _n=$(wc -l < "$WORK/items")
-        [ "$_n" -ge "$2" ] && [ "$_n" -le "${3:-$_n}" ]
-    }
-    wait_until 10 _counted "$@"
-}
-# Waits (at most 10 s) until every role|name "$@" is among the controls that take the focus;
-# keeps them in $WORK/focusable.
-wait_focusable() {
-    _listed() {
-        probe focusable > "$WORK/focusable"
-        for _want in "$@"; do grep -qxF -- "$_want" "$WORK/focusable" || return 1; done
-    }
-    wait_until 10 _listed "$@"
+# Waits until every role|name "$@" is among the controls that take the focus; keeps them in
+# $WORK/focusable.
+wait_focusable() { retry _listed "$@"; }
+_listed() {
+    probe focusable > "$WORK/focusable"
+    for _want in "$@"; do grep -qxF -- "$_want" "$WORK/focusable" || return 1; done
 }
 shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/keyboard-$LANGUAGE-$1.png"; }
 
@@ -167,6 +167,6 @@ for language in French English; do
     rm -rf "$WORK/home"
     write_settings launchCheck=noupdate language="$language" downloadsFolder=-
     # the first row of the catalogue list, in the window's coordinates
-    E2E_LANGUAGE=$language PROGRAM="$1" ROW0=108 PROBE="$PROBE" run_in_xvfb "$WORK/drive.sh" || status=1
+    E2E_LANGUAGE=$language PROGRAM="$1" ROW0=108 run_in_xvfb "$WORK/drive.sh" || status=1
 done
 exit $status
