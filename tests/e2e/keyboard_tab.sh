@@ -26,13 +26,15 @@ set -u
 LANGUAGE="$E2E_LANGUAGE"
 FAILED=0
 fail() { echo "FAIL ($LANGUAGE): $*"; FAILED=1; }
-# One question to the session's accessibility reader (a11y.py ask): its answer, one item a line.
+# One question to the session's accessibility reader (a11y.py ask): its answer, one item a line;
+# nothing when the reader fails (its answer is then the reason, not items).
 probe() {
     _question=$(printf '%s\t' ask "$@")
     printf '%s\n' "${_question%?}" >&7
     read -r _status _answer <&8 || return 2
+    [ "$_status" = 0 ] || return "$_status"
     [ -n "$_answer" ] && printf '%s\n' "$_answer" | tr '\t' '\n'
-    return "$_status"
+    return 0
 }
 # Runs "$@" until it succeeds, at most 100 times 0.1 s apart: about 10 s when the tree answers at
 # once, more where each reading is slow (the sanitizer build), so a slow reading is tried again.
