@@ -209,7 +209,7 @@ String TechnicalSheetHTML(const SheetRecord& r, bool english)
     out += htmlEscaped(r.name);
     out += " : </strong></span></td>";
     out += html2();
-    out += htmlEscapedLines(r.description);
+    out += htmlEscaped(r.description);
     out += "</span></td>";
     out += html3();
     for (int i = 0; i < 6; ++i) {

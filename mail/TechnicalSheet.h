@@ -11,7 +11,7 @@ struct SheetRecord {
 fw::String TechnicalSheetSubject(const SheetRecord& r, bool english);
 // The HTML 4.01 sheet, lines separated by CR. Record texts are escaped: markup characters
 // and every character beyond ASCII become references, so the text reads the same whatever
-// character set the reader assumes.
+// character set the reader assumes. Their line breaks stay as they are.
 fw::String TechnicalSheetHTML(const SheetRecord& r, bool english);
 fw::String htmlEscaped(const fw::String& s);
 // The same for a text of several lines: each line break (CR, LF or CRLF) shows as one, a

@@ -1,4 +1,5 @@
 #include "mail/SmtpServer.h"
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 
@@ -653,3 +654,35 @@ INSTANTIATE_TEST_SUITE_P(
                   [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 1; },
                   [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 3; }}),
     [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+
+// The description goes into the sheet as the record holds it: escaped, its line breaks left as
+// they are.
+struct SheetDescriptionCase {
+    const char* what;
+    std::string description;
+    std::string inSheet;
+};
+
+class SheetDescription : public testing::TestWithParam<SheetDescriptionCase> { };
+
+TEST_P(SheetDescription, KeepsItsLineBreaks)
+{
+    const SheetDescriptionCase& c = GetParam();
+    const SheetRecord r{"Zed", "1.0", c.description, "Mac OS X", "PPC", "1 Mo", "3/5", "Jeux", ""};
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "French");
+        const std::string html = TechnicalSheetHTML(r, english);
+        EXPECT_NE(html.find("<td colspan=\"2\"><span class=\"style6\">" + c.inSheet + "</span></td>\r          </tr>"),
+                  std::string::npos)
+            << html;
+        EXPECT_EQ(html.find("<br"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailForms, SheetDescription,
+    testing::Values(SheetDescriptionCase{"CR", "Ligne <1>\rLigne & 2", "Ligne &lt;1&gt;\rLigne &amp; 2"},
+                    SheetDescriptionCase{"CRLF", "Un\r\nDeux", "Un\r\nDeux"},
+                    SheetDescriptionCase{"LF", "Un\nDeux", "Un\nDeux"},
+                    SheetDescriptionCase{"blank line and break at the end", "Un\r\rDeux\r", "Un\r\rDeux\r"}),
+    NameFromWhat());
