@@ -511,8 +511,12 @@ EditField::EditField(Window* owner, bool multiline)
         attach(e);
     } else {
         auto* e = new QLineEdit();
-        QObject::connect(e, &QLineEdit::textEdited, context(), [this](const QString& t) {
-            m_text = t.toStdString();
+        // every change the field shows, typed or not (assistive tools write the text whole)
+        QObject::connect(e, &QLineEdit::textChanged, context(), [this](const QString& t) {
+            const String now = t.toStdString();
+            if (now == m_text)
+                return;
+            m_text = now;
             if (TextChange)
                 TextChange();
         });

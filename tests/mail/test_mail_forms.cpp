@@ -16,6 +16,7 @@
 #include "mail/signalerprobleme.h"
 #include "shell/ServerSettings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -24,6 +25,7 @@
 #include <QMimeData>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
@@ -685,4 +687,55 @@ INSTANTIATE_TEST_SUITE_P(
                     SheetDescriptionCase{"CRLF", "Un\r\nDeux", "Un\r\nDeux"},
                     SheetDescriptionCase{"LF", "Un\nDeux", "Un\nDeux"},
                     SheetDescriptionCase{"blank line and break at the end", "Un\r\rDeux\r", "Un\r\rDeux\r"}),
+    NameFromWhat());
+
+// What assistive technology puts into a field (voice input, a screen reader's editing) is the
+// field's text as much as what was typed: the sender set that way is the one the mail carries.
+struct AccessibleEntryCase {
+    const char* what;
+    const char* typed; // typed first, key by key
+    // what the assistive tool does to the field's text
+    std::function<void(QAccessibleInterface*)> edit;
+};
+
+class MailFormsAccessibleEntry : public MailForms, public testing::WithParamInterface<AccessibleEntryCase> { };
+
+TEST_P(MailFormsAccessibleEntry, ReachesTheMail)
+{
+    const AccessibleEntryCase& c = GetParam();
+    start("French");
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    QTest::keyClicks(w->fromAddressFld->widget(), c.typed);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(w->fromAddressFld->widget());
+    ASSERT_TRUE(field && field->editableTextInterface());
+    int changes = 0;
+    w->fromAddressFld->TextChange = [&changes] { ++changes; };
+    c.edit(field);
+    EXPECT_EQ(field->text(QAccessible::Value).toStdString(), "me@example.org");
+    EXPECT_EQ(w->fromAddressFld->Text(), "me@example.org");
+    EXPECT_EQ(changes, 1);
+    w->toAddressFld->setText("you@example.org");
+    w->PushButton1->Push();
+    ASSERT_TRUE(waitMessages(1));
+    const QJsonObject r = m_server->messages()[0];
+    EXPECT_EQ(str(r["from"]), "me@example.org");
+    EXPECT_EQ(str(r["mail_from"]), "me@example.org");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailForms, MailFormsAccessibleEntry,
+    testing::Values(
+        AccessibleEntryCase{"value set", "",
+                            [](QAccessibleInterface* a) { a->setText(QAccessible::Value, "me@example.org"); }},
+        AccessibleEntryCase{"text replaced", "old@example.net",
+                            [](QAccessibleInterface* a) {
+                                a->editableTextInterface()->replaceText(0, a->textInterface()->characterCount(),
+                                                                        "me@example.org");
+                            }},
+        AccessibleEntryCase{"text inserted after typing", "me@",
+                            [](QAccessibleInterface* a) { a->editableTextInterface()->insertText(3, "example.org"); }},
+        AccessibleEntryCase{"text deleted", "me@example.org.xx",
+                            [](QAccessibleInterface* a) { a->editableTextInterface()->deleteText(14, 17); }}),
     NameFromWhat());
