@@ -289,8 +289,17 @@ bool Control::isShown() const
 
 void Control::updateShown()
 {
-    if (m_widget)
-        m_widget->setVisible(isShown());
+    if (m_widget) {
+        const bool shown = isShown();
+        m_widget->setVisible(shown);
+        // Qt leaves the focus on a hidden widget when nothing shown can take it, and the keys
+        // still reach it there: a button gone with its page would be pressed by Return
+        if (!shown) {
+            QWidget* focus = m_widget->window()->focusWidget();
+            if (focus && (focus == m_widget || m_widget->isAncestorOf(focus)))
+                focus->clearFocus();
+        }
+    }
     for (Control* c : m_childControls)
         c->updateShown();
 }

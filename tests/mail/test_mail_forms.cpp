@@ -22,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,6 +30,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <memory>
@@ -687,6 +689,102 @@ INSTANTIATE_TEST_SUITE_P(
                     SheetDescriptionCase{"CRLF", "Un\r\nDeux", "Un\r\nDeux"},
                     SheetDescriptionCase{"LF", "Un\nDeux", "Un\nDeux"},
                     SheetDescriptionCase{"blank line and break at the end", "Un\r\rDeux\r", "Un\r\rDeux\r"}),
+    NameFromWhat());
+
+namespace {
+
+MailSettingsBlock* blockOf(fw::Window* w) { return dynamic_cast<MailSettingsBlock*>(w); }
+
+// A key as the window system delivers it: to whatever holds the window's focus.
+void pressKey(fw::Window* w, Qt::Key key) { QTest::keyClick(w->frameWidget()->windowHandle(), key); }
+
+} // namespace
+
+// Once a form shows how its send went, the keys that press buttons send nothing more: the
+// button that sent is out of view with the form's page, and takes no key there.
+struct ResultKeysCase {
+    const char* what;
+    bool login; // the server asks for the submission window's login
+    // opens the form and fills it; the file is one the user may drop
+    std::function<fw::Window*(const std::string& file)> open;
+    // the button that sends, reached from the keyboard; none when the form sends by itself
+    std::function<fw::PushButton*(fw::Window*)> sendButton;
+    std::function<bool(fw::Window*)> thanked;
+};
+
+class MailFormsResultKeys : public MailForms, public testing::WithParamInterface<ResultKeysCase> { };
+
+TEST_P(MailFormsResultKeys, SendNothingMore)
+{
+    const ResultKeysCase& c = GetParam();
+    start("French", c.login ? SmtpOptions{false, MailAddresses::kNoReply, "test-pass-1", false, false} : SmtpOptions());
+    fw::Window* w = c.open(file("tool.zip", "PK"));
+    ASSERT_TRUE(w);
+    QMainWindow* frame = w->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    if (fw::PushButton* send = c.sendButton(w)) {
+        send->SetFocus();
+        ASSERT_TRUE(pumpUntil([send] { return QApplication::focusWidget() == send->widget(); }));
+        pressKey(w, Qt::Key_Return);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return c.thanked(w); }, 15000));
+    ASSERT_TRUE(waitMessages(1));
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        pressKey(w, key);
+    // a send those keys started would still be under way, or have left the result page
+    ASSERT_TRUE(pumpUntil([&] { return c.thanked(w) && !blockOf(w)->Socket1->busy(); }, 15000));
+    EXPECT_EQ(m_server->messages().size(), 1u);
+    EXPECT_FALSE(blockOf(w)->ProgressBar1->Visible());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailForms, MailFormsResultKeys,
+    testing::Values(
+        ResultKeysCase{"record sheet", false,
+                       [](const std::string&) -> fw::Window* {
+                           fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+                           auto* w = live<class envoisficheemail>();
+                           if (w) {
+                               w->fromAddressFld->setText("me@example.org");
+                               w->toAddressFld->setText("you@example.org");
+                           }
+                           return w;
+                       },
+                       [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PushButton1.get(); },
+                       [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 2; }},
+        ResultKeysCase{"problem report", false,
+                       [](const std::string&) -> fw::Window* {
+                           fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+                           auto* w = live<class signalerprobleme>();
+                           if (w) {
+                               w->EditField5->setText("jane@example.org");
+                               w->EditField1->setText("It breaks.");
+                           }
+                           return w;
+                       },
+                       [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PushButton4.get(); },
+                       [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 2; }},
+        ResultKeysCase{
+            "update report", false,
+            [](const std::string&) -> fw::Window* {
+                fw::Application::instance()->dispatchMenu("SignalerUnemiseajour");
+                return live<class Signalermiseajour>();
+            },
+            [](fw::Window*) -> fw::PushButton* { return nullptr; },
+            [](fw::Window* w) { return static_cast<class Signalermiseajour*>(w)->PagePanel1->Value() == 1; }},
+        ResultKeysCase{"submission", true,
+                       [](const std::string& file) -> fw::Window* {
+                           Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
+                           auto* w = live<class sendDemoWindow>();
+                           if (w)
+                               dropFiles(w, {file});
+                           return w;
+                       },
+                       [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PushButton2.get(); },
+                       [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 3; }}),
     NameFromWhat());
 
 // What assistive technology puts into a field (voice input, a screen reader's editing) is the
