@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMainWindow>
@@ -340,6 +341,43 @@ TEST_F(WindowMenuTest, TheFrontWindowIsCheckedAndMinimisedOnesHaveADiamond)
     EXPECT_EQ(markOf(menu, "C"), carbon::noMark);
     EXPECT_EQ(markOf(menu, "B"), carbon::diamondMark);
 }
+
+namespace {
+struct ComingBack {
+    const char* what;
+    bool zoomed;
+};
+class WindowItemOfAMinimisedWindow : public WindowMenuTest, public ::testing::WithParamInterface<ComingBack> { };
+} // namespace
+
+// Minimised with the Window menu's command while another window is in front, then chosen in the
+// menu: the window comes back as it was, in front and active.
+TEST_P(WindowItemOfAMinimisedWindow, ComesBackRaisedAndActive)
+{
+    fw::Window* help = open({"Help"});
+    QMainWindow* frame = help->frameWidget();
+    if (GetParam().zoomed) {
+        WindowZoomMenuItem().Action();
+        ASSERT_TRUE(pumpUntil([frame] { return frame->isMaximized(); }));
+    }
+    actionOf(openWindowMenu(m_host), "Minimize")->trigger();
+    ASSERT_TRUE(pumpUntil([help] { return help->isMinimized(); }));
+    m_host->Show();
+    ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == m_host->frameWidget(); }));
+    QMenu* menu = openWindowMenu(m_host);
+    ASSERT_EQ(markOf(menu, "Help"), carbon::diamondMark);
+
+    actionOf(menu, "Help")->trigger();
+    EXPECT_TRUE(pumpUntil([help] { return !help->isMinimized(); })) << "the window stayed minimised";
+    EXPECT_EQ(frame->isMaximized(), GetParam().zoomed);
+    EXPECT_EQ(m_app->WindowAt(0), help);
+    EXPECT_EQ(carbon::FrontNonFloatingWindow(), carbon::windowRefOf(help));
+    EXPECT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    EXPECT_EQ(markOf(openWindowMenu(m_host), "Help"), carbon::checkMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowMenu, WindowItemOfAMinimisedWindow,
+                         ::testing::Values(ComingBack{"as it was", false}, ComingBack{"zoomed", true}), NameFromWhat());
 
 TEST_F(WindowMenuTest, CloseSendsNothingAndTheFrontWindowClosesItself)
 {
