@@ -4,7 +4,6 @@
 
 #include "framework/Application.h"
 #include "framework/KeyboardAccess.h"
-#include "framework/System.h"
 #include "framework/Window.h"
 
 #include <QAction>
@@ -754,10 +753,8 @@ OSStatus CreateStandardWindowMenu(OptionBits, MenuRef* outMenu)
     };
     static const Texts english{"Window", "Minimize", "Zoom", "Bring All to Front"};
     static const Texts french{"Fenêtre", "Réduire", "Réduire/agrandir", "Tout ramener au premier plan"};
-    // the interface's language, as the menus beside it; the system's until one is chosen
-    const fw::String chosen = fw::toolkitLanguage();
-    const bool inFrench = chosen.empty() ? QLocale().language() == QLocale::French : chosen == "fr";
-    const Texts& t = inFrench ? french : english;
+    // the system's own menu: its language, whatever language the program's menus speak
+    const Texts& t = QLocale().language() == QLocale::French ? french : english;
     const MenuRef ref = makeMenu(0, QString::fromUtf8(t.title));
     QMenu* menu = menuOf(ref)->menu;
     QAction* minimize = newItem(menu, QString::fromUtf8(t.minimize), 0, kHICommandMinimizeWindow);

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -123,6 +124,17 @@ public:
             searchMenuAction->setText(french ? QStringLiteral("Options de recherche")
                                              : QStringLiteral("Search options"));
     }
+    // Draws the magnifier in the field, where the leading button would stand, leaving the
+    // text room for it: a picture where there is no menu for a button to open.
+    void showMagnifier(bool on)
+    {
+        if (on == m_magnifier)
+            return;
+        m_magnifier = on;
+        const QMargins m = textMargins();
+        setTextMargins(on ? magnifierPlace().right() + 1 : 0, m.top(), m.right(), m.bottom());
+        update();
+    }
     // The focus change being told to the field's handlers; the OS's own handling takes it.
     QFocusEvent* pendingFocus = nullptr;
 
@@ -141,10 +153,22 @@ protected:
             nameButtons();
         QLineEdit::changeEvent(e);
     }
+    void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override { tellFocus(e, kControlEditTextPart); }
     void focusOutEvent(QFocusEvent* e) override { tellFocus(e, kControlNoPart); }
 
 private:
+    bool m_magnifier = false;
+    QIcon m_magnifierIcon;
+
+    // Where the line edit puts a leading button
+    QRect magnifierPlace() const
+    {
+        const int icon = height() < 34 ? 16 : 32;
+        const int margin = icon / 4;
+        return {margin, (height() - icon - 2) / 2, icon + 6, icon + 2};
+    }
+
     void tellFocus(QFocusEvent* e, ControlPartCode part)
     {
         const EventTargetRef target = targetOf(view);
@@ -193,8 +217,16 @@ void SearchFieldObject::showAttributes()
         return;
     if (cancel)
         cancel->setVisible((attributes & kHISearchFieldAttributesCancel) && !edit->text().isEmpty());
-    if (icon)
-        icon->setVisible(attributes & kHISearchFieldAttributesSearchIcon);
+    const bool magnifier = attributes & kHISearchFieldAttributesSearchIcon;
+    // a button, reached from the keyboard, only while it has a menu to open
+    if (icon) {
+        icon->setVisible(magnifier && menu);
+        for (QObject* o : icon->associatedObjects()) {
+            if (auto* button = qobject_cast<QToolButton*>(o))
+                button->setFocusPolicy(Qt::TabFocus);
+        }
+    }
+    edit->showMagnifier(magnifier && !menu);
 }
 
 QIcon magnifierIcon()
@@ -208,6 +240,17 @@ QIcon magnifierIcon()
     p.setPen(QPen(QColor(90, 90, 90), 2.2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(9.8, 9.8), QPointF(13.5, 13.5));
     return QIcon(pix);
+}
+
+void SearchLineEdit::paintEvent(QPaintEvent* e)
+{
+    QLineEdit::paintEvent(e);
+    if (!m_magnifier)
+        return;
+    if (m_magnifierIcon.isNull())
+        m_magnifierIcon = magnifierIcon();
+    QPainter p(this);
+    m_magnifierIcon.paint(&p, magnifierPlace(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
 }
 
 // Drawn like the magnifier: the style's own clear icon goes through an icon theme lookup that
@@ -934,6 +977,7 @@ OSStatus HISearchFieldSetSearchMenu(HIViewRef field, MenuRef menu)
     if (f->menu)
         CFRelease(f->menu);
     f->menu = menu;
+    f->showAttributes();
     return noErr;
 }
 

@@ -509,6 +509,9 @@ void Window::Show()
     m_visible = true;
     applyVisibility();
     if (m_opened) {
+        // a minimised window comes back as it was before, zoomed or not
+        if (d->frame->isMinimized())
+            d->frame->setWindowState(d->frame->windowState() & ~Qt::WindowMinimized);
         d->frame->raise();
         d->frame->activateWindow();
         if (Application* app = Application::instance())

@@ -446,7 +446,8 @@ TEST_P(ReadAs, TheMainWindowsControlsReadAsTheyShow)
         EXPECT_TRUE(inTree(b));
         EXPECT_FALSE(accessibleName(b).empty()) << "a button of the search field has no name";
     }
-    EXPECT_GE(buttons, 2) << "the magnifier and the clear button";
+    // the magnifier has no menu to open: it is no button
+    EXPECT_EQ(buttons, 1) << "the clear button alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, ReadAs, ::testing::Values("French", "English"),

@@ -17,8 +17,10 @@
 #include "framework/Toolbar.h"
 #include "framework/Window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -203,6 +205,20 @@ protected:
         processEvents(); // the bar lays the field out
         EXPECT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == m_window->frameWidget(); }));
         return s;
+    }
+
+    // The field's buttons as a screen reader finds them: the name of each shown one, and
+    // whether it takes the focus.
+    QStringList offeredButtons() const
+    {
+        QStringList out;
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit());
+        for (int i = 0; field && i < field->childCount(); ++i) {
+            QAccessibleInterface* child = field->child(i);
+            if (child && child->role() == QAccessible::Button && !child->state().invisible)
+                out << child->text(QAccessible::Name) + (child->state().focusable ? " (focusable)" : "");
+        }
+        return out;
     }
 
     QToolBar* bar() const { return m_window->bar->nativeBar(); }
@@ -593,6 +609,36 @@ TEST_F(SearchField, TheSearchMenuPopsUpFromTheIconAndItsChoiceIsRaised)
     EXPECT_EQ(static_cast<int32_t>(*none), 0);
 }
 
+// The magnifier opens the search menu: without one it is a picture that takes no focus, with
+// one a named button that the keyboard reaches and presses.
+TEST_F(SearchField, TheMagnifierIsAButtonOnlyWhileThereIsAMenuToOpen)
+{
+    auto s = placed();
+    EXPECT_EQ(offeredButtons(), QStringList{}) << "a magnifier that opens nothing offered as a button";
+    for (const QWidget* w : edit()->findChildren<QWidget*>())
+        EXPECT_FALSE(w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) << "a part of the field takes the focus";
+
+    auto menu = std::make_shared<MacMenu>();
+    menu->Append("Names");
+    s->setMenu(menu);
+    EXPECT_EQ(offeredButtons(), QStringList{"Search options (focusable)"});
+    QToolButton* icon = sideButton(false);
+    ASSERT_NE(icon, nullptr);
+    int popped = 0;
+    carbon::seams::answerPopUp([&](carbon::MenuRef root, carbon::Point) {
+        ++popped;
+        return std::make_pair(root, carbon::MenuItemIndex(1));
+    });
+    icon->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([icon] { return icon->hasFocus(); }));
+    QTest::keyClick(icon, Qt::Key_Space);
+    EXPECT_EQ(popped, 1) << "Space on the magnifier did not open the menu";
+
+    s->setMenu(nullptr);
+    EXPECT_EQ(offeredButtons(), QStringList{});
+    EXPECT_EQ(sideButton(false), nullptr);
+}
+
 TEST_F(SearchField, SelectionMovesAndKeepsItsLength)
 {
     auto s = placed();
@@ -641,8 +687,9 @@ TEST_F(SearchField, EachAttributePropertyChangesOnlyItsOwnBit)
     }
     s->setSearchIcon(false);
     EXPECT_EQ(sideButton(false), nullptr) << "no search icon shown";
+    const QImage plain = edit()->grab().toImage();
     s->setSearchIcon(true);
-    EXPECT_NE(sideButton(false), nullptr);
+    EXPECT_NE(edit()->grab().toImage(), plain) << "the search icon does not show";
 }
 
 TEST_F(SearchField, ItemPropertiesGoToTheToolbarItem)

@@ -1,11 +1,13 @@
 #include "components/WindowMenu.h"
 #include "support/ProgramHarness.h"
 
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 
 #include "carbon/Carbon.h"
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
+#include "framework/ListBox.h"
 #include "framework/Window.h"
 #include "shell/AboutWindows.h"
 #include "shell/MenuBars.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QMainWindow>
@@ -339,6 +342,43 @@ TEST_F(WindowMenuTest, TheFrontWindowIsCheckedAndMinimisedOnesHaveADiamond)
     EXPECT_EQ(markOf(menu, "B"), carbon::diamondMark);
 }
 
+namespace {
+struct ComingBack {
+    const char* what;
+    bool zoomed;
+};
+class WindowItemOfAMinimisedWindow : public WindowMenuTest, public ::testing::WithParamInterface<ComingBack> { };
+} // namespace
+
+// Minimised with the Window menu's command while another window is in front, then chosen in the
+// menu: the window comes back as it was, in front and active.
+TEST_P(WindowItemOfAMinimisedWindow, ComesBackRaisedAndActive)
+{
+    fw::Window* help = open({"Help"});
+    QMainWindow* frame = help->frameWidget();
+    if (GetParam().zoomed) {
+        WindowZoomMenuItem().Action();
+        ASSERT_TRUE(pumpUntil([frame] { return frame->isMaximized(); }));
+    }
+    actionOf(openWindowMenu(m_host), "Minimize")->trigger();
+    ASSERT_TRUE(pumpUntil([help] { return help->isMinimized(); }));
+    m_host->Show();
+    ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == m_host->frameWidget(); }));
+    QMenu* menu = openWindowMenu(m_host);
+    ASSERT_EQ(markOf(menu, "Help"), carbon::diamondMark);
+
+    actionOf(menu, "Help")->trigger();
+    EXPECT_TRUE(pumpUntil([help] { return !help->isMinimized(); })) << "the window stayed minimised";
+    EXPECT_EQ(frame->isMaximized(), GetParam().zoomed);
+    EXPECT_EQ(m_app->WindowAt(0), help);
+    EXPECT_EQ(carbon::FrontNonFloatingWindow(), carbon::windowRefOf(help));
+    EXPECT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    EXPECT_EQ(markOf(openWindowMenu(m_host), "Help"), carbon::checkMark);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowMenu, WindowItemOfAMinimisedWindow,
+                         ::testing::Values(ComingBack{"as it was", false}, ComingBack{"zoomed", true}), NameFromWhat());
+
 TEST_F(WindowMenuTest, CloseSendsNothingAndTheFrontWindowClosesItself)
 {
     fw::Window* w = open({"Closable"});
@@ -568,3 +608,75 @@ TEST_F(ProgramWindowMenu, TheMainWindowsBarListsItAndClosesTheFrontWindow)
     EXPECT_EQ(fw::Window::liveInstance(typeid(class About2)), nullptr);
     EXPECT_FALSE(Mainwin()->isClosed());
 }
+
+namespace {
+// The program in one interface language on a system in another (or the same), then switched to
+// the other interface language.
+struct LanguagesCase {
+    const char* what;
+    const char* interface;
+    QLocale::Language system;
+    const char* switchedTo;
+    // Minimize, Zoom and Bring All to Front, as the system words them
+    QStringList commands;
+    // the system's title, which the bar opened first takes
+    const char* systemTitle;
+    // the other bar's own title, and whether that menu's window items are marked
+    const char* otherTitle;
+    bool otherMarked;
+};
+
+const QStringList kEnglishCommands{"Minimize", "Zoom", "Bring All to Front"};
+const QStringList kFrenchCommands{"Réduire", "Réduire/agrandir", "Tout ramener au premier plan"};
+
+class WindowMenuLanguages : public ProgramFixture, public ::testing::WithParamInterface<LanguagesCase> {
+protected:
+    void TearDown() override
+    {
+        ProgramFixture::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+};
+} // namespace
+
+TEST_P(WindowMenuLanguages, TheSystemTitlesTheFirstMenuAndWordsTheCommands)
+{
+    const LanguagesCase& c = GetParam();
+    QLocale::setDefault(QLocale(c.system));
+    WindowMenu::setSharedStateForTests(false, false);
+    writeSettings({.launchCheck = "noupdate", .language = c.interface, .downloadsFolder = std::nullopt});
+    startProgram();
+    // a record shown applies the interface's language
+    Mainwin()->ListBox1->setListIndex(0);
+    processEvents();
+    const auto close = [](const char* language) { return QString(language) == "French" ? "Fermer" : "Close"; };
+    const auto& words = c.commands;
+
+    QMenu* menu = openWindowMenu(Mainwin());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu).mid(0, 7), (QStringList{words[0], words[1], "-", close(c.interface), "-", words[2], "-"}));
+    EXPECT_EQ(markOf(menu, QString::fromStdString(Mainwin()->Title())), carbon::checkMark);
+    EXPECT_EQ(titleShown(Mainwin()).toStdString(), c.systemTitle);
+
+    fw::MenuBar* first = fw::Application::instance()->MenuBar();
+    Mainwin()->checklangage->setText(c.switchedTo);
+    ASSERT_NE(fw::Application::instance()->MenuBar(), first);
+    menu = openWindowMenu(Mainwin());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu).mid(0, 6), (QStringList{words[0], words[1], "-", words[2], "-", close(c.switchedTo)}));
+    EXPECT_EQ(markOf(menu, QString::fromStdString(Mainwin()->Title())),
+              c.otherMarked ? carbon::checkMark : carbon::noMark);
+    EXPECT_EQ(titleShown(Mainwin()).toStdString(), c.otherTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowMenu, WindowMenuLanguages,
+                         ::testing::Values(LanguagesCase{"French interface English system", "French", QLocale::English,
+                                                         "English", kEnglishCommands, "Window", "Window", true},
+                                           LanguagesCase{"English interface French system", "English", QLocale::French,
+                                                         "French", kFrenchCommands, "Fenêtre", "Fenêtre", true},
+                                           LanguagesCase{"French interface French system", "French", QLocale::French,
+                                                         "English", kFrenchCommands, "Fenêtre", "Window", false},
+                                           LanguagesCase{"English interface English system", "English",
+                                                         QLocale::English, "French", kEnglishCommands, "Window",
+                                                         "Fenêtre", false}),
+                         NameFromWhat());

@@ -388,7 +388,7 @@ TEST_F(CarbonToolbox, SearchFieldAttributesTextAndSelection)
             n += b->isVisible();
         return n;
     };
-    EXPECT_EQ(visibleButtons(), 1) << "the icon";
+    EXPECT_EQ(visibleButtons(), 0) << "an icon without a menu to open is no button";
     HISearchFieldChangeAttributes(field, kHISearchFieldAttributesCancel, kHISearchFieldAttributesSearchIcon);
     OptionBits attributes = 0;
     HISearchFieldGetAttributes(field, &attributes);
