@@ -90,7 +90,7 @@ void _MakeDefaultView()
     fw::Application::instance()->setMenuHost(Mainwin());
 }
 
-void registerProgramParts()
+void connectProgramLayers()
 {
     carbon::registerFunctions();
     Mainwin::makeReachable();

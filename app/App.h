@@ -28,9 +28,9 @@ struct FileType {
 // Built once at start-up.
 const std::vector<FileType>& FileTypes();
 
-// What the program's parts must know of each other before the first window: the stand-in
+// What the program's layers must know of each other before the first window: the stand-in
 // functions looked up by name, and how the windows below reach the main window.
-void registerProgramParts();
+void connectProgramLayers();
 
 // The start-up chain, run by the framework before its event loop.
 void _Startup();

@@ -5,6 +5,6 @@
 int main(int argc, char** argv)
 {
     fw::Runtime runtime(argc, argv);
-    registerProgramParts();
+    connectProgramLayers();
     return runtime.Run(_Startup);
 }

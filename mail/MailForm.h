@@ -50,6 +50,9 @@ protected:
         createControlsBeforeBlock();
         createMailSettingsBlock(this, m_form.block);
         createControlsAfterBlock();
+        // a form that placed no language field of its own gets one
+        if (!LangLunavelt)
+            createLanguageField(this, m_form.block);
         bindMailSettingsBlock();
         bindFormHandlers();
     }

@@ -158,6 +158,12 @@ void MailSettingsBlock::createMailSettingsBlock(fw::Window* owner, const MailBlo
     Socket1->Address = "";
 }
 
+void MailSettingsBlock::createLanguageField(fw::Window* owner, const MailBlockDesign& d)
+{
+    design::field(LangLunavelt, owner,
+                  {.name = "LangLunavelt", .at = {d.left, 520, 80, 22}, .text = "", .visible = false});
+}
+
 void MailSettingsBlock::bindMailSettingsBlock()
 {
     Socket1->MailSent = [this] { Socket1_MailSent(); };

@@ -37,7 +37,7 @@ struct MailBlockDesign {
 // The controls every mail form carries under the same names: one message's settings and
 // texts, the socket that sends it and an activity bar. Parked out of the window's area and
 // hidden, so they take no focus and show nothing. The form's captions follow the language
-// field, which each form places itself.
+// field, which a form may place itself among its controls.
 class MailSettingsBlock {
 public:
     using String = fw::String;
@@ -66,9 +66,10 @@ public:
 
 protected:
     void createMailSettingsBlock(fw::Window* owner, const MailBlockDesign& design);
+    // The language field of a form that placed none: hidden, below the parked column.
+    void createLanguageField(fw::Window* owner, const MailBlockDesign& design);
     // Binds the socket's events and the language field to the form's handlers, once the form
-    // has made LangLunavelt and put its design values in place. A failed send is forgotten
-    // before the form hears of it.
+    // has put its design values in place. A failed send is forgotten before the form hears of it.
     void bindMailSettingsBlock();
     bool english() const;
     // The captions take the main window's language.

@@ -189,7 +189,7 @@ TEST_P(DropHint, TextStandsOutFromWhatIsUnderIt)
     ASSERT_EQ(w->StaticText12->Text(), k.text);
     EXPECT_EQ(w->Canvas1->Visible(), k.dragging);
     processEvents();
-    // the Part's place for the hint
+    // the hint's design place
     EXPECT_EQ(w->StaticText12->Left(), 55);
     EXPECT_EQ(w->StaticText12->Top(), 183);
     EXPECT_EQ(w->StaticText12->Width(), 368);

@@ -395,7 +395,7 @@ struct ProgressCase {
     const char* stage;
 };
 
-// Built when the suite is registered, after the program's parts are.
+// Built when the suite is registered, after the program's layers are connected.
 const std::vector<ProgressCase>& progressCases()
 {
     const std::string first = FormatSize(static_cast<int32_t>(kFirstPart));

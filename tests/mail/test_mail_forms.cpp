@@ -4,10 +4,12 @@
 #include "support/ProgramHarness.h"
 
 #include "catalogue/Mainwin.h"
+#include "components/Design.h"
 #include "framework/Application.h"
 #include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
+#include "mail/MailForm.h"
 #include "mail/MailSettingsBlock.h"
 #include "mail/Signalermiseajour.h"
 #include "mail/TechnicalSheet.h"
@@ -336,6 +338,60 @@ TEST_F(MailForms, ApplicationEndEndsWhatIsStillSending)
     EXPECT_EQ(fw::Kept::count(), 0u);
     EXPECT_TRUE(pumpUntil([&] { return silent.dropped(); })) << "the connection outlived the application";
     EXPECT_TRUE(m_messages.empty());
+}
+
+namespace {
+
+// A form with only what the recipe asks of it: no language field of its own.
+class RecipeForm : public MailForm<fw::Window> {
+public:
+    RecipeForm()
+        : MailForm({.block = {.fromAddress = MailAddresses::kDeveloper,
+                              .toAddress = MailAddresses::kContact,
+                              .subject = "Recipe"},
+                    .sheetHeight = 203,
+                    .notSentFR = "Non envoyé",
+                    .notSentEN = "Not sent"})
+    { }
+    std::unique_ptr<fw::PushButton> PushButton1;
+    int sent = 0;
+
+    void Socket1_MailSent() override { ++sent; }
+    void Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr) override { }
+    void Socket1_Error(int32_t) override { }
+    void Englishmultilingue() override { PushButton1->setCaption("Send"); }
+    void frenchmultilingue() override { PushButton1->setCaption("Envoyer"); }
+
+protected:
+    void createControlsBeforeBlock() override
+    {
+        design::button(PushButton1, this, {.name = "PushButton1", .at = {430, 170, 80, 20}, .caption = "Envoyer"});
+    }
+    void createControlsAfterBlock() override { }
+    void bindFormHandlers() override
+    {
+        PushButton1->Action = [this] { SendFormMail(*this, kReportMailPort); };
+    }
+};
+
+} // namespace
+
+// The base gives a form that places no language field a hidden one: the form opens in the main
+// window's language, sends, and closes.
+TEST_F(MailForms, RecipeFormWithoutItsOwnLanguageField)
+{
+    start("English");
+    RecipeForm* w = fw::implicitInstance<RecipeForm>();
+    w->Show();
+    ASSERT_TRUE(pumpUntil([w] { return w->isOnScreen(); }));
+    EXPECT_EQ(w->PushButton1->Caption(), "Send");
+    EXPECT_FALSE(w->LangLunavelt->isShown());
+    w->PushButton1->Push();
+    ASSERT_TRUE(waitMessages(1));
+    EXPECT_EQ(str(m_server->messages()[0]["subject"]), "Recipe");
+    ASSERT_TRUE(pumpUntil([w] { return w->sent == 1; }));
+    w->Close();
+    EXPECT_FALSE(live<RecipeForm>());
 }
 
 // The problem report: the form turned into a mail, the small sending page, the thanks only

@@ -39,7 +39,7 @@ bool copyTree(const QString& from, const QString& to)
 
 bool prepare(const std::string& rootPath, std::vector<std::string>* messages, std::vector<int>* quits)
 {
-    registerProgramParts();
+    connectProgramLayers();
     const QString root = QString::fromStdString(rootPath);
     const QString home = root + "/home";
     if (!QDir().mkpath(home + "/.config"))

@@ -2,4 +2,4 @@
 
 #include "app/App.h"
 
-int main(int argc, char** argv) { return runTests(argc, argv, registerProgramParts); }
+int main(int argc, char** argv) { return runTests(argc, argv, connectProgramLayers); }

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-int runTests(int argc, char** argv, void (*registerParts)())
+int runTests(int argc, char** argv, void (*connectLayers)())
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -16,8 +16,8 @@ int runTests(int argc, char** argv, void (*registerParts)())
     QApplication::setQuitOnLastWindowClosed(false);
     // test programs live outside the bundle
     fw::Application::setPlugInsFolderOverride(LUNAVELT_BUILD_PLUGINS);
-    if (registerParts)
-        registerParts();
+    if (connectLayers)
+        connectLayers();
     ::testing::InitGoogleTest(&argc, argv);
     const int failed = RUN_ALL_TESTS();
     // cases that ran windows without an application object end as the program does
