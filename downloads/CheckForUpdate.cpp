@@ -380,8 +380,6 @@ void UpdateCheckWindow::acceptOffer()
     if (m_design.startup)
         setVisible(true);
     Download();
-    if (isClosed())
-        return;
     PagePanel1->setValue(1);
 }
 
