@@ -310,13 +310,14 @@ void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
     // the window goes on answering while the server does not
     const UpdateCheckTexts* language = &texts;
     m_query->Query(ServerSettings::webURL(kProgramVersionPath), g_queryTimeout,
-                   [this, language](const String& body) { versionAnswered(*language, body); });
+                   [this, guard = fw::WindowGuard(this), language](const String& body) {
+                       if (guard.open())
+                           versionAnswered(*language, body);
+                   });
 }
 
 void UpdateCheckWindow::versionAnswered(const UpdateCheckTexts& texts, const String& body)
 {
-    if (isClosed())
-        return;
     if (!m_query->LastQueryComplete()) {
         // no whole answer says nothing about the version: never "you have the latest"
         checkFailed(texts);
@@ -363,8 +364,8 @@ void UpdateCheckWindow::checkFailed(const UpdateCheckTexts& texts)
 
 UpdateCheckWindow* UpdateCheckWindow::imageDownloadElsewhere() const
 {
-    if (g_imageDownloader && g_imageDownloader != this && !g_imageDownloader->isClosed() &&
-        g_imageDownloader->DSocket->IsConnected())
+    // a window lets go of the image when it closes
+    if (g_imageDownloader && g_imageDownloader != this && g_imageDownloader->DSocket->IsConnected())
         return g_imageDownloader;
     return nullptr;
 }
