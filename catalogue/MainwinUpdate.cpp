@@ -136,9 +136,9 @@ String Mainwin::interfaceLanguage() const
 void Mainwin::queryCatalogueVersion(std::function<void(bool answered, const String& version)> then)
 {
     m_versionQuery->Query(ServerSettings::webURL(kVersionPath), m_updateTimeout,
-                          [this, then = std::move(then)](const String& body) {
+                          [this, guard = fw::WindowGuard(this), then = std::move(then)](const String& body) {
                               // the window may have been closed while the server kept it waiting
-                              if (isClosed())
+                              if (!guard.open())
                                   return;
                               then(m_versionQuery->LastQueryComplete(), body);
                           });

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Seconds without new data before the version query gives up.
-constexpr int kQueryTimeout = 80;
+// Seconds before the version query gives up.
+int g_queryTimeout = 80;
 constexpr int kBarMaximum = 100;
 const fw::Color kSearchGrey = fw::RGB(0x7E, 0x7E, 0x7E);
 
@@ -56,7 +56,6 @@ struct UpdateCheckTexts {
     const char* imageFailedEnd;
     const char* imageFailedLine;
     const char* close;
-    const char* checkFailed;
 };
 
 namespace {
@@ -71,7 +70,6 @@ const UpdateCheckTexts kCheckFrench = {
     ").",
     "Téléchargement interrompu.",
     "Fermer",
-    "La recherche d'une nouvelle version a échoué.",
 };
 const UpdateCheckTexts kCheckEnglish = {
     "Download",
@@ -84,7 +82,6 @@ const UpdateCheckTexts kCheckEnglish = {
     "). Please contact the developer.",
     "Download interrupted.",
     "Close",
-    "The update check failed.",
 };
 } // namespace
 
@@ -116,6 +113,8 @@ bool isNewerProgramVersion(const fw::String& body)
     }
     return fw::textCompare(version, ours) > 0;
 }
+
+void UpdateCheckWindow::setQueryTimeout(int seconds) { g_queryTimeout = seconds; }
 
 UpdateCheckWindow::UpdateCheckWindow(const Design& design)
     : m_design(design)
@@ -310,14 +309,15 @@ void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
     }
     // the window goes on answering while the server does not
     const UpdateCheckTexts* language = &texts;
-    m_query->Query(ServerSettings::webURL(kProgramVersionPath), kQueryTimeout,
-                   [this, language](const String& body) { versionAnswered(*language, body); });
+    m_query->Query(ServerSettings::webURL(kProgramVersionPath), g_queryTimeout,
+                   [this, guard = fw::WindowGuard(this), language](const String& body) {
+                       if (guard.open())
+                           versionAnswered(*language, body);
+                   });
 }
 
 void UpdateCheckWindow::versionAnswered(const UpdateCheckTexts& texts, const String& body)
 {
-    if (isClosed())
-        return;
     if (!m_query->LastQueryComplete()) {
         // no whole answer says nothing about the version: never "you have the latest"
         checkFailed(texts);
@@ -350,26 +350,22 @@ void UpdateCheckWindow::versionAnswered(const UpdateCheckTexts& texts, const Str
 
 void UpdateCheckWindow::checkFailed(const UpdateCheckTexts& texts)
 {
-    if (!m_design.startup) {
-        // the searching page has nothing more to show once the user is told
-        const fw::WindowGuard guard(this);
-        fw::MsgBox(texts.notConnected);
-        if (guard.open())
-            Close();
+    // at launch a failed check is worth no window: it would stand over the first one the user sees
+    if (m_design.startup) {
+        Close();
         return;
     }
-    // the start-up check was never seen: it says so on its last page, which the user closes
-    StaticText7->setText(texts.checkFailed);
-    // the page's tick would say the opposite
-    Canvas3->setBackdrop(nullptr);
-    PagePanel1->setValue(3);
-    setVisible(true);
+    // the searching page has nothing more to show once the user is told
+    const fw::WindowGuard guard(this);
+    fw::MsgBox(texts.notConnected);
+    if (guard.open())
+        Close();
 }
 
 UpdateCheckWindow* UpdateCheckWindow::imageDownloadElsewhere() const
 {
-    if (g_imageDownloader && g_imageDownloader != this && !g_imageDownloader->isClosed() &&
-        g_imageDownloader->DSocket->IsConnected())
+    // a window lets go of the image when it closes
+    if (g_imageDownloader && g_imageDownloader != this && g_imageDownloader->DSocket->IsConnected())
         return g_imageDownloader;
     return nullptr;
 }
@@ -385,8 +381,6 @@ void UpdateCheckWindow::acceptOffer()
     if (m_design.startup)
         setVisible(true);
     Download();
-    if (isClosed())
-        return;
     PagePanel1->setValue(1);
 }
 

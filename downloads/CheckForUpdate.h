@@ -83,6 +83,9 @@ public:
 
     const Design& design() const { return m_design; }
 
+    // Seconds before the version query gives up (tests shorten it).
+    static void setQueryTimeout(int seconds);
+
 protected:
     explicit UpdateCheckWindow(const Design& design);
     void Layout() override;

@@ -173,9 +173,7 @@ void Download::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBy
 void Download::TCPSocket1_Error(int32_t code)
 {
     TCPSocket1->Disconnect();
-    // inside the opening the language has not been copied yet
-    const bool en = isEnglish(m_opening ? mainwinState()->checklangage->Text() : LangLunavelt->Text());
-    const String message = failureText(code, en);
+    const String message = failureText(code, english());
     StaticText1->setText(message);
     Close();
     fw::MsgBoxLater(message);
@@ -234,12 +232,7 @@ void Download::Event_Open()
     TCPSocket1->SetSafeReplace(true);
     TCPSocket1->SetKeepExisting(true);
     TCPSocket1->SetTimeout(g_stallTimeout);
-    m_opening = true;
     TCPSocket1->Get(main->DownLinkText, target);
-    m_opening = false;
-    // an uncreatable target closed the window inside Get
-    if (isClosed())
-        return;
     LangLunavelt->setText(main->checklangage->Text());
 }
 

@@ -52,7 +52,6 @@ protected:
 private:
     void _CreateControls0();
     bool english() const;
-    bool m_opening = false;
 };
 
 Download* Download();

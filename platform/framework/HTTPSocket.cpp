@@ -1001,10 +1001,8 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
         return;
     }
     if (!transfer->openTarget()) {
-        transfer->stop();
-        m_errorCode = transfer->openFailureCode();
-        if (auto fn = Error)
-            fn(m_errorCode);
+        transfer->failLater(transfer->openFailureCode());
+        m_transfer = std::move(transfer);
         return;
     }
     Transfer::Limits limits;

@@ -465,7 +465,7 @@ TEST_F(DownloadWindow, CatalogueNamesCannotLeaveTheDownloadsFolder)
     EXPECT_EQ(failures(), 0);
 }
 
-TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesInItsOpeningAndTheNextClickWorks)
+TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesAndTheNextClickWorks)
 {
     struct Case {
         const char* what;
@@ -485,8 +485,8 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesInItsOpeningAndTheNe
         const int requests = m_server.requests();
 
         clickDownload();
-        EXPECT_EQ(live<class Download>(), nullptr);
-        // the message comes once the click's event is over
+        // the failure comes from the event loop, as every other one does
+        EXPECT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
         EXPECT_TRUE(pumpUntil([this] { return !downloadMessages().empty(); }));
         // the folder stopped it, not the server: trying again later would not help
         EXPECT_EQ(downloadMessages(), std::vector<std::string>{kUnwritableEN});

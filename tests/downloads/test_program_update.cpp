@@ -56,10 +56,11 @@ public:
         serve(kVersionPath, m_version);
     }
     // A silent server accepts and answers nothing until released.
-    void setVersionSilent(bool silent)
+    void setVersionSilent(bool silent) { setVersionReply(silent ? Reply::Silent : Reply::Whole); }
+    void setVersionReply(Reply reply)
     {
         rearm();
-        m_version.reply = silent ? Reply::Silent : Reply::Whole;
+        m_version.reply = reply;
         serve(kVersionPath, m_version);
     }
     void setImage(Image mode)
@@ -104,7 +105,6 @@ struct Language {
     const char* onDesktop;
     const char* progressWord;
     const char* of;
-    const char* checkFailed;
 };
 
 const Language kFrench = {
@@ -119,7 +119,6 @@ const Language kFrench = {
     "La nouvelle version se trouve sur votre bureau.",
     "Téléchargement : ",
     " sur ",
-    "La recherche d'une nouvelle version a échoué.",
 };
 
 const Language kEnglish = {
@@ -134,7 +133,6 @@ const Language kEnglish = {
     "The newest version is now on your desktop.",
     "Download : ",
     " on ",
-    "The update check failed.",
 };
 
 // What one offer dialog looked like when it came up.
@@ -336,9 +334,8 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                 };
                 ASSERT_TRUE(pumpUntil(
                     [&] { return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0; }));
-                // where the window ends: the manual window stays to say there is nothing newer, the
-                // start-up one to say its check failed
-                const bool stays = (c.outcome == UpToDate && !startup) || (c.outcome == Failed && startup);
+                // where the window ends: only the manual window stays, to say there is nothing newer
+                const bool stays = c.outcome == UpToDate && !startup;
                 ASSERT_TRUE(pumpUntil([&] { return stays ? !gone() && w->PagePanel1->Value() == 3 : gone(); }));
 
                 switch (c.outcome) {
@@ -374,14 +371,8 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                 case Failed:
                     EXPECT_TRUE(m_offers.empty());
                     if (startup) {
-                        // a launch against an unreachable server claims nothing, but says it failed
-                        // in its own window, which the user closes
+                        // a launch against an unreachable server says nothing and goes unseen
                         EXPECT_TRUE(m_messages.empty());
-                        ASSERT_FALSE(gone());
-                        EXPECT_TRUE(w->Visible());
-                        EXPECT_EQ(w->PagePanel1->Value(), 3);
-                        EXPECT_EQ(w->StaticText7->Text(), lang->checkFailed);
-                        w->PushButton3->Push();
                         EXPECT_TRUE(gone());
                     } else {
                         ASSERT_EQ(m_messages.size(), 1u);
@@ -455,6 +446,90 @@ TEST_F(ProgramUpdate, LaunchWithoutNetworkShowsItsMessageAndStaysHiddenUntilQuit
     EXPECT_FALSE(twin->frameWidget()->isVisible());
     EXPECT_EQ(twin->PagePanel1->Value(), 0);
 }
+
+// However the version query fails, the launch check goes as it came, unseen, and leaves the
+// program to the user; the manual check says it failed, never that the program is up to date.
+namespace {
+
+enum class QueryFailure { Refused, NoAnswer, CutBody, ErrorStatus };
+
+struct QueryFailureCase {
+    const char* what;
+    QueryFailure failure;
+    const Language* language;
+};
+
+const QueryFailureCase kQueryFailureCases[] = {
+    {"refused, French", QueryFailure::Refused, &kFrench},
+    {"refused, English", QueryFailure::Refused, &kEnglish},
+    {"no answer, French", QueryFailure::NoAnswer, &kFrench},
+    {"cut body, English", QueryFailure::CutBody, &kEnglish},
+    {"error status, French", QueryFailure::ErrorStatus, &kFrench},
+};
+
+class ProgramUpdateQueryFailure : public ProgramUpdate, public ::testing::WithParamInterface<QueryFailureCase> {
+protected:
+    void TearDown() override
+    {
+        UpdateCheckWindow::setQueryTimeout(80);
+        ProgramUpdate::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(ProgramUpdateQueryFailure, LaunchCheckClosesUnseenAndManualCheckSaysItFailed)
+{
+    const QueryFailureCase& c = GetParam();
+    writeSettings(settingsFor(c.language->setting));
+    UpdateCheckWindow::setQueryTimeout(1);
+    m_server.setVersion("121", c.failure == QueryFailure::ErrorStatus ? 404 : 200);
+    switch (c.failure) {
+    case QueryFailure::Refused:
+        useServer(m_refusing.url());
+        break;
+    case QueryFailure::NoAnswer:
+        m_server.setVersionReply(Reply::Silent);
+        break;
+    case QueryFailure::CutBody:
+        m_server.setVersionReply(Reply::Dropped);
+        break;
+    case QueryFailure::ErrorStatus:
+        break;
+    }
+    startProgram();
+    ASSERT_NE(live<class CheckForUpdateStartup>(), nullptr);
+    bool shown = false;
+    EXPECT_TRUE(pumpUntil([&] {
+        class CheckForUpdateStartup* twin = live<class CheckForUpdateStartup>();
+        if (twin)
+            shown = shown || twin->Visible() || twin->frameWidget()->isVisible();
+        return twin == nullptr;
+    })) << "the launch check closes";
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(m_messages.empty()) << ::testing::PrintToString(m_messages);
+    EXPECT_TRUE(m_offers.empty());
+    if (c.failure != QueryFailure::Refused) {
+        EXPECT_EQ(m_server.versionRequests(), 1);
+    }
+
+    CheckForUpdate()->Show();
+    UpdateCheckWindow* w = live<class CheckForUpdate>();
+    ASSERT_NE(w, nullptr);
+    bool upToDate = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        if (live<class CheckForUpdate>() == w)
+            upToDate = upToDate || w->PagePanel1->Value() == 3;
+        return !m_messages.empty();
+    }));
+    EXPECT_EQ(m_messages, std::vector<std::string>{c.language->notConnected});
+    EXPECT_FALSE(upToDate);
+    EXPECT_TRUE(m_offers.empty());
+    EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramUpdate, ProgramUpdateQueryFailure, ::testing::ValuesIn(kQueryFailureCases),
+                         NameFromWhat());
 
 // The image reaches the Desktop whole or not at all; whatever the Desktop held under its name
 // stays, and a whole new image then takes the first free name.

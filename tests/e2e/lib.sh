@@ -180,8 +180,8 @@ run_in_xvfb() {
 }
 
 # The maker's web server when nothing is newer: the program's version file holds this build's
-# version, so the start-up check ends unseen (a failed one would show its window over the
-# main one); nothing else is there. Sets STUB and STUB_PORT.
+# version, so the start-up check ends unseen and offers nothing; nothing else is there. Sets
+# STUB and STUB_PORT.
 start_stub_site() {
     mkdir -p "$WORK/stub/Download/Updates/TallowmarchLunavelt"
     printf '120' > "$WORK/stub/Download/Updates/TallowmarchLunavelt/versionf.txt"
