@@ -157,7 +157,8 @@ QString boundLengths(QStringView value, const LengthRule& rule)
             depth = std::max(0, depth - 1);
         } else if (depth == 0 && startsNumber(value, i)) {
             const QChar before = i > 0 ? value[i - 1] : QChar(u' ');
-            if (!before.isLetterOrNumber() && before != u'#' && before != u'.' && before != u'-' && before != u'_') {
+            // not the digits of a name or a colour; after a '-' they may be a length ("--5px")
+            if (!before.isLetterOrNumber() && before != u'#' && before != u'.' && before != u'_') {
                 qsizetype end = i + 1;
                 while (end < value.size() && (value[end].isDigit() || value[end] == u'.'))
                     ++end;

@@ -33,8 +33,8 @@ struct HtmlBounds {
 };
 
 // The page with elements beyond the bounds flattened or cut and lengths held to the caps;
-// scripts and styles are kept whole but for their lengths, comments dropped. Runs in time
-// linear in the page.
+// scripts and styles are kept as text (a style's lengths held), comments dropped. Runs in
+// time linear in the page.
 QString boundHtml(const QString& html, const HtmlBounds& bounds);
 
 } // namespace fw
