@@ -124,6 +124,8 @@ void MailSettingsBlock::createMailSettingsBlock(fw::Window* owner, const MailBlo
                   {.name = "StaticText3", .at = {x, 210, 75, 20}, .text = "CC:", .align = 3, .visible = false});
     design::field(ccAddressFld, owner,
                   {.name = "ccAddressFld", .at = {fx, 209, 300, 45}, .multiline = true, .visible = false});
+    toAddressFld->setMaxLength(kMailTextMax);
+    ccAddressFld->setMaxLength(kMailTextMax);
     design::label(
         StaticText4, owner,
         {.name = "StaticText4", .at = {x, 262, 75, 20}, .text = d.subjectCaption, .align = 3, .visible = false});

@@ -20,6 +20,11 @@ extern const char* const kContact; // the maker's contact address
 extern const char* const kNoReply; // the maker's no-reply address
 } // namespace MailAddresses
 
+// The most characters a form's text area takes: some ten printed pages, far more than a
+// message needs, and what Qt still lays out at once even as one unbroken line (a megabyte
+// held the window for minutes). Line fields keep Qt's own bound.
+constexpr int kMailTextMax = 32 * 1024;
+
 // Design values of one form's block; server and password come from the settings.
 struct MailBlockDesign {
     int left = 567; // left edge of the parked column

@@ -88,6 +88,7 @@ void signalerprobleme::createControlsBeforeBlock()
                    .page = {PagePanel1.get(), 0}});
     design::field(EditField1, this,
                   {.name = "EditField1", .at = {16, 236, 501, 267}, .multiline = true, .page = {PagePanel1.get(), 0}});
+    EditField1->setMaxLength(kMailTextMax);
     design::button(
         PushButton5, this,
         {.name = "PushButton5", .at = {335, 517, 80, 20}, .caption = "Annuler", .page = {PagePanel1.get(), 0}});

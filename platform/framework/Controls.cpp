@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -501,12 +502,59 @@ void StaticText::applyStyle()
 
 // EditField
 
+namespace {
+// The text cut to maxLength characters (none when negative).
+QString boundedText(const QString& text, int maxLength)
+{
+    if (maxLength < 0 || text.size() <= maxLength)
+        return text;
+    // a pair of surrogates is not cut in two
+    const int keep = maxLength > 0 && text[maxLength - 1].isHighSurrogate() ? maxLength - 1 : maxLength;
+    return text.left(keep);
+}
+
+// A text field taking at most maxLength characters, as a line field does: a paste is cut to
+// the room left before it is laid out, and typing stops when the field is full.
+class BoundedPlainTextEdit : public QPlainTextEdit {
+public:
+    int maxLength = -1; // no bound
+
+protected:
+    int room() const
+    {
+        return maxLength - (document()->characterCount() - 1) + static_cast<int>(textCursor().selectedText().size());
+    }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (maxLength < 0 || !source->hasText() || source->text().size() <= room())
+            return QPlainTextEdit::insertFromMimeData(source);
+        QMimeData cut;
+        cut.setText(boundedText(source->text(), std::max(0, room())));
+        QPlainTextEdit::insertFromMimeData(&cut);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool inserts = !e->text().isEmpty() && (e->text()[0].isPrint() || e->text() == u"\r");
+        if (maxLength >= 0 && inserts && room() < e->text().size())
+            return e->accept();
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        if (maxLength >= 0 && e->commitString().size() > room())
+            e->setCommitString(boundedText(e->commitString(), std::max(0, room())), e->replacementStart(),
+                               e->replacementLength());
+        QPlainTextEdit::inputMethodEvent(e);
+    }
+};
+} // namespace
+
 EditField::EditField(Window* owner, bool multiline)
     : Control(owner)
     , m_multiline(multiline)
 {
     if (multiline) {
-        auto* e = new QPlainTextEdit();
+        auto* e = new BoundedPlainTextEdit();
         // Tab moves on to the next control, as in a form; the text takes no tab characters
         e->setTabChangesFocus(true);
         QObject::connect(e, &QPlainTextEdit::textChanged, context(), [this, e] {
@@ -535,8 +583,9 @@ EditField::EditField(Window* owner, bool multiline)
 
 String EditField::Text() const { return m_text; }
 
-void EditField::setText(const String& text)
+void EditField::setText(const String& given)
 {
+    const String text = m_maxLength < 0 ? given : boundedText(QString::fromStdString(given), m_maxLength).toStdString();
     m_text = text;
     QWidget* w = widget();
     {
@@ -548,6 +597,17 @@ void EditField::setText(const String& text)
     }
     if (TextChange)
         TextChange();
+}
+
+void EditField::setMaxLength(int chars)
+{
+    m_maxLength = chars;
+    if (m_multiline)
+        static_cast<BoundedPlainTextEdit*>(widget())->maxLength = chars;
+    else
+        static_cast<QLineEdit*>(widget())->setMaxLength(chars < 0 ? 32767 : chars);
+    if (chars >= 0 && QString::fromStdString(m_text).size() > chars)
+        setText(m_text);
 }
 
 bool EditField::ReadOnly() const

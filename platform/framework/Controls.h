@@ -149,12 +149,16 @@ public:
     bool ReadOnly() const;
     void setReadOnly(bool ro);
     void setPassword(bool on);
+    // The most characters the field takes, typed, pasted or set; what goes past is cut off.
+    // A line field takes Qt's 32767 unless told otherwise, as the search field does.
+    void setMaxLength(int chars);
     TextStyle style;
     void applyStyle();
     std::function<void()> TextChange;
 
 private:
     bool m_multiline;
+    int m_maxLength = -1; // no bound
     String m_text;
 };
 

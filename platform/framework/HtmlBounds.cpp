@@ -1,9 +1,9 @@
 #include "framework/HtmlBounds.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace fw {
@@ -27,6 +27,285 @@ bool isTablePart(const QString& n)
 {
     return n == u"table" || n == u"tr" || n == u"td" || n == u"th" || n == u"tbody" || n == u"thead" || n == u"tfoot" ||
         n == u"caption" || n == u"colgroup" || n == u"col";
+}
+
+// How a length of one kind is held: its cap in pixels, as a percentage, and for a number
+// without a unit (negative: such a number is no length there, as a font weight in "font").
+struct LengthRule {
+    double px;
+    double percent;
+    double unitless;
+    bool levels = false; // a count of Qt's indent levels, whatever the unit
+};
+
+constexpr LengthRule kFontRule{HtmlBounds::kFontPx, HtmlBounds::kFontPx / 16 * 100, -1};
+constexpr LengthRule kLineHeightRule{HtmlBounds::kLineHeightPx, HtmlBounds::kLineHeightFactor * 100,
+                                     HtmlBounds::kLineHeightFactor};
+constexpr LengthRule kSpacingRule{HtmlBounds::kSpacingPx, 400, HtmlBounds::kSpacingPx};
+constexpr LengthRule kBoxRule{HtmlBounds::kBoxPx, 100, HtmlBounds::kBoxPx};
+constexpr LengthRule kSizeRule{HtmlBounds::kSizePx, 100, HtmlBounds::kSizePx};
+constexpr LengthRule kLevelsRule{HtmlBounds::kIndentLevels, HtmlBounds::kIndentLevels, HtmlBounds::kIndentLevels, true};
+
+const LengthRule* cssRule(const QString& property)
+{
+    static const QHash<QString, const LengthRule*> rules = {
+        {"font-size", &kFontRule},
+        {"font", &kFontRule},
+        {"line-height", &kLineHeightRule},
+        {"letter-spacing", &kSpacingRule},
+        {"word-spacing", &kSpacingRule},
+        {"text-indent", &kBoxRule},
+        {"border-spacing", &kBoxRule},
+        {"width", &kSizeRule},
+        {"height", &kSizeRule},
+        {"min-width", &kSizeRule},
+        {"max-width", &kSizeRule},
+        {"min-height", &kSizeRule},
+        {"max-height", &kSizeRule},
+        {"-qt-block-indent", &kLevelsRule},
+        {"-qt-list-indent", &kLevelsRule},
+    };
+    if (const auto* rule = rules.value(property))
+        return rule;
+    if (property.startsWith(u"margin") || property.startsWith(u"padding") || property.startsWith(u"outline"))
+        return &kBoxRule;
+    // border, border-width, border-top, border-top-width...: all but colours, styles and images
+    if (property.startsWith(u"border") && !property.endsWith(u"color") && !property.endsWith(u"style") &&
+        !property.contains(u"image"))
+        return &kBoxRule;
+    return nullptr;
+}
+
+// An HTML attribute holding a length that Qt honours. A font's size attribute needs none:
+// Qt holds it to the seven sizes of HTML itself.
+const LengthRule* attributeRule(const QString& name)
+{
+    if (name == u"width" || name == u"height")
+        return &kSizeRule;
+    if (name == u"border" || name == u"cellspacing" || name == u"cellpadding")
+        return &kBoxRule;
+    return nullptr;
+}
+
+// Pixels per unit, as the usual 96 pixels an inch and 16 pixels an em; a unit unknown here
+// counts as pixels.
+double pixelsPer(const QString& unit)
+{
+    static const QHash<QString, double> units = {
+        {"px", 1.0},         {"pt", 96.0 / 72}, {"pc", 16.0},  {"in", 96.0}, {"cm", 96.0 / 2.54}, {"mm", 96.0 / 25.4},
+        {"q", 96.0 / 101.6}, {"em", 16.0},      {"rem", 16.0}, {"ex", 8.0},  {"ch", 8.0},
+    };
+    return units.value(unit, 1.0);
+}
+
+bool isPercentLike(const QString& unit)
+{
+    return unit == u"%" || unit == u"vw" || unit == u"vh" || unit == u"vmin" || unit == u"vmax";
+}
+
+// The number held to the rule: over its cap (or no finite number at all) it becomes the cap.
+QString heldNumber(QStringView number, const QString& unit, const LengthRule& rule)
+{
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    double cap = 0;
+    if (rule.levels)
+        cap = rule.px;
+    else if (unit.isEmpty())
+        cap = rule.unitless;
+    else if (isPercentLike(unit))
+        cap = rule.percent;
+    else
+        cap = rule.px / pixelsPer(unit);
+    if (cap < 0 || (ok && std::isfinite(value) && std::abs(value) <= cap))
+        return number.toString();
+    const double held = ok && value < 0 ? -cap : cap;
+    return QString::number(rule.levels ? std::floor(held) : held, 'g', 6);
+}
+
+bool startsNumber(QStringView s, qsizetype i)
+{
+    const auto digitAt = [&](qsizetype k) { return k < s.size() && s[k].isDigit(); };
+    if (digitAt(i))
+        return true;
+    if (i < s.size() && s[i] == u'.')
+        return digitAt(i + 1);
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        return digitAt(i + 1) || (i + 1 < s.size() && s[i + 1] == u'.' && digitAt(i + 2));
+    return false;
+}
+
+// Every number of the value, with its unit, held to the rule; what stands in parentheses
+// (colours, addresses) and in quotes is left alone.
+QString boundLengths(QStringView value, const LengthRule& rule)
+{
+    QString out;
+    out.reserve(value.size());
+    int depth = 0;
+    QChar quote;
+    qsizetype i = 0;
+    while (i < value.size()) {
+        const QChar c = value[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && startsNumber(value, i)) {
+            const QChar before = i > 0 ? value[i - 1] : QChar(u' ');
+            // not the digits of a name or a colour; after a '-' they may be a length ("--5px")
+            if (!before.isLetterOrNumber() && before != u'#' && before != u'.' && before != u'_') {
+                qsizetype end = i + 1;
+                while (end < value.size() && (value[end].isDigit() || value[end] == u'.'))
+                    ++end;
+                // an exponent, but not the e of a unit (5em)
+                if (end < value.size() && (value[end] == u'e' || value[end] == u'E')) {
+                    qsizetype k = end + 1;
+                    if (k < value.size() && (value[k] == u'+' || value[k] == u'-'))
+                        ++k;
+                    if (k < value.size() && value[k].isDigit()) {
+                        while (k < value.size() && value[k].isDigit())
+                            ++k;
+                        end = k;
+                    }
+                }
+                qsizetype unitEnd = end;
+                if (unitEnd < value.size() && value[unitEnd] == u'%')
+                    ++unitEnd;
+                else
+                    while (unitEnd < value.size() && value[unitEnd].isLetter())
+                        ++unitEnd;
+                const QString unit = value.mid(end, unitEnd - end).toString().toLower();
+                out += heldNumber(value.mid(i, end - i), unit, rule);
+                out += value.mid(end, unitEnd - end);
+                i = unitEnd;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// CSS with its comments dropped and the lengths of its declarations held to the caps. A
+// declaration that escapes characters in its name, or in a length, is dropped: what it
+// names cannot be read here.
+QString boundCss(QStringView css)
+{
+    QString plain;
+    plain.reserve(css.size());
+    for (qsizetype i = 0; i < css.size();) {
+        if (css.mid(i).startsWith(u"/*")) {
+            const qsizetype end = css.indexOf(u"*/", i + 2);
+            i = end < 0 ? css.size() : end + 2;
+            plain += u' ';
+            continue;
+        }
+        plain += css[i++];
+    }
+    QString out;
+    out.reserve(plain.size());
+    qsizetype from = 0;
+    while (from < plain.size()) {
+        const qsizetype colon = plain.indexOf(u':', from);
+        if (colon < 0)
+            break;
+        qsizetype nameEnd = colon;
+        while (nameEnd > from && plain[nameEnd - 1].isSpace())
+            --nameEnd;
+        qsizetype nameStart = nameEnd;
+        while (nameStart > from &&
+               (plain[nameStart - 1].isLetterOrNumber() || plain[nameStart - 1] == u'-' ||
+                plain[nameStart - 1] == u'_' || plain[nameStart - 1] == u'\\'))
+            --nameStart;
+        qsizetype valueEnd = colon + 1;
+        while (valueEnd < plain.size() && plain[valueEnd] != u';' && plain[valueEnd] != u'}' && plain[valueEnd] != u'{')
+            ++valueEnd;
+        const QString name = plain.mid(nameStart, nameEnd - nameStart).toLower();
+        const QStringView value = QStringView(plain).mid(colon + 1, valueEnd - colon - 1);
+        const LengthRule* rule = cssRule(name);
+        out += QStringView(plain).mid(from, nameStart - from);
+        if (name.contains(u'\\') || (rule && value.contains(u'\\'))) {
+            // dropped whole
+        } else if (rule) {
+            out += QStringView(plain).mid(nameStart, colon + 1 - nameStart);
+            out += boundLengths(value, *rule);
+        } else {
+            out += QStringView(plain).mid(nameStart, valueEnd - nameStart);
+        }
+        from = valueEnd;
+    }
+    out += QStringView(plain).mid(from);
+    return out;
+}
+
+// Qt's reading of an entity after '&': a name or number of at most nine characters ended by
+// ';'. Names beyond the few that can make markup are left as they stand: no letter or digit
+// of a length can come from them.
+QString entity(QStringView in, qsizetype& i)
+{
+    const qsizetype start = i;
+    qsizetype semi = -1;
+    for (qsizetype k = i; k < in.size() && k - i < 9; ++k) {
+        if (in[k].isSpace())
+            break;
+        if (in[k] == u';') {
+            semi = k;
+            break;
+        }
+    }
+    if (semi > start) {
+        const QStringView e = in.mid(start, semi - start);
+        QString resolved;
+        if (e == u"amp")
+            resolved = QStringLiteral("&");
+        else if (e == u"lt")
+            resolved = QStringLiteral("<");
+        else if (e == u"gt")
+            resolved = QStringLiteral(">");
+        else if (e == u"quot")
+            resolved = QStringLiteral("\"");
+        else if (e.size() > 1 && e[0] == u'#') {
+            const bool hex = e.size() > 2 && (e[1] == u'x' || e[1] == u'X');
+            bool ok = false;
+            const uint code = e.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok)
+                resolved = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        }
+        if (!resolved.isNull()) {
+            i = semi + 1;
+            return resolved;
+        }
+    }
+    return QStringLiteral("&");
+}
+
+QString decodeEntities(QStringView in)
+{
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size();) {
+        const QChar c = in[i++];
+        if (c == u'&')
+            out += entity(in, i);
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString escapeText(const QString& s)
+{
+    QString out = s;
+    out.replace(u'&', QStringLiteral("&amp;"));
+    out.replace(u'<', QStringLiteral("&lt;"));
+    out.replace(u'>', QStringLiteral("&gt;"));
+    return out;
 }
 
 class Bounder {
@@ -60,69 +339,149 @@ private:
         bool kept;
     };
 
-    // Handles the markup at m_in[at] == '<'; returns where the text goes on.
+    // An attribute as Qt reads it: its name, its value with entities resolved, and where its
+    // value stands in the page (quotes included; empty when it has none).
+    struct Attribute {
+        QString name;
+        QString value;
+        qsizetype valueStart;
+        qsizetype valueEnd;
+    };
+
+    // Handles the markup at m_in[at] == '<'; returns where the text goes on. Tags are read as
+    // Qt's own parser reads them, so what is bounded here is what Qt lays out.
     qsizetype markup(qsizetype at)
     {
-        const QStringView rest = QStringView(m_in).mid(at);
-        if (rest.startsWith(u"<!--")) {
-            const qsizetype end = m_in.indexOf(u"-->", at + 4);
+        qsizetype p = skipSpace(at + 1);
+        const QStringView rest = QStringView(m_in).mid(p);
+        if (rest.startsWith(u"!--")) {
+            const qsizetype end = m_in.indexOf(u"-->", p + 3);
             return end < 0 ? m_in.size() : end + 3;
         }
-        if (rest.startsWith(u"<!") || rest.startsWith(u"<?")) {
-            const qsizetype end = m_in.indexOf(u'>', at);
+        if (rest.startsWith(u"!")) {
+            const qsizetype end = m_in.indexOf(u'>', p);
             const qsizetype stop = end < 0 ? m_in.size() : end + 1;
             m_out += QStringView(m_in).mid(at, stop - at);
             return stop;
         }
-        const bool closing = rest.size() > 1 && rest[1] == u'/';
-        qsizetype p = at + (closing ? 2 : 1);
-        if (p >= m_in.size() || !m_in[p].isLetter()) {
-            m_out += u'<';
-            return at + 1;
-        }
-        const qsizetype nameStart = p;
-        while (p < m_in.size() && (m_in[p].isLetterOrNumber() || m_in[p] == u'-' || m_in[p] == u':'))
-            ++p;
-        const QString name = m_in.mid(nameStart, p - nameStart).toLower();
-        const qsizetype end = tagEnd(p);
-        const QStringView tag = QStringView(m_in).mid(at, end - at);
-        if (closing)
+        if (rest.startsWith(u"/")) {
+            const QString name = word(p + 1).trimmed().toLower();
+            const qsizetype end = m_in.indexOf(u'>', m_wordEnd);
             endTag(name);
-        else
-            startTag(name, tag);
-        if (!closing && !m_cut && isRawText(name))
+            return end < 0 ? m_in.size() : end + 1;
+        }
+        const QString name = word(p).toLower();
+        p = m_wordEnd;
+        std::vector<Attribute> attributes;
+        if (p < m_in.size() && m_in[p].isSpace())
+            p = readAttributes(p, attributes);
+        bool selfClosing = false;
+        while (p < m_in.size() && m_in[p] != u'>') {
+            if (m_in[p] == u'/')
+                selfClosing = true;
+            ++p;
+        }
+        const qsizetype end = std::min(p + 1, m_in.size());
+        if (name.isEmpty())
+            return end; // Qt shows nothing of it either
+        startTag(name, at, end, attributes, selfClosing);
+        if (!m_cut && !selfClosing && isRawText(name))
             return rawText(name, end);
         return end;
     }
 
-    // Past the '>' that ends the tag, quotes respected; the end of the page when none.
-    qsizetype tagEnd(qsizetype p) const
+    qsizetype skipSpace(qsizetype p) const
     {
-        QChar quote;
-        for (; p < m_in.size(); ++p) {
-            const QChar c = m_in[p];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                return p + 1;
-            }
-        }
-        return m_in.size();
+        while (p < m_in.size() && m_in[p].isSpace() && m_in[p] != QChar::ParagraphSeparator)
+            ++p;
+        return p;
     }
 
+    // One word from p, quoted or not, with the entities Qt resolves there; m_wordEnd is set
+    // past it. A single quote escaped by a backslash does not end a quoted word, as in Qt.
+    QString word(qsizetype p)
+    {
+        QString w;
+        const qsizetype n = m_in.size();
+        if (p < n && m_in[p] == u'"') {
+            ++p;
+            while (p < n) {
+                const QChar c = m_in[p++];
+                if (c == u'"')
+                    break;
+                if (c == u'&')
+                    w += entity(m_in, p);
+                else
+                    w += c;
+            }
+        } else if (p < n && m_in[p] == u'\'') {
+            ++p;
+            while (p < n) {
+                const QChar c = m_in[p++];
+                if (c == u'\'' && m_in[p - 2] != u'\\')
+                    break;
+                w += c;
+            }
+        } else {
+            while (p < n) {
+                const QChar c = m_in[p];
+                if (c == u'>' || (c == u'/' && p + 1 < n && m_in[p + 1] == u'>') || c == u'<' || c == u'=' ||
+                    c.isSpace())
+                    break;
+                ++p;
+                if (c == u'&')
+                    w += entity(m_in, p);
+                else
+                    w += c;
+            }
+        }
+        m_wordEnd = p;
+        return w;
+    }
+
+    qsizetype readAttributes(qsizetype p, std::vector<Attribute>& attributes)
+    {
+        while (p < m_in.size()) {
+            p = skipSpace(p);
+            if (p < m_in.size() && (m_in[p] == u'>' || m_in[p] == u'/'))
+                break;
+            const QString name = word(p).toLower();
+            p = m_wordEnd;
+            if (name.isEmpty())
+                break;
+            p = skipSpace(p);
+            if (p < m_in.size() && m_in[p] == u'=') {
+                p = skipSpace(p + 1);
+                const qsizetype valueStart = p;
+                const QString value = word(p);
+                p = m_wordEnd;
+                attributes.push_back({name, value, valueStart, p});
+            } else {
+                attributes.push_back({name, QStringLiteral("1"), p, p});
+            }
+        }
+        return p;
+    }
+
+    // The text of a script, style, text area or title, up to its end tag. Qt reads markup in
+    // it all the same, so its '<' are written as text; a style's lengths are held.
     qsizetype rawText(const QString& name, qsizetype from)
     {
         const QString close = QStringLiteral("</") + name;
         const qsizetype end = m_in.indexOf(close, from, Qt::CaseInsensitive);
         const qsizetype stop = end < 0 ? m_in.size() : end;
-        m_out += QStringView(m_in).mid(from, stop - from);
+        const QStringView text = QStringView(m_in).mid(from, stop - from);
+        if (name == u"style") {
+            m_out += escapeText(boundCss(decodeEntities(text)));
+        } else {
+            QString t = text.toString();
+            m_out += t.replace(u'<', QStringLiteral("&lt;"));
+        }
         return stop;
     }
 
-    void startTag(const QString& name, QStringView tag)
+    void startTag(const QString& name, qsizetype at, qsizetype end, const std::vector<Attribute>& attributes,
+                  bool selfClosing)
     {
         if (++m_elements > m_bounds.maxElements) {
             m_cut = true;
@@ -142,9 +501,8 @@ private:
             return;
         }
         impliedEnds(name);
-        const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == u'/';
         if (isVoid(name) || selfClosing) {
-            emitTag(name, tag); // nests nothing, at any depth
+            emitTag(name, at, end, attributes); // nests nothing, at any depth
             return;
         }
         const bool kept = m_kept < m_bounds.maxDepth;
@@ -157,28 +515,39 @@ private:
             ++m_tables;
             ++m_tablesKept;
         }
-        emitTag(name, tag);
+        emitTag(name, at, end, attributes);
     }
 
-    void emitTag(const QString& name, QStringView tag)
+    // The tag as written, but for the values held to the bounds.
+    void emitTag(const QString& name, qsizetype at, qsizetype end, const std::vector<Attribute>& attributes)
     {
-        if ((name == u"td" || name == u"th") && tag.contains(u"span", Qt::CaseInsensitive)) {
-            static const QRegularExpression span(QStringLiteral("((?:col|row)span\\s*=\\s*[\"']?\\s*)(\\d+)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-            QString t = tag.toString();
-            qsizetype from = 0;
-            QRegularExpressionMatch m;
-            while ((m = span.match(t, from)).hasMatch()) {
-                const QString digits = m.captured(2);
-                const bool big = digits.size() > 6 || digits.toInt() > m_bounds.maxSpan;
-                const QString value = big ? QString::number(m_bounds.maxSpan) : digits;
-                t.replace(m.capturedStart(2), m.capturedLength(2), value);
-                from = m.capturedStart(2) + value.size();
-            }
-            m_out += t;
-            return;
+        qsizetype from = at;
+        for (const Attribute& a : attributes) {
+            const QString held = heldValue(name, a);
+            if (held.isNull())
+                continue;
+            m_out += QStringView(m_in).mid(from, a.valueStart - from);
+            m_out += u'"' + escapeText(held).replace(u'"', QStringLiteral("&quot;")) + u'"';
+            from = a.valueEnd;
         }
-        m_out += tag;
+        m_out += QStringView(m_in).mid(from, end - from);
+    }
+
+    // The attribute's value held to the bounds, or a null string when it needs no change.
+    QString heldValue(const QString& tag, const Attribute& a) const
+    {
+        QString held;
+        if (a.name == u"style") {
+            held = boundCss(a.value);
+        } else if ((tag == u"td" || tag == u"th") && (a.name == u"colspan" || a.name == u"rowspan")) {
+            bool ok = false;
+            const int span = a.value.toInt(&ok);
+            if (ok && span > m_bounds.maxSpan)
+                held = QString::number(m_bounds.maxSpan);
+        } else if (const LengthRule* rule = attributeRule(a.name)) {
+            held = boundLengths(a.value, *rule);
+        }
+        return held == a.value ? QString() : held;
     }
 
     void endTag(const QString& name)
@@ -261,6 +630,7 @@ private:
     int m_tables = 0; // kept tables open
     int m_tablesKept = 0; // kept tables in all
     int m_flattened = 0; // tables open inside the first flattened one, itself included
+    qsizetype m_wordEnd = 0;
     bool m_cut = false;
 };
 

@@ -18,10 +18,23 @@ struct HtmlBounds {
     static HtmlBounds page() { return {20000, 48, 6, 400, 64}; }
     // A page that frames a picture (the icon and screenshot views).
     static HtmlBounds picture() { return {2000, 32, 4, 40, 16}; }
+
+    // Lengths, in pixels, for both views: Qt lays out and draws a huge font or a huge box
+    // in time that grows with its size, and stalls for good once the page is some millions
+    // of pixels high (500 paragraphs at 50000px). The caps are what a view a few hundred
+    // pixels wide can sensibly show, well past what a real page asks for.
+    static constexpr double kFontPx = 96; // a heading of a few letters a line (72pt)
+    static constexpr double kLineHeightPx = 144; // one and a half of the largest font
+    static constexpr double kLineHeightFactor = 4; // unitless or as a percentage (400%)
+    static constexpr double kSpacingPx = 48; // letter and word spacing: half the largest font
+    static constexpr double kBoxPx = 200; // margins, paddings, indents, borders, cell spacing
+    static constexpr double kSizePx = 2000; // widths and heights: a screenshot at full size
+    static constexpr int kIndentLevels = 8; // Qt's own block and list indents, 40px a level
 };
 
-// The page with elements beyond the bounds flattened or cut; scripts and styles are kept
-// whole, comments dropped. Runs in time linear in the page.
+// The page with elements beyond the bounds flattened or cut and lengths held to the caps;
+// scripts and styles are kept as text (a style's lengths held), comments dropped. Runs in
+// time linear in the page.
 QString boundHtml(const QString& html, const HtmlBounds& bounds);
 
 } // namespace fw

@@ -20,12 +20,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -145,6 +147,23 @@ std::string messageIdDomain(const QJsonObject& r)
         return std::string();
     const auto at = ids[0].rfind('@');
     return at == std::string::npos ? std::string() : ids[0].substr(at + 1, ids[0].size() - at - 2);
+}
+
+// A megabyte of text as a pasted log: lines of words.
+QString megabyte()
+{
+    QString text;
+    for (int line = 0; text.size() < 1024 * 1024; ++line)
+        text += QStringLiteral("line %1: the same words again and again until the line ends\n").arg(line);
+    return text;
+}
+
+// Pastes the clipboard into the field as the keyboard does.
+void pasteInto(fw::EditField& field, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    field.widget()->setFocus();
+    QTest::keyClick(field.widget(), Qt::Key_V, Qt::ControlModifier);
 }
 
 // The text a mail reader shows of an HTML part.
@@ -451,6 +470,28 @@ TEST_F(MailForms, ProblemReportHtmlShowsTheTextAsTyped)
               "Bug-Crash-----Dupont & <Fils>-----Zoé-----zoe@example.org-----Quand a < b et c > d, le "
               "mot <b>gras</b>\nreste & \"maigre\"\n\nFin.\nVraiment.");
     EXPECT_EQ(str(r["plain"]), "Quand a < b et c > d, le mot <b>gras</b>\nreste & \"maigre\"\n\nFin.\nVraiment.");
+}
+
+// A megabyte pasted into the description is cut to what the field takes, and the message
+// carries all of what it took.
+TEST_F(MailForms, ProblemReportSendsAPastedDescriptionWhole)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    w->PopupMenu3->setListIndex(2);
+    w->EditField5->setText("jane@example.org");
+    const QString pasted = megabyte();
+    pasteInto(*w->EditField1, pasted);
+    const std::string kept = pasted.left(kMailTextMax).toStdString();
+    w->PushButton4->Push();
+    ASSERT_TRUE(waitMessages(1));
+    const QJsonObject r = m_server->messages()[0];
+    EXPECT_EQ(str(r["plain"]), kept);
+    const std::string html = rendered(str(r["html"]));
+    ASSERT_GE(html.size(), kept.size());
+    EXPECT_EQ(html.substr(html.size() - kept.size()), kept);
 }
 
 TEST_F(MailForms, ProblemReportRefusedGivesTheFormBack)
@@ -893,3 +934,43 @@ INSTANTIATE_TEST_SUITE_P(
         AccessibleEntryCase{"text deleted", "me@example.org.xx",
                             [](QAccessibleInterface* a) { a->editableTextInterface()->deleteText(14, 17); }}),
     NameFromWhat());
+
+// A megabyte pasted into a form's text area is cut to what the area takes; typing past it
+// adds nothing.
+struct PasteCase {
+    const char* name;
+    const char* menuItem;
+    std::function<fw::EditField*()> field;
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
+class MailFormsPaste : public MailForms, public testing::WithParamInterface<PasteCase> { };
+
+TEST_P(MailFormsPaste, AMegabytePastedIsCutToTheCap)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu(GetParam().menuItem);
+    fw::EditField* field = GetParam().field();
+    ASSERT_TRUE(field);
+    const QString pasted = megabyte();
+    pasteInto(*field, pasted);
+    const QString kept = pasted.left(kMailTextMax);
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(field->widget())->toPlainText(), kept);
+    EXPECT_EQ(field->Text(), QString(kept).replace(u'\n', u'\r').toStdString());
+    QTest::keyClicks(field->widget(), "more");
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(field->widget())->toPlainText(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsPaste,
+                         testing::Values(PasteCase{"problem_report_description", "SignalerUneprobleme",
+                                                   []() -> fw::EditField* {
+                                                       auto* w = live<class signalerprobleme>();
+                                                       return w ? w->EditField1.get() : nullptr;
+                                                   }},
+                                         PasteCase{"record_sheet_to", "PartagerEnvoyerlaficheparemail",
+                                                   []() -> fw::EditField* {
+                                                       auto* w = live<class envoisficheemail>();
+                                                       return w ? w->toAddressFld.get() : nullptr;
+                                                   }}),
+                         [](const testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });

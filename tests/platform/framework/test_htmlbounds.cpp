@@ -1,8 +1,9 @@
 // A page's markup is bounded before it is laid out: deep tables are flattened, deep nesting
-// loses its tags but not its text, a page past its element count is cut, spans are held;
-// an ordinary page comes through as written.
+// loses its tags but not its text, a page past its element count is cut, spans and lengths
+// are held; an ordinary page comes through as written.
 
 #include "framework/HTMLViewer.h"
+#include "framework/HtmlBounds.h"
 #include "framework/Window.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,24 @@ std::string nestedTables(int levels)
     return html + repeat("</td></tr></table>", levels);
 }
 
+// The largest font and top margin the page's blocks were laid out with.
+int largestFontPx(const QTextDocument& doc)
+{
+    int largest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            largest = std::max(largest, it.fragment().charFormat().font().pixelSize());
+    return largest;
+}
+
+qreal largestTopMargin(const QTextDocument& doc)
+{
+    qreal largest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        largest = std::max(largest, b.blockFormat().topMargin());
+    return largest;
+}
+
 std::string nestedLists(int levels)
 {
     std::string html;
@@ -158,6 +177,30 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_LE(t->columns(), 65);
                  EXPECT_LE(t->rows(), 64);
              }},
+        // the page of the report: 18.5 KB that held the window at full CPU for good
+        Case{"AHugeFontOnManyParagraphsIsHeld", false, repeat("<p style=\"font-size:50000px\">WWWW</p>", 500),
+             [](QTextDocument& doc, const std::string& html) {
+                 EXPECT_GT(html.size(), 18000u);
+                 EXPECT_GT(doc.size().height(), 0); // laid out to its end
+                 EXPECT_EQ(doc.toPlainText().count(QStringLiteral("WWWW")), 500);
+                 EXPECT_EQ(largestFontPx(doc), fw::HtmlBounds::kFontPx);
+             }},
+        Case{"HugeMarginsOnManyParagraphsAreHeld", true, repeat("<p style=\"margin-top:30000px\">x</p>", 500),
+             [](QTextDocument& doc, const std::string&) {
+                 EXPECT_GT(doc.size().height(), 0);
+                 EXPECT_EQ(doc.toPlainText().count(QLatin1Char('x')), 500);
+                 EXPECT_EQ(largestTopMargin(doc), fw::HtmlBounds::kBoxPx);
+             }},
+        // Qt reads a single quote after a backslash as part of the value, so the style is the p's
+        Case{"AStyleIsFoundWhereQtFindsIt", false, "<p title='a\\'>' style=\"font-size:50000px\">W</p>",
+             [](QTextDocument& doc, const std::string&) { EXPECT_EQ(largestFontPx(doc), fw::HtmlBounds::kFontPx); }},
+        // Qt reads markup inside a text area as markup
+        Case{"MarkupInATextAreaIsText", false,
+             "<textarea>" + repeat("<p style=\"font-size:50000px\">W</p>", 3) + "</textarea>",
+             [](QTextDocument& doc, const std::string&) {
+                 EXPECT_TRUE(doc.toPlainText().contains(QStringLiteral("<p style=")));
+                 EXPECT_LE(largestFontPx(doc), fw::HtmlBounds::kFontPx);
+             }},
         // old-style markup with the end tags left out, a comment, a style and a script
         Case{"AnOrdinaryPageIsLaidOutAsWritten", false,
              "<html><head><title>Aide</title><style>p { color: #333 }</style><script>if (a < b) x();</script>"
@@ -174,3 +217,73 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(listDepth(doc), 2);
              }}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A page's lengths as they go to the layout, the same in both views.
+struct LengthCase {
+    const char* name;
+    std::string html;
+    std::string bounded;
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class HtmlLengthTest : public ::testing::TestWithParam<LengthCase> { };
+
+} // namespace
+
+TEST_P(HtmlLengthTest, LengthsAreHeldToTheirCaps)
+{
+    const LengthCase& c = GetParam();
+    for (const fw::HtmlBounds& bounds : {fw::HtmlBounds::page(), fw::HtmlBounds::picture()})
+        EXPECT_EQ(fw::boundHtml(QString::fromStdString(c.html), bounds).toStdString(), c.bounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, HtmlLengthTest,
+    ::testing::Values(
+        LengthCase{"FontSizeInPixels", "<p style=\"font-size:50000px\">W</p>", "<p style=\"font-size:96px\">W</p>"},
+        LengthCase{"FontSizeInPoints", "<p style=\"font-size: 50000pt\">W", "<p style=\"font-size: 72pt\">W"},
+        LengthCase{"FontSizeAsAPercentage", "<p style=\"font-size:100000%\">W", "<p style=\"font-size:600%\">W"},
+        LengthCase{"FontSizeWithAnExponent", "<p style=\"font-size:5e4px\">W", "<p style=\"font-size:96px\">W"},
+        LengthCase{"FontShorthandKeepsItsWeight", "<b style=\"font: 700 italic 9000px/20000px serif\">W</b>",
+                   "<b style=\"font: 700 italic 96px/96px serif\">W</b>"},
+        LengthCase{"LineHeights", "<p style=\"line-height:30000px\"><p style=\"line-height:90000%;line-height:300\">",
+                   "<p style=\"line-height:144px\"></p><p style=\"line-height:400%;line-height:4\">"},
+        LengthCase{"Spacings", "<p style=\"letter-spacing:5000px; word-spacing:2000em\">",
+                   "<p style=\"letter-spacing:48px; word-spacing:3em\">"},
+        LengthCase{"MarginsInAnyUnitAndSign", "<div style=\"margin: 1000em 2in -50000px 3px\">",
+                   "<div style=\"margin: 12.5em 2in -200px 3px\">"},
+        LengthCase{"PaddingsAndIndents", "<p style=\"padding-left:9999; text-indent:-9999px\">",
+                   "<p style=\"padding-left:200; text-indent:-200px\">"},
+        LengthCase{"BorderWidthsButNotColours",
+                   "<td style=\"border: 5000px solid rgb(255, 0, 0); border-color: #123456\">",
+                   "<td style=\"border: 200px solid rgb(255, 0, 0); border-color: #123456\">"},
+        LengthCase{"QtIndentLevels", "<p style=\"-qt-block-indent:1000; -qt-list-indent: 50\">",
+                   "<p style=\"-qt-block-indent:8; -qt-list-indent: 8\">"},
+        LengthCase{"WidthsAndHeights", "<table style=\"width:100000px; max-height: 500%\">",
+                   "<table style=\"width:2000px; max-height: 100%\">"},
+        LengthCase{"AStyleBlockLosesItsComments",
+                   "<style>p { font-size: 50000px } /* big */ h1{margin-top:9000px}</style><p>W",
+                   "<style>p { font-size: 96px }   h1{margin-top:200px}</style><p>W"},
+        LengthCase{"EntitiesAreReadAsQtReadsThem", "<p style=\"font-size:5&#48;000&#x70;x\">W",
+                   "<p style=\"font-size:96px\">W"},
+        LengthCase{"QuotedOrNot", "<p style='font-size:50000px'><p style=font-size:50000px>",
+                   "<p style=\"font-size:96px\"></p><p style=\"font-size:96px\">"},
+        LengthCase{"AnEscapedNameIsDropped", "<p style=\"font\\-size:50000px;color:red\">", "<p style=\";color:red\">"},
+        LengthCase{"PictureAttributes", "<img src=\"a.png\" width=100000 height=\"1e9\">",
+                   "<img src=\"a.png\" width=\"2000\" height=\"2000\">"},
+        LengthCase{"TableAttributes",
+                   "<table border=9000 cellspacing=5000 cellpadding=7000 width=500% height=90000><tr>"
+                   "<td width=100000>x</td></tr></table><hr width=99999>",
+                   "<table border=\"200\" cellspacing=\"200\" cellpadding=\"200\" width=\"100%\" height=\"2000\"><tr>"
+                   "<td width=\"2000\">x</td></tr></table><hr width=\"2000\">"},
+        LengthCase{"TagsAsQtReadsThem", "< p style=\"font-size:50000px\">W<p.x style=\"font-size:50000px\">",
+                   "< p style=\"font-size:96px\">W<p.x style=\"font-size:96px\">"},
+        LengthCase{"OrdinaryLengthsAreLeftAlone",
+                   "<p style=\"font-size:12pt; margin: 0 1em; line-height:120%; color:#ff0000\" align=center>"
+                   "<img src=x.png width=32 height=32><font size=7>big</font>",
+                   "<p style=\"font-size:12pt; margin: 0 1em; line-height:120%; color:#ff0000\" align=center>"
+                   "<img src=x.png width=32 height=32><font size=7>big</font>"}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
