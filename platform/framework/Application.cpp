@@ -290,45 +290,40 @@ void Application::dispatchMenu(MenuItem* item)
     editFallback(name);
 }
 
+namespace {
+// Runs an Edit menu command on a text control; QLineEdit, QTextEdit and QPlainTextEdit name
+// their commands alike, only clearing differs.
+template <typename Editor, typename Clear> bool runEditCommand(Editor* editor, const String& name, Clear clear)
+{
+    if (textEquals(name, "EditCut"))
+        editor->cut();
+    else if (textEquals(name, "EditCopy"))
+        editor->copy();
+    else if (textEquals(name, "EditPaste"))
+        editor->paste();
+    else if (textEquals(name, "EditClear"))
+        clear(editor);
+    else if (textEquals(name, "EditSelectAll"))
+        editor->selectAll();
+    else if (textEquals(name, "EditUndo"))
+        editor->undo();
+    else
+        return false;
+    return true;
+}
+
+template <typename Editor> void clearSelection(Editor* editor) { editor->textCursor().removeSelectedText(); }
+} // namespace
+
 bool Application::editFallback(const String& name)
 {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        if (textEquals(name, "EditCut"))
-            line->cut();
-        else if (textEquals(name, "EditCopy"))
-            line->copy();
-        else if (textEquals(name, "EditPaste"))
-            line->paste();
-        else if (textEquals(name, "EditClear"))
-            line->del();
-        else if (textEquals(name, "EditSelectAll"))
-            line->selectAll();
-        else if (textEquals(name, "EditUndo"))
-            line->undo();
-        else
-            return false;
-        return true;
-    }
-    if (auto* text = qobject_cast<QTextEdit*>(focus)) {
-        if (textEquals(name, "EditCut"))
-            text->cut();
-        else if (textEquals(name, "EditCopy"))
-            text->copy();
-        else if (textEquals(name, "EditPaste"))
-            text->paste();
-        else if (textEquals(name, "EditClear"))
-            text->textCursor().removeSelectedText();
-        else if (textEquals(name, "EditSelectAll"))
-            text->selectAll();
-        else if (textEquals(name, "EditUndo"))
-            text->undo();
-        else
-            return false;
-        return true;
-    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return runEditCommand(line, name, [](QLineEdit* l) { l->del(); });
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return runEditCommand(text, name, clearSelection<QTextEdit>);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return runEditCommand(plain, name, clearSelection<QPlainTextEdit>);
     return false;
 }
 

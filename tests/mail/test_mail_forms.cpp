@@ -974,3 +974,43 @@ INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsPaste,
                                                        return w ? w->toAddressFld.get() : nullptr;
                                                    }}),
                          [](const testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
+
+// The Edit menu's commands work in a form's one-line fields and in its text area alike.
+struct EditMenuCase {
+    const char* name;
+    std::function<fw::EditField*(class signalerprobleme*)> field;
+};
+
+void PrintTo(const EditMenuCase& c, std::ostream* os) { *os << c.name; }
+
+class MailFormsEditMenu : public MailForms, public testing::WithParamInterface<EditMenuCase> { };
+
+TEST_P(MailFormsEditMenu, CutAndPasteReachTheFocusedField)
+{
+    start("English");
+    fw::Application* app = fw::Application::instance();
+    app->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    fw::EditField* field = GetParam().field(w);
+    w->frameWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->frameWidget()));
+    field->widget()->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == field->widget(); }));
+    QTest::keyClicks(field->widget(), "crash");
+    ASSERT_EQ(field->Text(), "crash");
+
+    app->dispatchMenu("EditSelectAll");
+    app->dispatchMenu("EditCut");
+    EXPECT_EQ(field->Text(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "crash");
+    app->dispatchMenu("EditPaste");
+    app->dispatchMenu("EditPaste");
+    EXPECT_EQ(field->Text(), "crashcrash");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailForms, MailFormsEditMenu,
+    testing::Values(EditMenuCase{"one_line_field", [](class signalerprobleme* w) { return w->EditField3.get(); }},
+                    EditMenuCase{"text_area", [](class signalerprobleme* w) { return w->EditField1.get(); }}),
+    [](const testing::TestParamInfo<EditMenuCase>& info) { return std::string(info.param.name); });
