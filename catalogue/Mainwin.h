@@ -233,7 +233,10 @@ private:
     void bindRecordHandlers();
     // false when the list has no selected row
     bool showSelectedRecord(fw::ListBox& list);
+    // The sheet as before any record: "Aucun" and no command of a record.
     void showNoRecord();
+    // A record of the catalogue is on the sheet.
+    bool m_recordShown = false;
     void loadIcon();
     void showStars();
     void _CreateControls0();

@@ -289,8 +289,10 @@ TEST_F(RecordDisplay, PressOnTheWelcomePanelRevealsTheEmptyPaneOnce)
     EXPECT_EQ(w->MarkText->Text(), "0/5");
     EXPECT_EQ(w->test->Text(), "...");
     EXPECT_EQ(w->DownLinkText, "");
-    EXPECT_TRUE(w->ShowCaptureBTN1->Visible());
-    EXPECT_TRUE(w->ShowCaptureBTN1->Enabled());
+    // no record, so none of its commands: nothing to download, no site, no screenshot
+    EXPECT_FALSE(w->ShowCaptureBTN1->Visible());
+    EXPECT_FALSE(w->DownloadBTN1->Visible());
+    EXPECT_FALSE(w->ShowWebsiteBTN1->Visible());
     EXPECT_FALSE(w->lang_en->Visible());
     // the fade runs on and ends without touching the pane
     EXPECT_TRUE(pumpUntil([] { return fadeOverlays() == 0; }));
