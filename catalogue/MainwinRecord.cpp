@@ -6,6 +6,7 @@
 #include "components/FadeTransition.h"
 #include "framework/System.h"
 #include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <initializer_list>
 
@@ -166,7 +167,9 @@ void Mainwin::showNoRecord()
 void Mainwin::loadIcon()
 {
     if (fw::isWebAddress(IconText)) {
-        HTMLViewer1->LoadURL(IconText);
+        // a catalogue from a public server is public content: what it names may not reach this
+        // machine or its network
+        HTMLViewer1->LoadURL(IconText, ServerSettings::webServerIsPublic());
         return;
     }
     // an address that is not fetched must not leave the previous record's icon in view
