@@ -10,6 +10,7 @@
 #include "shell/Pictures.h"
 
 #include "carbon/CarbonCore.h"
+#include "framework/System.h"
 
 namespace {
 std::vector<FileType>& fileTypes()
@@ -94,6 +95,14 @@ void connectProgramLayers()
 {
     carbon::registerFunctions();
     Mainwin::makeReachable();
+}
+
+void applySavedLanguage()
+{
+    const fw::String language = Mainwin::savedLanguage();
+    // the main window speaks French for any language but English
+    if (!language.empty())
+        fw::setToolkitLanguage(isEnglish(language) ? "en" : "fr");
 }
 
 void _Startup()

@@ -32,6 +32,10 @@ const std::vector<FileType>& FileTypes();
 // functions looked up by name, and how the windows below reach the main window.
 void connectProgramLayers();
 
+// Qt's own texts and what the framework says before the first window (a second start) speak
+// the interface language kept in the settings; the system's until one was chosen.
+void applySavedLanguage();
+
 // The start-up chain, run by the framework before its event loop.
 void _Startup();
 void _InitFileTypes();

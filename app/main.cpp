@@ -6,5 +6,6 @@ int main(int argc, char** argv)
 {
     fw::Runtime runtime(argc, argv);
     connectProgramLayers();
+    applySavedLanguage();
     return runtime.Run(_Startup);
 }

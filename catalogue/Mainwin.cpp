@@ -483,6 +483,12 @@ Mainwin::StringArray Mainwin::savedSettings()
     return saved;
 }
 
+fw::String Mainwin::savedLanguage()
+{
+    const StringArray saved = savedSettings();
+    return saved.size() > 1 ? saved[1] : String();
+}
+
 void Mainwin::LoadSettings()
 {
     // a short file leaves the fields it does not reach as they are

@@ -116,6 +116,8 @@ public:
     // Starts on worker threads what the window needs when it opens: its catalogue and the
     // pictures it shows first. Called before the window is built.
     static void prepareAhead();
+    // The interface language the settings file holds; "" when none was chosen yet.
+    static String savedLanguage();
     // Tells the windows below how to reach this one; the program does it as it starts.
     static void makeReachable();
     void EnglishMultilingue();
@@ -233,7 +235,10 @@ private:
     void bindRecordHandlers();
     // false when the list has no selected row
     bool showSelectedRecord(fw::ListBox& list);
+    // The sheet as before any record: "Aucun" and no command of a record.
     void showNoRecord();
+    // A record of the catalogue is on the sheet.
+    bool m_recordShown = false;
     void loadIcon();
     void showStars();
     void _CreateControls0();

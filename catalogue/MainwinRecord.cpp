@@ -6,6 +6,7 @@
 #include "components/FadeTransition.h"
 #include "framework/System.h"
 #include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <initializer_list>
 
@@ -88,6 +89,7 @@ bool Mainwin::showSelectedRecord(fw::ListBox& list)
         return true;
     }
     const std::size_t k = static_cast<std::size_t>(found);
+    m_recordShown = true;
 
     const String language = checklangage->Text();
     if (isEnglish(language)) {
@@ -128,6 +130,7 @@ bool Mainwin::showSelectedRecord(fw::ListBox& list)
 
 void Mainwin::showNoRecord()
 {
+    m_recordShown = false;
     const String language = checklangage->Text();
     if (isEnglish(language))
         EnglishMultilingue();
@@ -164,7 +167,9 @@ void Mainwin::showNoRecord()
 void Mainwin::loadIcon()
 {
     if (fw::isWebAddress(IconText)) {
-        HTMLViewer1->LoadURL(IconText);
+        // a catalogue from a public server is public content: what it names may not reach this
+        // machine or its network
+        HTMLViewer1->LoadURL(IconText, ServerSettings::webServerIsPublic());
         return;
     }
     // an address that is not fetched must not leave the previous record's icon in view
@@ -240,10 +245,12 @@ void Mainwin::RenduVisible()
              test.get(),        StaticText11.get(),  MarkText.get(),     StarSoft.get(),       StaticText1.get()})
         c->setVisible(true);
     Canvas10->setVisible(false);
+    // the record's commands are offered only with a record: without one the download would
+    // fetch nothing and the site button open no address, as before the first record
     for (fw::Control* c :
          std::initializer_list<fw::Control*>{ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get(),
                                              ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
-        c->setVisible(true);
+        c->setVisible(m_recordShown);
     setBackdrop(fondgris());
     StarSoft->setVisible(true);
     HTMLViewer1->setVisible(true);

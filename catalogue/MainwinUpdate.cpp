@@ -127,8 +127,7 @@ String Mainwin::interfaceLanguage() const
     // the start-up windows open before this one has read its settings
     if (!checklangage->Text().empty())
         return checklangage->Text();
-    const StringArray saved = savedSettings();
-    return saved.size() > 1 ? saved[1] : String();
+    return savedLanguage();
 }
 
 // The window goes on answering while the server does not. False when the query failed, timed

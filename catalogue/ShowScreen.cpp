@@ -2,6 +2,7 @@
 
 #include "catalogue/Mainwin.h"
 #include "components/Design.h"
+#include "shell/ServerSettings.h"
 
 void ShowScreen::Layout()
 {
@@ -107,6 +108,8 @@ class ShowScreen* ShowScreen() { return fw::implicitInstance<class ShowScreen>()
 void showScreenshot(const fw::String& url)
 {
     ShowScreen()->Show();
-    // the viewer loads only http and https addresses; anything else leaves it as it was
-    ShowScreen()->HTMLViewer1->LoadURL(url);
+    // the viewer loads only http and https addresses; anything else leaves it as it was. A
+    // catalogue from a public server is public content: what it names may not reach this
+    // machine or its network
+    ShowScreen()->HTMLViewer1->LoadURL(url, ServerSettings::webServerIsPublic());
 }

@@ -1,5 +1,6 @@
 #include "shell/ServerSettings.h"
 
+#include "framework/AddressGuard.h"
 #include "framework/Application.h"
 #include "framework/FolderItem.h"
 #include "framework/Streams.h"
@@ -75,6 +76,8 @@ fw::String webServer()
 }
 
 fw::String webURL(const fw::String& path) { return webServer() + path; }
+
+bool webServerIsPublic() { return !fw::AddressGuard::namesLocalServer(webServer()); }
 
 fw::String partnerSite() { return setting("LUNAVELT_PARTNER_SITE", "partner", "http://www.pimtessaro.example"); }
 fw::String outsideSite() { return setting("LUNAVELT_OUTSIDE_SITE", "outside", "http://www.freewarecorner.example"); }

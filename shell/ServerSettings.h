@@ -11,6 +11,9 @@ namespace ServerSettings {
 fw::String webServer();
 // The web server's address followed by a path that begins with "/".
 fw::String webURL(const fw::String& path);
+// The web server lies outside this machine and its network: the catalogue it serves is then
+// public content, and what the catalogue names is held to the address guard.
+bool webServerIsPublic();
 fw::String mailHost();
 // Home pages the main window's two click zones open: the partner brand's and an outside site's.
 fw::String partnerSite();

@@ -2,11 +2,14 @@
 
 #include "framework/CurlLibrary.h"
 
+#include <QUrl>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,10 +91,40 @@ bool AddressGuard::isLocal(const sockaddr* address)
 
 void AddressGuard::setClassifierForTests(Classifier isLocal) { g_classifier = isLocal; }
 
+namespace {
+bool classify(const sockaddr* address)
+{
+    const AddressGuard::Classifier test = g_classifier;
+    return test ? test(address) : AddressGuard::isLocal(address);
+}
+} // namespace
+
+bool AddressGuard::namesLocalServer(const String& url)
+{
+    const QUrl u(QString::fromStdString(url));
+    const QString host = u.host().toLower();
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QByteArray name = host.toLatin1();
+    const auto port = htons(static_cast<uint16_t>(u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80)));
+    sockaddr_in in{};
+    if (::inet_pton(AF_INET, name.constData(), &in.sin_addr) == 1) {
+        in.sin_family = AF_INET;
+        in.sin_port = port;
+        return classify(reinterpret_cast<const sockaddr*>(&in));
+    }
+    sockaddr_in6 in6{};
+    if (::inet_pton(AF_INET6, name.constData(), &in6.sin6_addr) == 1) {
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = port;
+        return classify(reinterpret_cast<const sockaddr*>(&in6));
+    }
+    return false;
+}
+
 bool AddressGuard::allows(const sockaddr* address)
 {
-    const Classifier test = g_classifier;
-    const bool local = test ? test(address) : isLocal(address);
+    const bool local = classify(address);
     if (local && m_public) {
         m_refused = true;
         return false;

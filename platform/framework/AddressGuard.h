@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/Text.h"
+
 struct sockaddr;
 
 namespace fw {
@@ -30,6 +32,10 @@ public:
     // Loopback, link-local, private, shared, unspecified, multicast or reserved addresses,
     // IPv4 ones inside IPv6 included.
     static bool isLocal(const sockaddr* address);
+    // Whether the server of an http or https address lies on this machine or its network, as
+    // far as the address tells: an IP address by the classes above (or the tests'),
+    // "localhost" as loopback. A host name is not looked up: it counts as public.
+    static bool namesLocalServer(const String& url);
 
     // Tests decide which of their loopback servers stand for the public network.
     using Classifier = bool (*)(const sockaddr* address);

@@ -14,7 +14,6 @@
 #include <QKeySequence>
 #include <QLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -577,8 +576,7 @@ int Runtime::Run(const std::function<void()>& startup)
         // running, but out of reach (no socket could be had): a word rather than a second
         // program that would write over the first's favourites
         if (!single->told())
-            MsgBox(QLocale::system().language() == QLocale::French ? "Lunavelt est déjà ouvert."
-                                                                   : "Lunavelt is already open.");
+            MsgBox(SingleInstance::alreadyOpenMessage());
         return 0;
     }
     Start(startup);

@@ -111,6 +111,8 @@ HTMLViewer::~HTMLViewer()
 
 void HTMLViewer::LoadURL(const String& url) { fetch({url, false}, true); }
 
+void HTMLViewer::LoadURL(const String& url, bool namedByPublic) { fetch({url, namedByPublic}, true); }
+
 void HTMLViewer::setFramesPictures()
 {
     m_bounds = HtmlBounds::picture();

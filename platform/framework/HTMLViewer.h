@@ -24,6 +24,9 @@ public:
 
     // Only http and https addresses are loaded.
     void LoadURL(const String& url);
+    // namedByPublic: public content named the address (a catalogue from a public server); it
+    // and what its page names are then held to the guard of a public page's links.
+    void LoadURL(const String& url, bool namedByPublic);
     void LoadPage(const String& html, const String& baseURL = String());
     String URL() const { return m_url; }
     String PageText() const; // the shown page as plain text

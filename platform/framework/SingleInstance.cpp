@@ -1,7 +1,10 @@
 #include "framework/SingleInstance.h"
 
+#include "framework/System.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QLocale>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -133,6 +136,13 @@ String SingleInstance::socketPath(const String& key)
 }
 
 String SingleInstance::lockPath(const String& key) { return key + "/.Lunavelt.lock"; }
+
+String SingleInstance::alreadyOpenMessage()
+{
+    const String chosen = toolkitLanguage();
+    const bool french = chosen.empty() ? QLocale().language() == QLocale::French : chosen == "fr";
+    return french ? "Lunavelt est déjà ouvert." : "Lunavelt is already open.";
+}
 
 SingleInstance::SingleInstance() = default;
 

@@ -31,6 +31,9 @@ public:
     static String socketPath(const String& key);
     // The lock the holder keeps, in the key's folder (the user's settings folder).
     static String lockPath(const String& key);
+    // What a start that finds the program running but cannot reach it tells the user: in the
+    // interface's language (setToolkitLanguage), or the system's while none is applied.
+    static String alreadyOpenMessage();
 
 private:
     void acceptAll();

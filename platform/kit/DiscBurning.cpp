@@ -483,6 +483,10 @@ struct BurnJob {
             process.kill();
             process.waitForFinished(2000);
         }
+        // the application ended before the burn did (a quit): what was written of the image
+        // goes with it, as after a stop
+        if (!tempImage.isEmpty())
+            QFile::remove(tempImage);
     }
 
     void build()

@@ -1,15 +1,21 @@
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
 #include "components/AnimationCore.h"
 #include "downloads/CheckForUpdateStartup.h"
+#include "framework/SingleInstance.h"
 #include "framework/Window.h"
 #include "shell/AboutWindows.h"
 #include "shell/MenuBars.h"
 
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenuBar>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -137,3 +143,45 @@ TEST_F(Shell, ClosingTheMainWindowSavesFavouritesAndQuits)
     ASSERT_EQ(m_quits, std::vector<int>{0});
     EXPECT_EQ(readFile(prefsPath("TallowmarchLunaveltFavoris")), "GIMP\n");
 }
+
+namespace {
+
+struct AlreadyOpenCase {
+    const char* what;
+    std::optional<std::string> language; // none: no settings file
+    QLocale::Language system;
+    const char* says;
+};
+
+class AlreadyOpen : public ProgramFixture, public ::testing::WithParamInterface<AlreadyOpenCase> {
+protected:
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::system());
+        ProgramFixture::TearDown();
+    }
+};
+
+const AlreadyOpenCase kAlreadyOpen[] = {
+    {"French interface on an English system", "French", QLocale::English, "Lunavelt est déjà ouvert."},
+    {"English interface on a French system", "English", QLocale::French, "Lunavelt is already open."},
+    {"no settings on a French system", std::nullopt, QLocale::French, "Lunavelt est déjà ouvert."},
+    {"no settings on an English system", std::nullopt, QLocale::English, "Lunavelt is already open."},
+    {"no language chosen yet on a French system", "", QLocale::French, "Lunavelt est déjà ouvert."},
+};
+
+} // namespace
+
+// A second start that cannot reach the first says so before any window: in the interface
+// language the settings hold, not in the system's.
+TEST_P(AlreadyOpen, TheWordFollowsTheInterfaceLanguage)
+{
+    const AlreadyOpenCase& k = GetParam();
+    if (k.language)
+        writeSettings({.language = *k.language});
+    QLocale::setDefault(QLocale(k.system));
+    applySavedLanguage();
+    EXPECT_EQ(fw::SingleInstance::alreadyOpenMessage(), k.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, AlreadyOpen, ::testing::ValuesIn(kAlreadyOpen), NameFromWhat());

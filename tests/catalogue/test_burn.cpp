@@ -1,6 +1,9 @@
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramHarness.h"
 
 #include "catalogue/Mainwin.h"
+#include "framework/Application.h"
 #include "framework/System.h"
 #include "kit/DiscBurning.h"
 
@@ -401,6 +404,54 @@ TEST_F(BurnCommand, TheProgressPanelFollowsXorrisoAndStops)
     EXPECT_TRUE(entries(outDir).isEmpty());
     EXPECT_EQ(kit::DRBurnProgressPanelMBS::currentPanel(), nullptr);
 }
+
+// However a burn to an image ends, nothing of the unfinished image stays beside it: a quit
+// left the hidden temporary file, as big as the disc, in the user's folder for good.
+struct BurnEndCase {
+    const char* what;
+    bool xorrisoFails; // else it hangs until it is ended
+    void (*end)(QDialog* panel);
+};
+
+class BurnEnd : public BurnCommand, public ::testing::WithParamInterface<BurnEndCase> { };
+
+const BurnEndCase kBurnEnds[] = {
+    {"Stop", false, [](QDialog* panel) { panel->findChild<QAbstractButton*>("stopButton")->click(); }},
+    {"quit", false,
+     [](QDialog*) {
+         fw::Application::instance()->dispatchMenu("FileQuit");
+         harness::processEvents();
+         // what the program's end does once its event loop has returned
+         delete fw::Application::instance();
+     }},
+    {"failure", true, [](QDialog*) {}},
+};
+
+TEST_P(BurnEnd, LeavesNothingOfTheImage)
+{
+    const BurnEndCase& k = GetParam();
+    fillDownloads();
+    fakeXorriso(!k.xorrisoFails);
+    const QString outDir = m_root.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    chooseImage(outDir + "/image.iso");
+    Mainwin()->PushToolbarBurn();
+    QDialog* panel = kit::DRBurnProgressPanelMBS::currentPanel();
+    if (!k.xorrisoFails) {
+        ASSERT_NE(panel, nullptr);
+        // xorriso has written part of the image under its temporary name
+        ASSERT_TRUE(pumpUntil([panel] { return panel->findChild<QProgressBar*>("burnProgress")->value() == 38; }));
+        ASSERT_EQ(entries(outDir).size(), 1);
+    }
+    k.end(panel);
+    if (fw::Application::instance()) {
+        ASSERT_TRUE(waitForBurn(10000));
+    }
+    EXPECT_EQ(entries(outDir), QStringList());
+    EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnEnd, ::testing::ValuesIn(kBurnEnds), NameFromWhat());
 
 struct PanelLanguageCase {
     const char* interface;

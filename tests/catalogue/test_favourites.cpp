@@ -1,7 +1,9 @@
+#include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
+#include "framework/Menu.h"
 #include "shell/Pictures.h"
 
 #include <QAbstractItemDelegate>
@@ -15,7 +17,8 @@
 namespace {
 
 // Records with every field; no address reaches beyond this machine.
-std::string record(const std::string& name, const std::string& mark, const std::string& en)
+std::string record(const std::string& name, const std::string& mark, const std::string& en,
+                   const std::string& remark = "Aucune")
 {
     const std::string v[18] = {"Intel",
                                "Jeux",
@@ -30,7 +33,7 @@ std::string record(const std::string& name, const std::string& mark, const std::
                                mark,
                                "x",
                                "OS " + name,
-                               "Aucune",
+                               remark,
                                "http://127.0.0.1:9/shot",
                                "Size " + name,
                                "2.0",
@@ -278,3 +281,129 @@ TEST_F(Favourites, TheRowDelegatesGoWithTheirLists)
     Mainwin()->Close();
     EXPECT_TRUE(pumpUntil([&] { return !delegates[0] && !delegates[1]; }));
 }
+
+namespace {
+
+// A command of the main window, and whether the user is offered it: a button or a click zone
+// shown and enabled, a toolbar item or a menu item enabled.
+struct Command {
+    const char* name;
+    std::function<bool(class Mainwin&)> offered;
+};
+
+template <class Control> std::function<bool(class Mainwin&)> shownAndEnabled(Control Mainwin::*control)
+{
+    return [control](class Mainwin& w) { return (w.*control)->Visible() && (w.*control)->Enabled(); };
+}
+
+std::function<bool(class Mainwin&)> toolItem(fw::ToolButton* Toolbar1::*item)
+{
+    return [item](class Mainwin& w) { return (w.Toolbar11.get()->*item)->Enabled(); };
+}
+
+std::function<bool(class Mainwin&)> menuItem(const char* name)
+{
+    return [name](class Mainwin&) {
+        fw::MenuItem* item = fw::Application::instance()->MenuBar()->Find(name);
+        return item && (item->AutoEnable || item->Enabled);
+    };
+}
+
+// Every command of the sheet, the toolbar and the menus the main window serves. The remove
+// button is left out: it follows the favourites list's own selection.
+const std::vector<Command>& commands()
+{
+    static const std::vector<Command> all = {
+        {"Télécharger", shownAndEnabled(&Mainwin::DownloadBTN1)},
+        {"Download", shownAndEnabled(&Mainwin::DownloadBTN2)},
+        {"Site du developpeur", shownAndEnabled(&Mainwin::ShowWebsiteBTN1)},
+        {"Developer's website", shownAndEnabled(&Mainwin::ShowWebsiteBTN2)},
+        {"Capture d'écran", shownAndEnabled(&Mainwin::ShowCaptureBTN1)},
+        {"Screenshot", shownAndEnabled(&Mainwin::ShowCaptureBTN2)},
+        {"partner arrow", shownAndEnabled(&Mainwin::Canvas11)},
+        {"Soumettre Freeware", toolItem(&Toolbar1::ToolItem1)},
+        {"Mises à jour", toolItem(&Toolbar1::ToolItem2)},
+        {"Ajouter aux Favoris", toolItem(&Toolbar1::ToolItem3)},
+        {"Graver les programmes", toolItem(&Toolbar1::ToolItem6)},
+        {"Imprimer", toolItem(&Toolbar1::ToolItem7)},
+        {"FichierImprimer", menuItem("FichierImprimer")},
+        {"PartagerEnvoyerlaficheparemail", menuItem("PartagerEnvoyerlaficheparemail")},
+        {"SignalerUnemiseajour", menuItem("SignalerUnemiseajour")},
+        {"SignalerUneprobleme", menuItem("SignalerUneprobleme")},
+        {"PartagerGraverlesgratuicielstéléchargés", menuItem("PartagerGraverlesgratuicielstéléchargés")},
+        {"RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt",
+         menuItem("RechercherlesmisesàjoursRechercherunemiseàjourpourLunavelt")},
+        {"RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées",
+         menuItem("RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées")},
+        {"FenêtreFermer", menuItem("FenêtreFermer")},
+    };
+    return all;
+}
+
+std::vector<bool> offeredCommands(class Mainwin& w)
+{
+    std::vector<bool> out;
+    for (const Command& c : commands())
+        out.push_back(c.offered(w));
+    return out;
+}
+
+// The ways the sheet comes to show no record.
+struct NoRecordWay {
+    const char* what;
+    void (*reach)(class Mainwin& w);
+};
+
+class ClearedSheet : public Favourites, public ::testing::WithParamInterface<NoRecordWay> { };
+
+const NoRecordWay kNoRecordWays[] = {
+    // below the list's rows: no row is chosen by the press
+    {"welcome panel pressed", [](class Mainwin& w) { w.Canvas10_MouseDown(100, 480); }},
+    {"shown favourite removed",
+     [](class Mainwin& w) {
+         w.ListBoxFav->setListIndex(0);
+         ASSERT_EQ(w.NameText->Text(), "Alpha");
+         ASSERT_TRUE(w.Canvas11->Visible());
+         w.PushButton1->Push();
+     }},
+    {"favourite left the catalogue",
+     [](class Mainwin& w) {
+         w.ListBoxFav->setListIndex(0);
+         ASSERT_EQ(w.NameText->Text(), "Alpha");
+         w.ListBoxFav->setListIndex(1);
+     }},
+};
+
+} // namespace
+
+// Removing the shown favourite left "Télécharger" and "Site du developpeur" on an "Aucun"
+// sheet: the download failed and the site button opened nothing.
+TEST_P(ClearedSheet, OffersTheCommandsOfTheStart)
+{
+    writeFile(prefsPath(kFavourites), "Alpha\nGhost\n");
+    writeSettings(kFrench);
+    writeCatalogue("<?xml version=\"1.0\"?><plist><dict><key>date</key><string>1</string>" +
+                   record("Alpha", "5", "oui", "En partenariat avec Pim-Tessaro.") + record("Beta", "2", "non") +
+                   "</dict></plist>");
+    startProgram();
+    class Mainwin* w = Mainwin();
+    w->Show();
+    const std::vector<bool> atStart = offeredCommands(*w);
+    ASSERT_FALSE(atStart[0]) << "nothing to download before a record";
+
+    GetParam().reach(*w);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(w->NameText->Text(), "Aucun");
+    const std::vector<bool> cleared = offeredCommands(*w);
+    for (std::size_t i = 0; i < commands().size(); ++i)
+        EXPECT_EQ(cleared[i], atStart[i]) << commands()[i].name;
+
+    // the next record offers its commands again
+    w->ListBox1->setListIndex(0);
+    EXPECT_TRUE(w->DownloadBTN1->Visible() && w->DownloadBTN1->Enabled());
+    EXPECT_TRUE(w->ShowWebsiteBTN1->Visible() && w->ShowWebsiteBTN1->Enabled());
+    EXPECT_TRUE(w->ShowCaptureBTN1->Visible() && w->ShowCaptureBTN1->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Favourites, ClearedSheet, ::testing::ValuesIn(kNoRecordWays), NameFromWhat());

@@ -1,9 +1,12 @@
+#include "support/CaseName.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
 
 #include "catalogue/Mainwin.h"
+#include "catalogue/ShowScreen.h"
 #include "framework/Timer.h"
 #include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <httplib.h>
 
@@ -17,7 +20,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -289,8 +296,10 @@ TEST_F(RecordDisplay, PressOnTheWelcomePanelRevealsTheEmptyPaneOnce)
     EXPECT_EQ(w->MarkText->Text(), "0/5");
     EXPECT_EQ(w->test->Text(), "...");
     EXPECT_EQ(w->DownLinkText, "");
-    EXPECT_TRUE(w->ShowCaptureBTN1->Visible());
-    EXPECT_TRUE(w->ShowCaptureBTN1->Enabled());
+    // no record, so none of its commands: nothing to download, no site, no screenshot
+    EXPECT_FALSE(w->ShowCaptureBTN1->Visible());
+    EXPECT_FALSE(w->DownloadBTN1->Visible());
+    EXPECT_FALSE(w->ShowWebsiteBTN1->Visible());
     EXPECT_FALSE(w->lang_en->Visible());
     // the fade runs on and ends without touching the pane
     EXPECT_TRUE(pumpUntil([] { return fadeOverlays() == 0; }));
@@ -417,3 +426,64 @@ TEST_F(RecordDisplay, UnreadableStarPictureDrawsNothing)
     EXPECT_EQ(w->StarSoft->Backdrop(), Star2()) << "a missing mask leaves the stars unmasked";
     EXPECT_TRUE(w->StarSoft->Visible());
 }
+
+namespace {
+
+// An address a record names for its icon or its screenshot page.
+struct CatalogueAddressCase {
+    const char* what;
+    bool publicCatalogue; // the catalogue's server stands for a public one
+    bool onPublicServer; // the address is the public server's, else a local one's
+    bool byName; // "localhost" in place of 127.0.0.1
+    bool fetched;
+};
+
+const CatalogueAddressCase kCatalogueAddresses[] = {
+    {"public catalogue names local server", true, false, false, false},
+    {"public catalogue names local server by name", true, false, true, false},
+    {"public catalogue names public server", true, true, false, true},
+    // local servers among themselves stay free, as a local page's pictures do
+    {"local catalogue names local server", false, false, false, true},
+};
+
+class CatalogueAddresses : public RecordDisplay,
+                           public ::testing::WithParamInterface<std::tuple<CatalogueAddressCase, bool>> { };
+
+} // namespace
+
+// A catalogue from a public server is public content: what it names is held to the guard of
+// a public page's links. An icon at a local address was fetched from a public server's catalogue.
+TEST_P(CatalogueAddresses, ReachTheLocalNetworkOnlyFromALocalCatalogue)
+{
+    const CatalogueAddressCase& k = std::get<0>(GetParam());
+    const bool screenshot = std::get<1>(GetParam());
+    HttpTestServer site; // the catalogue's server
+    HttpTestServer lan;
+    for (HttpTestServer* s : {&site, &lan})
+        s->serve("/shot", {Reply::Whole, "<html><body>shot</body></html>", 200, "text/html"});
+    std::optional<PublicTestServers> guard;
+    if (k.publicCatalogue)
+        guard.emplace(std::initializer_list<const HttpTestServer*>{&site});
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    ServerSettings::reload();
+    std::string address = (k.onPublicServer ? site : lan).url("/shot");
+    if (k.byName)
+        address.replace(address.find("127.0.0.1"), 9, "localhost");
+    start(kFrench, {{.name = "Alpha", .screen = screenshot ? address : "Aucun", .icon = screenshot ? "-" : address}});
+    class Mainwin* w = Mainwin();
+    w->Show();
+    w->ListBox1->setListIndex(0);
+    if (screenshot)
+        w->ShowCaptureBTN1_Action();
+    // the viewer has ended the load, refused or not
+    ASSERT_TRUE(
+        pumpUntil([&] { return screenshot ? !ShowScreen()->ProgressBar1->Visible() : !w->ProgressWheel1->Visible(); }));
+    EXPECT_EQ((k.onPublicServer ? site : lan).requests() > 0, k.fetched) << address;
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordDisplay, CatalogueAddresses,
+                         ::testing::Combine(::testing::ValuesIn(kCatalogueAddresses), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<CatalogueAddresses::ParamType>& info) {
+                             return caseName(std::string(std::get<0>(info.param).what) +
+                                             (std::get<1>(info.param) ? " screenshot" : " icon"));
+                         });

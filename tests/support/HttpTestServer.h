@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/AddressGuard.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -344,4 +347,40 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+};
+
+// The address guard takes every server on 127.0.0.1 for the local network. While this lives,
+// the servers it names stand for the public network (a catalogue's icon and screenshot
+// servers), and every other loopback server stays local.
+class PublicTestServers {
+public:
+    explicit PublicTestServers(std::initializer_list<const HttpTestServer*> servers)
+    {
+        for (const HttpTestServer* s : servers)
+            ports().push_back(s->port());
+        fw::AddressGuard::setClassifierForTests(&isLocal);
+    }
+    ~PublicTestServers()
+    {
+        fw::AddressGuard::setClassifierForTests(nullptr);
+        ports().clear();
+    }
+    PublicTestServers(const PublicTestServers&) = delete;
+    PublicTestServers& operator=(const PublicTestServers&) = delete;
+
+private:
+    static std::vector<int>& ports()
+    {
+        static std::vector<int> held;
+        return held;
+    }
+    static bool isLocal(const sockaddr* address)
+    {
+        if (address->sa_family == AF_INET) {
+            const int port = ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+            if (std::find(ports().begin(), ports().end(), port) != ports().end())
+                return false;
+        }
+        return fw::AddressGuard::isLocal(address);
+    }
 };

@@ -198,3 +198,27 @@ TEST(AddressGuardClasses, TellsTheLocalNetworkFromThePublicOne)
         EXPECT_EQ(AddressGuard::isLocal(address), c.local) << c.address;
     }
 }
+
+// The server an address names, as far as the address tells without a look-up.
+TEST(AddressGuardClasses, TellsALocalServerFromTheAddress)
+{
+    struct Case {
+        const char* url;
+        bool local;
+    } const cases[] = {
+        {"http://127.0.0.1:9", true},
+        {"http://10.0.0.1/icon.png", true},
+        {"https://192.168.1.1:8443/", true},
+        {"http://[::1]:8080/x", true},
+        {"http://[fe80::1]/", true},
+        {"http://localhost:8080/", true},
+        {"http://LocalHost/", true},
+        {"http://mirror.localhost/", true},
+        {"http://8.8.8.8/", false},
+        {"https://[2001:4860:4860::8888]/", false},
+        {"http://www.tallowmarch.example", false},
+        {"http://localhost.example.org/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AddressGuard::namesLocalServer(c.url), c.local) << c.url;
+}
