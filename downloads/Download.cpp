@@ -8,6 +8,7 @@
 #include "framework/Timer.h"
 #include "shell/MainwinState.h"
 #include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 namespace {
 
@@ -232,6 +233,9 @@ void Download::Event_Open()
     TCPSocket1->SetSafeReplace(true);
     TCPSocket1->SetKeepExisting(true);
     TCPSocket1->SetTimeout(g_stallTimeout);
+    // the link is named by the catalogue: one from a public server may not reach this machine
+    // or its network, as its icon and screenshot may not
+    TCPSocket1->SetNamedByPublicOrigin(ServerSettings::webServerIsPublic());
     TCPSocket1->Get(main->DownLinkText, target);
     LangLunavelt->setText(main->checklangage->Text());
 }

@@ -12,6 +12,7 @@
 #include "framework/Timer.h"
 #include "kit/Transition.h"
 #include "shell/Pictures.h"
+#include "shell/ServerSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -463,6 +465,40 @@ TEST_F(DownloadWindow, CatalogueNamesCannotLeaveTheDownloadsFolder)
     EXPECT_EQ(folderEntries(m_base), std::vector<std::string>{"Downloads Lunavelt"});
     EXPECT_FALSE(QFileInfo::exists(m_root.path() + "/escaped"));
     EXPECT_EQ(failures(), 0);
+}
+
+// The link is named by the catalogue: from a public server's catalogue it may not reach this
+// machine or its network; a catalogue served locally names local servers freely.
+TEST_F(DownloadWindow, APublicCatalogueLinkMayNotReachTheLocalNetwork)
+{
+    HttpTestServer site; // the catalogue's server
+    struct Case {
+        const char* what;
+        bool publicCatalogue;
+        bool fetched;
+    } const cases[] = {
+        {"public catalogue, local link", true, false},
+        {"local catalogue, local link", false, true},
+    };
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    ServerSettings::reload();
+    start("French");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<PublicTestServers> guard;
+        if (c.publicCatalogue)
+            guard.emplace(std::initializer_list<const HttpTestServer*>{&site});
+        m_messages.clear();
+        const int requests = m_server.requests();
+        showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
+        clickDownload();
+        ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
+        EXPECT_EQ(m_server.requests() > requests, c.fetched);
+        EXPECT_EQ(failures(), c.fetched ? 0 : 1);
+        EXPECT_EQ(folderEntries(m_folder).size(), c.fetched ? 1u : 0u);
+        for (const std::string& name : folderEntries(m_folder))
+            QFile::remove(QString::fromStdString(m_folder + "/" + name));
+    }
 }
 
 TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesAndTheNextClickWorks)
