@@ -67,7 +67,9 @@ private:
 
 void paintBeforeFirstMap(QWidget* frame)
 {
-    xcb_connection_t* c = xConnection();
+    // LUNAVELT_FIRST_FRAME=off leaves it to X, to measure what the drawing costs (bench/)
+    static const bool off = qEnvironmentVariable("LUNAVELT_FIRST_FRAME") == QLatin1String("off");
+    xcb_connection_t* c = off ? nullptr : xConnection();
     if (!c || !frame || !frame->isWindow() || frame->isVisible() ||
         frame->testAttribute(Qt::WA_TranslucentBackground) || frame->property(kDone).toBool())
         return;
