@@ -1,10 +1,11 @@
 // Starts a program and watches the first frames of its main window (the first top-level window at
 // least 700 pixels wide that X maps): from the map on, it reads the window's pixels back from the
 // X server as fast as it can, until a frame is no longer mostly black (an unpainted window shows
-// the black root under Xvfb). Prints the milliseconds from the map to the first painted frame and
-// how many black frames were read before it; with a third argument, saves the first frame read
-// and the first painted one as PPM pictures under that prefix. Used under Xvfb, without a
-// compositor, where a window's pixels are what the screen shows.
+// the black root under Xvfb). Prints the milliseconds from the start to the map, from the start
+// to the first frame with content, and how many black frames were read before it; with a third
+// argument, saves the first frame read and the first painted one as PPM pictures under that
+// prefix. Used under Xvfb, without a compositor, where a window's pixels are what the screen
+// shows (first_frame.sh).
 // usage: first_frame PROGRAM [ARGS...] [-- PREFIX]
 
 #include <xcb/xcb.h>
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
 
+    const auto launched = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         execv(args[0], args.data());
@@ -131,8 +133,9 @@ int main(int argc, char** argv)
                 savePpm(f, prefix + "-first.ppm");
             first = false;
             if (blackShare(f) < 0.5) {
-                const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-                std::printf("%.1f %d\n", ms.count(), black);
+                const auto now = std::chrono::steady_clock::now();
+                std::printf("%.1f %.1f %d\n", std::chrono::duration<double, std::milli>(start - launched).count(),
+                            std::chrono::duration<double, std::milli>(now - launched).count(), black);
                 if (!prefix.empty())
                     savePpm(f, prefix + "-painted.ppm");
                 result = 0;

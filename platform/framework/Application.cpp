@@ -207,6 +207,7 @@ void Application::unregisterWindow(Window* w)
 {
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), w), m_windows.end());
     m_pendingOpens.erase(std::remove(m_pendingOpens.begin(), m_pendingOpens.end(), w), m_pendingOpens.end());
+    m_heldShows.erase(std::remove(m_heldShows.begin(), m_heldShows.end(), w), m_heldShows.end());
     if (m_menuHost == w) {
         m_menuHost = nullptr;
         m_qmenuBar = nullptr;
@@ -229,7 +230,11 @@ void Application::start()
     // windows made by the Open event itself open at once; those built during
     // start-up (the default window) open after it, in creation order
     m_started = true;
+    m_holdingShows = true;
+    // an event loop run inside the Open event (a modal message) maps what it showed so far
+    later(m_context.get(), [this] { showHeldWindows(); });
     Event_Open();
+    showHeldWindows();
     // what the Open event showed (a splash) is on screen before the start-up windows do
     // their long work (the catalogue load) on this thread
     const std::vector<Window*> shown = m_windows;
@@ -241,6 +246,27 @@ void Application::start()
     pending.swap(m_pendingOpens);
     for (Window* w : pending)
         w->runOpen();
+}
+
+bool Application::holdShow(Window* w)
+{
+    if (!m_holdingShows)
+        return false;
+    if (std::find(m_heldShows.begin(), m_heldShows.end(), w) == m_heldShows.end())
+        m_heldShows.push_back(w);
+    return true;
+}
+
+void Application::showHeldWindows()
+{
+    m_holdingShows = false;
+    std::vector<Window*> held;
+    held.swap(m_heldShows);
+    for (Window* w : held) {
+        // a window closed meanwhile has left the list
+        if (std::find(m_windows.begin(), m_windows.end(), w) != m_windows.end())
+            w->showHeld();
+    }
 }
 
 void Application::setMenuHost(Window* w)

@@ -91,6 +91,10 @@ public:
     QMenuBar* renderedMenuBar() const { return m_qmenuBar; }
     // Raises Event_Open, then the open handlers of windows built during start-up.
     void start();
+    // Holds the show of a window the Open event shows until the event is over (or an event
+    // loop runs inside it); returns whether it was held. Only the windows still to be shown
+    // then are drawn and mapped: one shown and hidden again in the same event never is.
+    bool holdShow(Window* w);
 
 private:
     void renderMenuBar();
@@ -100,6 +104,7 @@ private:
     void enableMenu(QMenu* menu, MenuItem* top);
     QAction* addItemAction(QMenu* menu, MenuItem* item);
     bool editFallback(const String& name);
+    void showHeldWindows();
 
     // the menus' signals and the application's deferred calls end with it
     std::unique_ptr<QObject> m_context;
@@ -108,6 +113,8 @@ private:
     std::vector<std::pair<String, std::function<bool()>>> m_handlers;
     std::vector<Window*> m_windows;
     std::vector<Window*> m_pendingOpens;
+    std::vector<Window*> m_heldShows;
+    bool m_holdingShows = false;
     Window* m_menuHost = nullptr;
     QMenuBar* m_qmenuBar = nullptr;
     bool m_started = false;

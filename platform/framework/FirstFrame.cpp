@@ -5,7 +5,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
+#include <QPalette>
+#include <QSysInfo>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -63,11 +64,34 @@ private:
     bool m_done = false;
 };
 
+// The QImage whose bytes are the server's own for a window of this depth: 32 bits a pixel in
+// this machine's byte order (24-bit colour with an unused byte, or 32-bit with alpha); else
+// invalid, and X is left to show the window as it does.
+QImage::Format serverFormat(xcb_connection_t* c, uint8_t depth)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const uint8_t ours =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != ours)
+        return QImage::Format_Invalid;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth != depth || it.data->bits_per_pixel != 32)
+            continue;
+        if (depth == 24)
+            return QImage::Format_RGB32;
+        if (depth == 32)
+            return QImage::Format_ARGB32_Premultiplied;
+    }
+    return QImage::Format_Invalid;
+}
+
 } // namespace
 
 void paintBeforeFirstMap(QWidget* frame)
 {
-    xcb_connection_t* c = xConnection();
+    // LUNAVELT_FIRST_FRAME=off leaves it to X, to measure what the drawing costs (bench/)
+    static const bool off = qEnvironmentVariable("LUNAVELT_FIRST_FRAME") == QLatin1String("off");
+    xcb_connection_t* c = off ? nullptr : xConnection();
     if (!c || !frame || !frame->isWindow() || frame->isVisible() ||
         frame->testAttribute(Qt::WA_TranslucentBackground) || frame->property(kDone).toBool())
         return;
@@ -81,11 +105,17 @@ void paintBeforeFirstMap(QWidget* frame)
         return;
     const uint8_t depth = geometry->depth;
     std::free(geometry);
-    if (depth != 24 && depth != 32)
+    const QImage::Format format = serverFormat(c, depth);
+    if (format == QImage::Format_Invalid)
         return;
-    const QImage image = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // drawn straight into the server's pixel layout: sent as it is, no conversion
+    const qreal ratio = frame->devicePixelRatioF();
+    QImage image(frame->size() * ratio, format);
     if (image.isNull())
         return;
+    image.setDevicePixelRatio(ratio);
+    image.fill(frame->palette().color(frame->backgroundRole()));
+    frame->render(&image);
     const auto width = static_cast<uint16_t>(image.width());
     const auto height = static_cast<uint16_t>(image.height());
     const xcb_pixmap_t pixmap = xcb_generate_id(c);

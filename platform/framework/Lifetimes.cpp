@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QObject>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdint>
@@ -84,8 +85,13 @@ template <class H> std::vector<std::pair<Entry, std::unique_ptr<H>>>& store()
 
 void Kept::hold(const void* key, std::unique_ptr<Holder> holder)
 {
-    if (!key || holds(key))
+    if (!key)
         return;
+    // two holders of one address: dropping the second would end the object under the first,
+    // keeping both would end it twice. A caller's fault, in every build: stop here, not later
+    // on a freed object
+    if (holds(key))
+        qFatal("fw::Kept: %p is held already", key);
     store<Holder>().emplace_back(Entry{key, g_nextId++}, std::move(holder));
 }
 

@@ -46,7 +46,8 @@ void later(std::function<void()> fn);
 // The one owner of what outlives the window or call that started it: a socket still sending
 // after its form closed, a fade, a transition, a burn, a closed window waiting to be deleted.
 // The application ends whatever is still held when it ends (endAll), in the reverse order of
-// holding, so nothing deletes itself and nothing is left at exit.
+// holding, so nothing deletes itself and nothing is left at exit. An address is held once: a
+// second adopt or share of an object already held stops the program.
 class Kept {
 public:
     // Takes the object over; returns it, for wiring its events.

@@ -488,11 +488,28 @@ void Window::applyVisibility()
     if (m_closed || !m_opened)
         return;
     if (m_visible) {
+        // a window the application's Open event shows waits for its end: one hidden again by
+        // then is never drawn nor mapped
+        Application* app = Application::instance();
+        if (!d->frame->isVisible() && app && app->holdShow(this))
+            return;
         placeOnFirstShow();
         paintBeforeFirstMap(d->frame);
         d->frame->show();
     } else {
         d->frame->hide();
+    }
+}
+
+void Window::showHeld()
+{
+    if (m_closed || !m_visible)
+        return;
+    applyVisibility();
+    if (m_raiseWhenShown) {
+        m_raiseWhenShown = false;
+        d->frame->raise();
+        d->frame->activateWindow();
     }
 }
 
@@ -509,11 +526,16 @@ void Window::Show()
     m_visible = true;
     applyVisibility();
     if (m_opened) {
-        // a minimised window comes back as it was before, zoomed or not
-        if (d->frame->isMinimized())
-            d->frame->setWindowState(d->frame->windowState() & ~Qt::WindowMinimized);
-        d->frame->raise();
-        d->frame->activateWindow();
+        if (d->frame->isVisible()) {
+            // a minimised window comes back as it was before, zoomed or not
+            if (d->frame->isMinimized())
+                d->frame->setWindowState(d->frame->windowState() & ~Qt::WindowMinimized);
+            d->frame->raise();
+            d->frame->activateWindow();
+        } else {
+            // held to the end of the application's Open event
+            m_raiseWhenShown = true;
+        }
         if (Application* app = Application::instance())
             app->bringToFront(this);
     }

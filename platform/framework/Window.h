@@ -114,6 +114,9 @@ public:
     void setToolbar(Toolbar* t);
     void buildAndOpen();
     void runOpen();
+    // Shows a window whose show the application held (Application::holdShow), if it is still
+    // to be shown.
+    void showHeld();
     static Window* liveInstance(std::type_index type);
     // Every window not yet destroyed, closed ones included, oldest first.
     static const std::vector<Window*>& allWindows();
@@ -169,6 +172,7 @@ private:
     bool m_told = false;
     bool m_opened = false;
     bool m_placed = false;
+    bool m_raiseWhenShown = false;
     bool m_hasLiveType = false;
 };
 

@@ -8,6 +8,7 @@ set -u
 BIN="$1"
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
+need_a11y
 # the program reads the catalogue beside its executable: run a copy of the bundle
 work_with_bundle_copy "$BIN"
 

@@ -7,6 +7,7 @@ set -u
 BIN="$1"
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
+need_a11y
 work_with_bundle_copy "$BIN"
 
 mkdir -p "$WORK/cwd" "$WORK/site/ServicesOnlines/aidelunavelt" "$WORK/site/Download/Updates/TallowmarchLunavelt"

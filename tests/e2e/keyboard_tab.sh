@@ -11,11 +11,7 @@
 set -u
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
-if ! /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null || \
-    [ ! -x /usr/libexec/at-spi-bus-launcher ]; then
-    echo "SKIP: no AT-SPI (python3-gi, at-spi2-core)"
-    exit 0
-fi
+need_a11y
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 

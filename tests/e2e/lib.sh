@@ -12,6 +12,24 @@ fail() {
     exit 1
 }
 
+# Ends a script that cannot run here for want of "$1" as skipped: ctest reports the exit code 77
+# as skipped (SKIP_RETURN_CODE), not passed. Where every dependency is installed (CI sets
+# LUNAVELT_E2E_NO_SKIP), a script that cannot run fails instead.
+skip() {
+    if [ -n "${LUNAVELT_E2E_NO_SKIP:-}" ]; then
+        echo "cannot run without $1, which LUNAVELT_E2E_NO_SKIP says is installed"
+        exit 1
+    fi
+    echo "SKIP: no $1"
+    exit 77
+}
+
+# Skips the script unless the accessibility reader (a11y.py) can run: it finds every control.
+need_a11y() {
+    /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null && \
+        [ -x /usr/libexec/at-spi-bus-launcher ] || skip "AT-SPI (python3-gi, at-spi2-core)"
+}
+
 # Runs the command "$2..." every 50 ms until it succeeds, for at most "$1" seconds by the clock;
 # fails when the time is up.
 wait_until() {

@@ -5,6 +5,7 @@
 set -u
 E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
 . "$E2E_LIB"
+need_a11y
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 write_french_settings

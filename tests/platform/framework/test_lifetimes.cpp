@@ -217,3 +217,53 @@ TEST_F(Lifetimes, ClosedWindowIsDeletedOnceByTheApplication)
     fw::Kept::endAll();
     EXPECT_FALSE(byHandGuard.exists());
 }
+
+namespace {
+
+// How an object is handed to Kept: as its only owner, or as one reference of a shared object.
+enum class Hold { Adopt, Share };
+
+struct SecondHolderCase {
+    const char* name;
+    Hold first;
+    Hold second;
+};
+
+class SecondHolderCases : public ::testing::TestWithParam<SecondHolderCase> { };
+
+// Hands the object at `object` to Kept the given way; `shared` is the shared owner a Share uses.
+void holdAs(Hold how, Tracked* object, const std::shared_ptr<Tracked>& shared)
+{
+    if (how == Hold::Adopt)
+        fw::Kept::adopt(std::unique_ptr<Tracked>(object));
+    else
+        fw::Kept::share(shared);
+}
+
+} // namespace
+
+// A second holder of an address Kept already holds is a programming error: dropping it would
+// end the object under the first holder (adopt would hand back a freed pointer). The program
+// stops at once, in every build.
+TEST_P(SecondHolderCases, StopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SecondHolderCase& c = GetParam();
+    EXPECT_DEATH(
+        {
+            int ends = 0;
+            auto* object = new Tracked(&ends);
+            // a shared owner of the same object, for the holds that share
+            const std::shared_ptr<Tracked> shared(object, [](Tracked*) {});
+            holdAs(c.first, object, shared);
+            holdAs(c.second, object, shared);
+        },
+        "held already");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetimes, SecondHolderCases,
+                         ::testing::Values(SecondHolderCase{"AdoptedTwice", Hold::Adopt, Hold::Adopt},
+                                           SecondHolderCase{"AdoptedThenShared", Hold::Adopt, Hold::Share},
+                                           SecondHolderCase{"SharedThenAdopted", Hold::Share, Hold::Adopt},
+                                           SecondHolderCase{"SharedTwice", Hold::Share, Hold::Share}),
+                         [](const ::testing::TestParamInfo<SecondHolderCase>& info) { return info.param.name; });

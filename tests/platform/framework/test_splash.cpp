@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -83,4 +86,94 @@ TEST(Splash, IsPaintedBeforeTheStartUpWindowsOpenWithoutRunningTimers)
         EXPECT_TRUE(harness::pumpUntil([] { return fw::Window::liveInstance(typeid(Main)) == nullptr; }));
         harness::processEvents();
     }
+}
+
+namespace {
+
+// Counts the times each top-level frame is shown, the first-frame drawing's moment.
+class ShowCounter : public QObject {
+public:
+    ShowCounter() { qApp->installEventFilter(this); }
+    int shows(fw::Window* w) const
+    {
+        const auto it = m_shows.find(w->frameWidget());
+        return it == m_shows.end() ? 0 : it->second;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            ++m_shows[watched];
+        return false;
+    }
+
+private:
+    std::map<QObject*, int> m_shows;
+};
+
+class Passing : public fw::Window {
+protected:
+    void Layout() override { setSize(200, 80); }
+};
+
+struct Shown {
+    int splash = -1;
+    int passing = -1;
+    bool splashOnScreen = false;
+};
+Shown g_shownAtMainOpen;
+ShowCounter* g_shows = nullptr;
+
+class CountingMain : public fw::Window {
+protected:
+    void Layout() override { setSize(300, 200); }
+    void Event_Open() override
+    {
+        auto* splash = static_cast<Splash*>(fw::Window::liveInstance(typeid(Splash)));
+        auto* passing = static_cast<Passing*>(fw::Window::liveInstance(typeid(Passing)));
+        g_shownAtMainOpen = {g_shows->shows(splash), g_shows->shows(passing), splash->isOnScreen()};
+    }
+};
+
+} // namespace
+
+// The Open event shows the splash and a window it hides again at once (the start-up update
+// check): only the splash is shown when the event is over, before the start-up windows open;
+// the other is never shown, so its first frame is never drawn.
+TEST(Splash, AWindowHiddenAgainInTheOpenEventIsNeverShown)
+{
+    g_shownAtMainOpen = {};
+    ShowCounter shows;
+    g_shows = &shows;
+    {
+        SplashApp app;
+        CountingMain* main = fw::implicitInstance<CountingMain>();
+        Splash* splash = nullptr;
+        Passing* passing = nullptr;
+        app.open = [&] {
+            splash = fw::implicitInstance<Splash>();
+            splash->Show();
+            passing = fw::implicitInstance<Passing>();
+            passing->Show();
+            passing->setVisible(false);
+        };
+        app.start();
+
+        EXPECT_EQ(g_shownAtMainOpen.passing, 0) << "the window hidden again was shown";
+        EXPECT_EQ(g_shownAtMainOpen.splash, 1);
+        EXPECT_TRUE(g_shownAtMainOpen.splashOnScreen);
+        harness::processEvents();
+        EXPECT_EQ(shows.shows(passing), 0);
+        EXPECT_FALSE(passing->isOnScreen());
+        passing->Show();
+        EXPECT_TRUE(passing->isOnScreen()) << "a show after the Open event is not held";
+        EXPECT_EQ(shows.shows(passing), 1);
+        passing->Close();
+        splash->Close();
+        main->Close();
+        EXPECT_TRUE(harness::pumpUntil([] { return fw::Window::liveInstance(typeid(CountingMain)) == nullptr; }));
+        harness::processEvents();
+    }
+    g_shows = nullptr;
 }
