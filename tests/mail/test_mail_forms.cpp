@@ -667,6 +667,38 @@ TEST(TechnicalSheet, LanguagesAndDesignTexts)
     }
 }
 
+// Opens a form and fills it as a user would; the file is one the user may drop on it.
+fw::Window* openRecordSheet(const std::string&)
+{
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    if (w) {
+        w->fromAddressFld->setText("me@example.org");
+        w->toAddressFld->setText("you@example.org");
+    }
+    return w;
+}
+
+fw::Window* openProblemReport(const std::string&)
+{
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    if (w) {
+        w->EditField5->setText("jane@example.org");
+        w->EditField1->setText("It breaks.");
+    }
+    return w;
+}
+
+fw::Window* openSubmission(const std::string& file)
+{
+    Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
+    auto* w = live<class sendDemoWindow>();
+    if (w)
+        dropFiles(w, {file});
+    return w;
+}
+
 // A form given back after a failed connection sends, next time, only the new message: nothing
 // of the failed attempt is left to go with it.
 struct RetryCase {
@@ -717,40 +749,15 @@ TEST_P(MailFormsRetry, AfterARefusedConnectionOnlyTheNewMessageGoes)
 INSTANTIATE_TEST_SUITE_P(
     MailForms, MailFormsRetry,
     testing::Values(
-        RetryCase{"record_sheet", false,
-                  [](const std::string&) -> fw::Window* {
-                      fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
-                      auto* w = live<class envoisficheemail>();
-                      if (w) {
-                          w->fromAddressFld->setText("me@example.org");
-                          w->toAddressFld->setText("you@example.org");
-                      }
-                      return w;
-                  },
+        RetryCase{"record_sheet", false, openRecordSheet,
                   [](fw::Window* w) { static_cast<class envoisficheemail*>(w)->PushButton1->Push(); },
                   [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 0; },
                   [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 2; }},
-        RetryCase{"problem_report", false,
-                  [](const std::string&) -> fw::Window* {
-                      fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
-                      auto* w = live<class signalerprobleme>();
-                      if (w) {
-                          w->EditField5->setText("jane@example.org");
-                          w->EditField1->setText("It breaks.");
-                      }
-                      return w;
-                  },
+        RetryCase{"problem_report", false, openProblemReport,
                   [](fw::Window* w) { static_cast<class signalerprobleme*>(w)->PushButton4->Push(); },
                   [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 0; },
                   [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 2; }},
-        RetryCase{"submission", true,
-                  [](const std::string& file) -> fw::Window* {
-                      Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
-                      auto* w = live<class sendDemoWindow>();
-                      if (w)
-                          dropFiles(w, {file});
-                      return w;
-                  },
+        RetryCase{"submission", true, openSubmission,
                   [](fw::Window* w) { static_cast<class sendDemoWindow*>(w)->PushButton2->Push(); },
                   [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 1; },
                   [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 3; }}),
@@ -840,28 +847,10 @@ TEST_P(MailFormsResultKeys, SendNothingMore)
 INSTANTIATE_TEST_SUITE_P(
     MailForms, MailFormsResultKeys,
     testing::Values(
-        ResultKeysCase{"record sheet", false,
-                       [](const std::string&) -> fw::Window* {
-                           fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
-                           auto* w = live<class envoisficheemail>();
-                           if (w) {
-                               w->fromAddressFld->setText("me@example.org");
-                               w->toAddressFld->setText("you@example.org");
-                           }
-                           return w;
-                       },
+        ResultKeysCase{"record sheet", false, openRecordSheet,
                        [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PushButton1.get(); },
                        [](fw::Window* w) { return static_cast<class envoisficheemail*>(w)->PagePanel1->Value() == 2; }},
-        ResultKeysCase{"problem report", false,
-                       [](const std::string&) -> fw::Window* {
-                           fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
-                           auto* w = live<class signalerprobleme>();
-                           if (w) {
-                               w->EditField5->setText("jane@example.org");
-                               w->EditField1->setText("It breaks.");
-                           }
-                           return w;
-                       },
+        ResultKeysCase{"problem report", false, openProblemReport,
                        [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PushButton4.get(); },
                        [](fw::Window* w) { return static_cast<class signalerprobleme*>(w)->PagePanel1->Value() == 2; }},
         ResultKeysCase{
@@ -872,14 +861,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             [](fw::Window*) -> fw::PushButton* { return nullptr; },
             [](fw::Window* w) { return static_cast<class Signalermiseajour*>(w)->PagePanel1->Value() == 1; }},
-        ResultKeysCase{"submission", true,
-                       [](const std::string& file) -> fw::Window* {
-                           Mainwin()->Toolbar11->click(Mainwin()->Toolbar11->Child("ToolItem1"));
-                           auto* w = live<class sendDemoWindow>();
-                           if (w)
-                               dropFiles(w, {file});
-                           return w;
-                       },
+        ResultKeysCase{"submission", true, openSubmission,
                        [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PushButton2.get(); },
                        [](fw::Window* w) { return static_cast<class sendDemoWindow*>(w)->PagePanel1->Value() == 3; }}),
     NameFromWhat());
