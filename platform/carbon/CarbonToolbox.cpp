@@ -117,7 +117,7 @@ public:
     // The field's two buttons are named for assistive tools, in the interface's language.
     void nameButtons()
     {
-        const bool french = fw::toolkitLanguage() == "fr";
+        const bool french = fw::interfaceInFrench();
         if (cancelAction)
             cancelAction->setText(french ? QStringLiteral("Effacer la recherche") : QStringLiteral("Clear search"));
         if (searchMenuAction)

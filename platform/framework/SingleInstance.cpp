@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLocale>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -139,9 +138,7 @@ String SingleInstance::lockPath(const String& key) { return key + "/.Lunavelt.lo
 
 String SingleInstance::alreadyOpenMessage()
 {
-    const String chosen = toolkitLanguage();
-    const bool french = chosen.empty() ? QLocale().language() == QLocale::French : chosen == "fr";
-    return french ? "Lunavelt est déjà ouvert." : "Lunavelt is already open.";
+    return interfaceInFrench() ? "Lunavelt est déjà ouvert." : "Lunavelt is already open.";
 }
 
 SingleInstance::SingleInstance() = default;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTranslator>
@@ -101,6 +102,11 @@ String g_toolkitLanguage;
 }
 
 String toolkitLanguage() { return g_toolkitLanguage; }
+
+bool interfaceInFrench()
+{
+    return g_toolkitLanguage.empty() ? QLocale().language() == QLocale::French : g_toolkitLanguage == "fr";
+}
 
 bool setToolkitLanguage(const String& code)
 {

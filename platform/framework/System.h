@@ -46,6 +46,8 @@ void MsgBoxLater(const String& message);
 bool setToolkitLanguage(const String& code);
 // The code last given to setToolkitLanguage; "" before the interface's language is applied.
 String toolkitLanguage();
+// Whether the program speaks French: the interface's language once applied, the system's before.
+bool interfaceInFrench();
 void setMsgBoxHook(std::function<void(const String&)> hook);
 
 // Opens an address in the user's browser; only http and https are opened.

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,9 +42,7 @@ std::function<void(const DRBurnOutcomeMBS&)> g_finishedHook;
 // interface has chosen one.
 QString tr2(const char* english, const char* french)
 {
-    const fw::String chosen = fw::toolkitLanguage();
-    const bool inFrench = chosen.empty() ? QLocale().language() == QLocale::French : chosen == "fr";
-    return QString::fromUtf8(inFrench ? french : english);
+    return QString::fromUtf8(fw::interfaceInFrench() ? french : english);
 }
 
 QString qstr(const fw::String& s) { return QString::fromStdString(s); }
