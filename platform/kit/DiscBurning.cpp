@@ -482,8 +482,16 @@ struct BurnJob {
         }
         // the application ended before the burn did (a quit): what was written of the image
         // goes with it, as after a stop
-        if (!tempImage.isEmpty())
+        discardTempImage();
+    }
+
+    // What was written of an unfinished image goes; a finished one was renamed and is kept.
+    void discardTempImage()
+    {
+        if (!tempImage.isEmpty()) {
             QFile::remove(tempImage);
+            tempImage.clear();
+        }
     }
 
     void build()
@@ -670,10 +678,7 @@ struct BurnJob {
     void end(bool ok, const QString& message)
     {
         ended = true;
-        if (!tempImage.isEmpty()) {
-            QFile::remove(tempImage);
-            tempImage.clear();
-        }
+        discardTempImage();
         if (!message.isEmpty())
             fw::MsgBox(stdstr(message));
         dialog.onStop = nullptr;
