@@ -237,8 +237,8 @@ private:
     bool showSelectedRecord(fw::ListBox& list);
     // The sheet as before any record: "Aucun" and no command of a record.
     void showNoRecord();
-    // A record of the catalogue is on the sheet.
-    bool m_recordShown = false;
+    // The six buttons of a record: download, developer's site, screenshot, in both languages.
+    void showRecordCommands(bool shown);
     void loadIcon();
     void showStars();
     void _CreateControls0();

@@ -89,7 +89,6 @@ bool Mainwin::showSelectedRecord(fw::ListBox& list)
         return true;
     }
     const std::size_t k = static_cast<std::size_t>(found);
-    m_recordShown = true;
 
     const String language = checklangage->Text();
     if (isEnglish(language)) {
@@ -121,6 +120,7 @@ bool Mainwin::showSelectedRecord(fw::ListBox& list)
         screenshot ? b->Enable() : b->Disable();
     Canvas11->setVisible(fw::textEquals(RemarqueText->Text(), "En partenariat avec Pim-Tessaro."));
     RenduVisible();
+    showRecordCommands(true);
     SizeText = Size[k];
     VersionText->setText(Version[k]);
     WebLinkText = WebLink[k];
@@ -130,7 +130,6 @@ bool Mainwin::showSelectedRecord(fw::ListBox& list)
 
 void Mainwin::showNoRecord()
 {
-    m_recordShown = false;
     const String language = checklangage->Text();
     if (isEnglish(language))
         EnglishMultilingue();
@@ -158,6 +157,7 @@ void Mainwin::showNoRecord()
     ShowCaptureBTN2->Disable();
     Canvas11->setVisible(false);
     RenduVisible();
+    showRecordCommands(false);
     SizeText = "";
     VersionText->setText("Aucun");
     WebLinkText = "";
@@ -219,6 +219,16 @@ void Mainwin::Lang_fr_Open() { maskedBackdrop(*Lang_fr, Fr(), FlagMask()); }
 void Mainwin::Lang_All_Open() { maskedBackdrop(*Lang_All, All(), FlagMask()); }
 void Mainwin::Lang_it_Open() { maskedBackdrop(*Lang_it, It(), FlagMask()); }
 
+void Mainwin::showRecordCommands(bool shown)
+{
+    // the record's commands are offered only with a record: without one the download would
+    // fetch nothing and the site button open no address, as before the first record
+    for (fw::Control* c :
+         std::initializer_list<fw::Control*>{ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get(),
+                                             ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
+        c->setVisible(shown);
+}
+
 bool Mainwin::Canvas10_MouseDown(int32_t x, int32_t y)
 {
     // the window changes under a picture of itself, which then fades away
@@ -245,12 +255,6 @@ void Mainwin::RenduVisible()
              test.get(),        StaticText11.get(),  MarkText.get(),     StarSoft.get(),       StaticText1.get()})
         c->setVisible(true);
     Canvas10->setVisible(false);
-    // the record's commands are offered only with a record: without one the download would
-    // fetch nothing and the site button open no address, as before the first record
-    for (fw::Control* c :
-         std::initializer_list<fw::Control*>{ShowWebsiteBTN2.get(), ShowCaptureBTN2.get(), DownloadBTN2.get(),
-                                             ShowWebsiteBTN1.get(), ShowCaptureBTN1.get(), DownloadBTN1.get()})
-        c->setVisible(m_recordShown);
     setBackdrop(fondgris());
     StarSoft->setVisible(true);
     HTMLViewer1->setVisible(true);
