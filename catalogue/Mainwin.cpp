@@ -503,8 +503,7 @@ void Mainwin::prepareAhead()
     const fw::FolderItem catalogue = catalogueFile();
     if (catalogue.IsValid())
         catalogue::Catalogue::readAhead(catalogue.NativePath());
-    const StringArray saved = savedSettings();
-    const bool english = saved.size() > 1 && isEnglish(saved[1]);
+    const bool english = isEnglish(savedLanguage());
     // the backdrop first, the largest; then in the order the window asks for them
     pictures::decodeAhead({english ? fondbienvenueEN : fondbienvenueFR,
                            AddFav,
