@@ -300,11 +300,7 @@ void UpdateCheckWindow::TimerEN_Action() { runCheck(kCheckEnglish); }
 void UpdateCheckWindow::runCheck(const UpdateCheckTexts& texts)
 {
     if (!fw::System::Network::IsConnected()) {
-        const fw::WindowGuard guard(this);
-        fw::MsgBox(texts.notConnected);
-        // the manual window would otherwise search for ever on a page without a button
-        if (!m_design.startup && guard.open())
-            Close();
+        tellNotConnected(texts);
         return;
     }
     // the window goes on answering while the server does not
@@ -351,14 +347,19 @@ void UpdateCheckWindow::versionAnswered(const UpdateCheckTexts& texts, const Str
 void UpdateCheckWindow::checkFailed(const UpdateCheckTexts& texts)
 {
     // at launch a failed check is worth no window: it would stand over the first one the user sees
-    if (m_design.startup) {
+    if (m_design.startup)
         Close();
-        return;
-    }
-    // the searching page has nothing more to show once the user is told
+    else
+        tellNotConnected(texts);
+}
+
+void UpdateCheckWindow::tellNotConnected(const UpdateCheckTexts& texts)
+{
     const fw::WindowGuard guard(this);
     fw::MsgBox(texts.notConnected);
-    if (guard.open())
+    // the manual window would otherwise search for ever on a page without a button; the
+    // start-up one stays hidden until the program quits
+    if (!m_design.startup && guard.open())
         Close();
 }
 

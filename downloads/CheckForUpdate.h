@@ -96,6 +96,8 @@ private:
     // What follows the version query, once the server answered or the time ran out.
     void versionAnswered(const UpdateCheckTexts& texts, const String& body);
     void checkFailed(const UpdateCheckTexts& texts);
+    // The not-connected message; the manual window then closes.
+    void tellNotConnected(const UpdateCheckTexts& texts);
     void acceptOffer();
     void noNewerVersion();
     // The other update window that is downloading the image now, if any.
