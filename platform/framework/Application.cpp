@@ -320,6 +320,11 @@ namespace {
 // their commands alike, only clearing differs.
 template <typename Editor, typename Clear> bool runEditCommand(Editor* editor, const String& name, Clear clear)
 {
+    // a read-only text (a licence) is only read: the commands that change it do nothing
+    const bool changes = textEquals(name, "EditCut") || textEquals(name, "EditPaste") ||
+        textEquals(name, "EditClear") || textEquals(name, "EditUndo");
+    if (changes && editor->isReadOnly())
+        return true;
     if (textEquals(name, "EditCut"))
         editor->cut();
     else if (textEquals(name, "EditCopy"))

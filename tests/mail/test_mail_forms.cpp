@@ -989,6 +989,16 @@ TEST_P(MailFormsEditMenu, CutAndPasteReachTheFocusedField)
     app->dispatchMenu("EditPaste");
     app->dispatchMenu("EditPaste");
     EXPECT_EQ(field->Text(), "crashcrash");
+
+    // a read-only text is only read: the commands that would change it do nothing
+    field->setReadOnly(true);
+    field->widget()->setFocus(); // as a click to select its text gives it
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == field->widget(); }));
+    for (const char* command : {"EditCut", "EditClear", "EditPaste", "EditUndo"}) {
+        app->dispatchMenu("EditSelectAll");
+        app->dispatchMenu(command);
+        EXPECT_EQ(field->Text(), "crashcrash") << command;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
