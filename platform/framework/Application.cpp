@@ -599,8 +599,9 @@ int Runtime::Run(const std::function<void()>& startup)
             Window* front = app ? app->frontWindow() : nullptr;
             if (!front)
                 return;
+            // a minimised window comes back as it was, zoomed or not
             if (front->isMinimized())
-                front->Restore();
+                front->frameWidget()->setWindowState(front->frameWidget()->windowState() & ~Qt::WindowMinimized);
             front->frameWidget()->raise();
             front->frameWidget()->activateWindow();
         })) {
