@@ -534,7 +534,9 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
-        const bool inserts = !e->text().isEmpty() && (e->text()[0].isPrint() || e->text() == u"\r");
+        // anything but a control character inserts, a character outside the BMP included
+        const bool inserts =
+            !e->text().isEmpty() && (e->text()[0] >= u' ' || e->text() == u"\r") && e->text()[0] != QChar(0x7f);
         if (maxLength >= 0 && inserts && room() < e->text().size())
             return e->accept();
         QPlainTextEdit::keyPressEvent(e);
@@ -602,12 +604,13 @@ void EditField::setText(const String& given)
 void EditField::setMaxLength(int chars)
 {
     m_maxLength = chars;
+    // cut here first, where a pair of surrogates stays whole: the line edit would cut it in two
+    if (chars >= 0 && QString::fromStdString(m_text).size() > chars)
+        setText(m_text);
     if (m_multiline)
         static_cast<BoundedPlainTextEdit*>(widget())->maxLength = chars;
     else
         static_cast<QLineEdit*>(widget())->setMaxLength(chars < 0 ? 32767 : chars);
-    if (chars >= 0 && QString::fromStdString(m_text).size() > chars)
-        setText(m_text);
 }
 
 bool EditField::ReadOnly() const
