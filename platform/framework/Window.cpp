@@ -497,6 +497,8 @@ void Window::applyVisibility()
         paintBeforeFirstMap(d->frame);
         d->frame->show();
     } else {
+        // a show held to the end of the Open event and taken back asked for no raise
+        m_raiseWhenShown = false;
         d->frame->hide();
     }
 }
