@@ -102,7 +102,11 @@ bool classify(const sockaddr* address)
 bool AddressGuard::namesLocalServer(const String& url)
 {
     const QUrl u(QString::fromStdString(url));
-    const QString host = u.host().toLower();
+    QString host = u.host().toLower();
+    // "localhost." is the same host; a zone names an interface, not the address
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    host = host.section(u'%', 0, 0);
     if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
         return true;
     const QByteArray name = host.toLatin1();
