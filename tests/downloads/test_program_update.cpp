@@ -1,6 +1,7 @@
 #include "support/CaseName.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
+#include "support/ShowCounter.h"
 
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
@@ -497,16 +498,13 @@ TEST_P(ProgramUpdateQueryFailure, LaunchCheckClosesUnseenAndManualCheckSaysItFai
     case QueryFailure::ErrorStatus:
         break;
     }
+    // a window shown and hidden again within one event is never seen visible: count its shows
+    const ShowCounter counter;
     startProgram();
     ASSERT_NE(live<class CheckForUpdateStartup>(), nullptr);
-    bool shown = false;
-    EXPECT_TRUE(pumpUntil([&] {
-        class CheckForUpdateStartup* twin = live<class CheckForUpdateStartup>();
-        if (twin)
-            shown = shown || twin->Visible() || twin->frameWidget()->isVisible();
-        return twin == nullptr;
-    })) << "the launch check closes";
-    EXPECT_FALSE(shown);
+    const QWidget* frame = live<class CheckForUpdateStartup>()->frameWidget();
+    EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdateStartup>() == nullptr; })) << "the launch check closes";
+    EXPECT_EQ(counter.shows(frame), 0);
     EXPECT_TRUE(m_messages.empty()) << ::testing::PrintToString(m_messages);
     EXPECT_TRUE(m_offers.empty());
     if (c.failure != QueryFailure::Refused) {

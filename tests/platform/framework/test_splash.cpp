@@ -3,6 +3,7 @@
 #include "framework/Timer.h"
 #include "framework/Window.h"
 #include "support/EventPump.h"
+#include "support/ShowCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -89,28 +90,6 @@ TEST(Splash, IsPaintedBeforeTheStartUpWindowsOpenWithoutRunningTimers)
 }
 
 namespace {
-
-// Counts the times each top-level frame is shown, the first-frame drawing's moment.
-class ShowCounter : public QObject {
-public:
-    ShowCounter() { qApp->installEventFilter(this); }
-    int shows(fw::Window* w) const
-    {
-        const auto it = m_shows.find(w->frameWidget());
-        return it == m_shows.end() ? 0 : it->second;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-            ++m_shows[watched];
-        return false;
-    }
-
-private:
-    std::map<QObject*, int> m_shows;
-};
 
 class Passing : public fw::Window {
 protected:
