@@ -839,6 +839,8 @@ TEST_P(MailFormsResultKeys, SendNothingMore)
         pressKey(w, key);
     // a send those keys started would still be under way, or have left the result page
     ASSERT_TRUE(pumpUntil([&] { return c.thanked(w) && !blockOf(w)->Socket1->busy(); }, 15000));
+    EXPECT_FALSE(blockOf(w)->Socket1->busy());
+    pumpFor(200); // a send the keys deferred to a later turn would have reached the server by now
     EXPECT_EQ(m_server->messages().size(), 1u);
     EXPECT_FALSE(blockOf(w)->ProgressBar1->Visible());
     EXPECT_TRUE(m_messages.empty());
@@ -975,8 +977,9 @@ TEST_P(MailFormsEditMenu, CutAndPasteReachTheFocusedField)
     auto* w = live<class signalerprobleme>();
     ASSERT_TRUE(w);
     fw::EditField* field = GetParam().field(w);
-    w->frameWidget()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w->frameWidget()));
+    QMainWindow* frame = w->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
     field->widget()->setFocus();
     ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == field->widget(); }));
     QTest::keyClicks(field->widget(), "crash");
