@@ -22,7 +22,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,7 +240,6 @@ TEST_F(Help, APageNeverReachesTheFileSystem)
 // local server are never asked for, while its own are.
 TEST_F(Help, APublicPageCannotReachTheLocalMachine)
 {
-    static std::atomic<int> publicPort{0};
     std::atomic<int> localAsked{0};
     std::atomic<int> ownAsked{0};
     HttpTestServer site;
@@ -258,10 +256,7 @@ TEST_F(Help, APublicPageCannotReachTheLocalMachine)
         ++ownAsked;
         res.set_content(png(5).toStdString(), "image/png");
     });
-    publicPort = site.port();
-    fw::AddressGuard::setClassifierForTests([](const sockaddr* address) {
-        return ntohs(reinterpret_cast<const sockaddr_in*>(address)->sin_port) != publicPort;
-    });
+    const PublicTestServers publicSite{&site};
     setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
     startProgram();
 
@@ -270,6 +265,5 @@ TEST_F(Help, APublicPageCannotReachTheLocalMachine)
     auto* browser = static_cast<QTextBrowser*>(aidelunavelt()->HTMLViewer1->widget());
     greenPixels(browser->document()); // lays the page out: its pictures are asked for
     EXPECT_TRUE(pumpUntil([&] { return ownAsked > 0; }));
-    fw::AddressGuard::setClassifierForTests(nullptr);
     EXPECT_EQ(localAsked, 0);
 }
