@@ -35,10 +35,14 @@ cp "$WORK/now/Lunavelt.app/Contents/Resources/Base/Freeware.xml" "$WORK/bundled.
 median() { sort -n | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}'; }
 
 if [ -n "$SESSION" ]; then
-  DISPLAYNUM=:${DISPLAY_FROM:-99}
-  Xvfb "$DISPLAYNUM" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  # Xvfb picks a free display and names it once it listens
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display" >/dev/null 2>&1 &
   XPID=$!
-  sleep 0.5
+  while ! grep -q '[0-9]' "$WORK/display" 2>/dev/null; do
+    kill -0 $XPID 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+    sleep 0.05
+  done
+  DISPLAYNUM=:$(head -n 1 "$WORK/display")
   convert -size 1280x1024 xc:black "$WORK/screen.png"
   DISPLAY=$DISPLAYNUM display -window root "$WORK/screen.png" || true
 fi
