@@ -36,7 +36,7 @@ Entry find(const String& name, const String& library)
     Registry& r = registry();
     if (r.removed.count(name))
         return nullptr;
-    // Library names compare as the file system of the original platform did: without case.
+    // Library names compare without case, as library names compare on the target system.
     for (const auto& [key, fn] : r.functions) {
         if (key.second == name && textEquals(key.first, library))
             return fn;
