@@ -381,7 +381,11 @@ void UpdateCheckWindow::acceptOffer()
     }
     if (m_design.startup)
         setVisible(true);
+    const fw::WindowGuard guard(this);
+    // a target that cannot be made shows its box inside Download, over the searching page
     Download();
+    if (!guard.open())
+        return;
     PagePanel1->setValue(1);
 }
 

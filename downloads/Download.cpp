@@ -4,6 +4,7 @@
 #include "components/Design.h"
 #include "downloads/AgentDownload.h"
 #include "downloads/FormatSize.h"
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "framework/Timer.h"
 #include "shell/MainwinState.h"
@@ -174,7 +175,9 @@ void Download::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBy
 void Download::TCPSocket1_Error(int32_t code)
 {
     TCPSocket1->Disconnect();
-    const String message = failureText(code, english());
+    // a failure inside the opening comes before the window copied the language
+    const String message = failureText(
+        code, isEnglish((LangLunavelt->Text().empty() ? mainwinState()->checklangage : LangLunavelt)->Text()));
     StaticText1->setText(message);
     Close();
     fw::MsgBoxLater(message);
@@ -236,7 +239,11 @@ void Download::Event_Open()
     // the link is named by the catalogue: one from a public server may not reach this machine
     // or its network, as its icon and screenshot may not
     TCPSocket1->SetNamedByPublicOrigin(ServerSettings::webServerIsPublic());
+    const fw::WindowGuard guard(this);
     TCPSocket1->Get(main->DownLinkText, target);
+    // a target that cannot be made closed the window inside Get, before it was seen
+    if (!guard.open())
+        return;
     LangLunavelt->setText(main->checklangage->Text());
 }
 

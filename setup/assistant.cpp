@@ -217,7 +217,11 @@ void assistant::PushButton3_Action()
         [](const fw::FolderItem& f) { return catalogue::Catalogue::check(f.NativePath()).isReplacement(); });
     TCPSocket1->SetTimeout(g_stallTimeout);
     MainwinState::limitCatalogueDownload(*TCPSocket1);
+    const fw::WindowGuard guard(this);
     TCPSocket1->Get(ServerSettings::webURL(kCataloguePath), target);
+    // a target that cannot be written failed inside Get
+    if (!guard.open() || !m_downloading)
+        return;
     // a server that crawls must not hold the user on this page: cancelling keeps the old catalogue
     PushButton6->setEnabled(true);
     PagePanel1->setValue(2);

@@ -1001,8 +1001,12 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
         return;
     }
     if (!transfer->openTarget()) {
-        transfer->failLater(transfer->openFailureCode());
-        m_transfer = std::move(transfer);
+        // raised inside the call, as callers rely on: nothing of a window whose target cannot
+        // be made is seen, and what the caller does after Get comes after the failure
+        transfer->stop();
+        m_errorCode = transfer->openFailureCode();
+        if (auto fn = Error)
+            fn(m_errorCode);
         return;
     }
     Transfer::Limits limits;

@@ -18,8 +18,10 @@ namespace fw {
 // socket or input handler can run inside it. Query(url, timeout, done) is the same
 // query without the wait: the window goes on answering, and done follows the reply.
 // Get(url, file) is the file download: it returns at once and reports through
-// the events below, delivered later from the event loop of the calling thread, a
-// target that cannot be created included: no event is raised inside Get.
+// the events below, delivered later from the event loop of the calling thread.
+// The one exception is a target that cannot be created: Error(kErrorTargetNotCreatable,
+// or kErrorDiskFull) is raised inside Get, before it returns. The socket may be destroyed
+// inside that event; the caller asks a WindowGuard after Get.
 // A socket runs one transfer at a time: a new Get stops the running one silently.
 class HTTPSocket {
 public:

@@ -2,6 +2,7 @@
 #include "support/CaseName.h"
 #include "support/FailingWrites.h"
 #include "support/ProgramFixture.h"
+#include "support/ShowCounter.h"
 
 #include "catalogue/Mainwin.h"
 #include "downloads/AgentDownload.h"
@@ -492,7 +493,8 @@ TEST_F(DownloadWindow, APublicCatalogueLinkMayNotReachTheLocalNetwork)
         const int requests = m_server.requests();
         showRecord("Foo", "1.2", m_server.url("/file/foo.dmg"));
         clickDownload();
-        ASSERT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
+        // the message of a refusal comes once the window has closed
+        ASSERT_TRUE(pumpUntil([&] { return live<class Download>() == nullptr && (c.fetched || failures() > 0); }));
         EXPECT_EQ(m_server.requests() > requests, c.fetched);
         EXPECT_EQ(failures(), c.fetched ? 0 : 1);
         EXPECT_EQ(folderEntries(m_folder).size(), c.fetched ? 1u : 0u);
@@ -501,7 +503,7 @@ TEST_F(DownloadWindow, APublicCatalogueLinkMayNotReachTheLocalNetwork)
     }
 }
 
-TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesAndTheNextClickWorks)
+TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesUnseenAndTheNextClickWorks)
 {
     struct Case {
         const char* what;
@@ -520,9 +522,11 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesAndTheNextClickWorks
         m_messages.clear();
         const int requests = m_server.requests();
 
+        const ShowCounter shows;
         clickDownload();
-        // the failure comes from the event loop, as every other one does
-        EXPECT_TRUE(pumpUntil([] { return live<class Download>() == nullptr; }));
+        // closed inside its opening: never seen
+        EXPECT_EQ(live<class Download>(), nullptr);
+        EXPECT_EQ(shows.total(), 0);
         EXPECT_TRUE(pumpUntil([this] { return !downloadMessages().empty(); }));
         // the folder stopped it, not the server: trying again later would not help
         EXPECT_EQ(downloadMessages(), std::vector<std::string>{kUnwritableEN});

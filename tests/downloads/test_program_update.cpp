@@ -645,6 +645,33 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
     }
 }
 
+// An image that cannot be saved at all says so with code 1 while the offer is being taken,
+// over the searching page; the download page follows, with nothing running.
+TEST_F(ProgramUpdate, ImageThatCannotBeSavedIsToldBeforeTheDownloadPage)
+{
+    writeSettings(settingsFor("English"));
+    startWithStartupCheckSpent();
+    m_server.setVersion("121");
+    QDir(QString::fromStdString(desktop())).removeRecursively();
+    std::vector<int> pageUnderBox;
+    fw::setMsgBoxHook([&](const fw::String& m) {
+        m_messages.push_back(m);
+        if (auto* w = live<class CheckForUpdate>())
+            pageUnderBox.push_back(w->PagePanel1->Value());
+    });
+    const int requests = m_server.requests();
+    UpdateCheckWindow* w = acceptManualOffer();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"An error has occured (1). Please contact the developer."});
+    EXPECT_EQ(pageUnderBox, std::vector<int>{0});
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    EXPECT_FALSE(w->DSocket->IsConnected());
+    EXPECT_EQ(m_server.requests(), requests + 1) << "the version query alone";
+    w->PushButton6->Push();
+    EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; }));
+}
+
 TEST_F(ProgramUpdate, CancellingADownloadLeavesNoFile)
 {
     startWithStartupCheckSpent();

@@ -20,6 +20,13 @@ public:
         return it == m_shows.end() ? 0 : it->second;
     }
     int shows(fw::Window* w) const { return shows(w->frameWidget()); }
+    int total() const
+    {
+        int n = 0;
+        for (const auto& [frame, count] : m_shows)
+            n += count;
+        return n;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override

@@ -691,8 +691,8 @@ TEST_F(HTTPSocketTest, DownloadOfOtherSchemesTouchesNothing)
     EXPECT_EQ(m_server.requests(), 0);
 }
 
-// Like every other failure, it comes from the event loop: the caller's code after Get runs first.
-TEST_F(HTTPSocketTest, UncreatableTargetRaisesErrorOneFromTheEventLoop)
+// Unlike every other failure, it is raised inside Get: the caller's code after Get comes after it.
+TEST_F(HTTPSocketTest, UncreatableTargetRaisesErrorOneInsideGet)
 {
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath("a folder")));
     for (const bool safe : {false, true}) {
@@ -703,10 +703,8 @@ TEST_F(HTTPSocketTest, UncreatableTargetRaisesErrorOneFromTheEventLoop)
             Recorder rec;
             rec.attach(s);
             s.Get(m_server.url("/blob"), fw::FolderItem(target));
-            EXPECT_TRUE(rec.events.empty()) << "raised from inside Get";
+            EXPECT_EQ(rec.events, std::vector<std::string>{"error"}) << "not raised inside Get";
             EXPECT_FALSE(s.IsConnected());
-            ASSERT_TRUE(rec.waitEnd());
-            EXPECT_EQ(rec.events, std::vector<std::string>{"error"});
             EXPECT_EQ(rec.errorCode, HTTPSocket::kErrorTargetNotCreatable);
             EXPECT_EQ(s.ErrorCode(), HTTPSocket::kErrorTargetNotCreatable);
             harness::pumpFor(100); // nothing more may be raised meanwhile
@@ -792,7 +790,7 @@ TEST_F(HTTPSocketTest, SocketMayBeDestroyedInsideItsOwnEvents)
     } cases[] = {
         {m_server.url("/blob"), path("gone.bin"), "connected"},  {m_server.url("/blob"), path("gone.bin"), "progress"},
         {m_server.url("/blob"), path("gone.bin"), "complete"},   {m_refusing.url("/blob"), path("gone.bin"), "error"},
-        {m_server.url("/blob"), path("none/gone.bin"), "error"}, // a target that cannot be created
+        {m_server.url("/blob"), path("none/gone.bin"), "error"}, // raised inside Get
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target + " " + c.deleteOn);
