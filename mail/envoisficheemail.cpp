@@ -2,6 +2,7 @@
 
 #include "components/Design.h"
 #include "framework/DragItem.h"
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "mail/TechnicalSheet.h"
 #include "shell/MainwinState.h"
@@ -97,9 +98,12 @@ void envoisficheemail::htmlFld_Open()
 void envoisficheemail::Socket1_ServerError(int32_t, const String& text, fw::EmailMessagePtr)
 {
     ProgressBar1->setVisible(false);
-    // back on the form first: every entry is kept for another try
+    const fw::WindowGuard guard(this);
+    fw::MsgBox("Error: " + text);
+    if (!guard.open())
+        return;
+    // back on the form: every entry is kept for another try
     PagePanel1->setValue(0);
-    fw::MsgBox((english() ? "Error: " : "Erreur : ") + text);
 }
 
 void envoisficheemail::Socket1_MailSent()

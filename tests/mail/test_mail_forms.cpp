@@ -265,7 +265,7 @@ TEST_F(MailForms, RecordSheetFailuresKeepTheForm)
     w->toAddressFld->setText("nobody@example.org");
     w->PushButton1->Push();
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
-    EXPECT_EQ(m_messages[0], "Erreur : 5.1.1 No such mailbox here");
+    EXPECT_EQ(m_messages[0], "Error: 5.1.1 No such mailbox here");
     EXPECT_EQ(w->PagePanel1->Value(), 0);
     EXPECT_EQ(w->toAddressFld->Text(), "nobody@example.org");
 
@@ -278,6 +278,32 @@ TEST_F(MailForms, RecordSheetFailuresKeepTheForm)
     EXPECT_EQ(live<class envoisficheemail>(), w);
     EXPECT_EQ(w->PagePanel1->Value(), 0);
 }
+
+// The refusal's box reads the same in both languages and comes over the sending page; the
+// form returns once it is dismissed.
+class MailFormsRefusal : public MailForms, public testing::WithParamInterface<const char*> { };
+
+TEST_P(MailFormsRefusal, ShowsTheServersWordsBeforeTheForm)
+{
+    start(GetParam(), SmtpOptions{false, "", "", true, false});
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("nobody@example.org");
+    std::vector<int> pageUnderBox;
+    fw::setMsgBoxHook([&](const fw::String& m) {
+        m_messages.push_back(m);
+        pageUnderBox.push_back(w->PagePanel1->Value());
+    });
+    w->PushButton1->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Error: 5.1.1 No such mailbox here"});
+    EXPECT_EQ(pageUnderBox, std::vector<int>{1});
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsRefusal, testing::Values("French", "English"));
 
 // Closing the window while it sends neither crashes nor loses the message.
 TEST_F(MailForms, ClosingWhileSendingStillDelivers)
