@@ -519,6 +519,16 @@ class BoundedPlainTextEdit : public QPlainTextEdit {
 public:
     int maxLength = -1; // no bound
 
+    BoundedPlainTextEdit()
+    {
+        // Assistive technology writes into the document itself, past the paths below: what it
+        // adds beyond the bound is taken off again before anyone reads the text.
+        connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+            m_lastInsert = {from, added};
+        });
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { holdToBound(); });
+    }
+
 protected:
     int room() const
     {
@@ -548,6 +558,31 @@ protected:
                                e->replacementLength());
         QPlainTextEdit::inputMethodEvent(e);
     }
+
+private:
+    // Cuts the tail of the last insertion that lies past the bound, a surrogate pair kept whole.
+    void holdToBound()
+    {
+        const int excess = document()->characterCount() - 1 - maxLength;
+        if (maxLength < 0 || excess <= 0)
+            return;
+        const auto [from, added] = m_lastInsert;
+        const int end = std::min(from + added, document()->characterCount() - 1);
+        int cutFrom = std::max(from, end - excess);
+        if (cutFrom > 0 && document()->characterAt(cutFrom - 1).isHighSurrogate())
+            --cutFrom;
+        if (cutFrom >= end)
+            return;
+        QTextCursor cut(document());
+        // one step with the insertion for Undo, which would otherwise bring the excess back
+        cut.joinPreviousEditBlock();
+        cut.setPosition(cutFrom);
+        cut.setPosition(end, QTextCursor::KeepAnchor);
+        cut.removeSelectedText();
+        cut.endEditBlock();
+    }
+
+    std::pair<int, int> m_lastInsert{0, 0};
 };
 } // namespace
 

@@ -972,6 +972,29 @@ TEST_P(MailFormsPaste, AMegabytePastedIsCutToTheCap)
     EXPECT_EQ(static_cast<QPlainTextEdit*>(field->widget())->toPlainText(), kept);
 }
 
+// What assistive technology writes into a text area is held to the same bound, and a single
+// Undo takes the whole insertion back.
+TEST_P(MailFormsPaste, AMegabyteInsertedByAssistiveTechnologyIsCutToTheCap)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu(GetParam().menuItem);
+    fw::EditField* field = GetParam().field();
+    ASSERT_TRUE(field);
+    auto* edit = static_cast<QPlainTextEdit*>(field->widget());
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_TRUE(a && a->editableTextInterface());
+    field->setText("ab");
+    const QString inserted = megabyte();
+    a->editableTextInterface()->insertText(1, inserted);
+    const QString kept = "a" + inserted.left(kMailTextMax - 2) + "b";
+    EXPECT_EQ(edit->toPlainText(), kept);
+    EXPECT_EQ(field->Text(), QString(kept).replace(u'\n', u'\r').toStdString());
+    edit->undo();
+    EXPECT_EQ(edit->toPlainText(), "ab");
+    a->editableTextInterface()->replaceText(0, a->textInterface()->characterCount(), inserted);
+    EXPECT_EQ(edit->toPlainText(), inserted.left(kMailTextMax));
+}
+
 INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsPaste,
                          testing::Values(PasteCase{"problem_report_description", "SignalerUneprobleme",
                                                    []() -> fw::EditField* {
