@@ -873,8 +873,30 @@ void PagePanel::setValue(int page)
     m_value = page;
     for (Control* c : m_members)
         c->updateShown();
+    focusOnPage();
     if (Change)
         Change();
+}
+
+// The keys follow the page: when the focus went with the page it was on, the new page's first
+// control takes it, so neither Return nor assistive technology acts on what is no longer seen.
+void PagePanel::focusOnPage()
+{
+    QWidget* win = widget() ? widget()->window() : nullptr;
+    if (!win || !win->isActiveWindow() || !isShown())
+        return;
+    if (QWidget* focus = win->focusWidget(); focus && focus->isVisible())
+        return;
+    for (QWidget* w = win->nextInFocusChain(); w && w != win; w = w->nextInFocusChain()) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        for (Control* c : m_members) {
+            if (c->m_page == m_value && c->widget() && (c->widget() == w || c->widget()->isAncestorOf(w))) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
 }
 
 void PagePanel::updateShown()

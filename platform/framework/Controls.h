@@ -250,6 +250,7 @@ public:
 private:
     friend class Control;
     void attachControl(Control* c);
+    void focusOnPage();
     std::vector<Control*> m_members;
     int m_value = 0;
     int m_pageCount;

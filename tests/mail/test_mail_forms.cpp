@@ -861,14 +861,19 @@ TEST_P(MailFormsResultKeys, SendNothingMore)
     ASSERT_TRUE(pumpUntil([&] { return c.thanked(w); }, 15000));
     ASSERT_TRUE(waitMessages(1));
 
+    // the keys go to the result page, whose own button may close the window
+    const fw::WindowGuard guard(w);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
-        pressKey(w, key);
+        if (guard.open())
+            pressKey(w, key);
     // a send those keys started would still be under way, or have left the result page
-    ASSERT_TRUE(pumpUntil([&] { return c.thanked(w) && !blockOf(w)->Socket1->busy(); }, 15000));
-    EXPECT_FALSE(blockOf(w)->Socket1->busy());
+    ASSERT_TRUE(pumpUntil([&] { return !guard.open() || (c.thanked(w) && !blockOf(w)->Socket1->busy()); }, 15000));
     pumpFor(200); // a send the keys deferred to a later turn would have reached the server by now
     EXPECT_EQ(m_server->messages().size(), 1u);
-    EXPECT_FALSE(blockOf(w)->ProgressBar1->Visible());
+    if (guard.open()) {
+        EXPECT_FALSE(blockOf(w)->Socket1->busy());
+        EXPECT_FALSE(blockOf(w)->ProgressBar1->Visible());
+    }
     EXPECT_TRUE(m_messages.empty());
 }
 

@@ -263,6 +263,28 @@ TEST_F(WelcomeAssistant, FolderChosenJustBeforeQuittingIsKept)
     EXPECT_EQ(settings(), settingsBytes("update", "English", chosen));
 }
 
+// The keys follow the page: after Continue the focus is on the licence page, not on the
+// language pop-up that went with the first page.
+TEST_P(WelcomeAssistantRun, ContinueTakesTheFocusToTheNewPage)
+{
+    const AssistantRun* run = GetParam();
+    class assistantaccueil* a = firstLaunch();
+    ASSERT_NE(a, nullptr);
+    QMainWindow* frame = a->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    a->PopupMenu2->widget()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([a] { return a->PopupMenu2->hasFocus(); }));
+    a->PopupMenu2->setListIndex(run->popupRow);
+    a->PushButton1->Push();
+    ASSERT_EQ(a->PagePanel1->Value(), run->licencePage);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isVisible());
+    EXPECT_EQ(focus->window(), frame);
+    EXPECT_FALSE(a->PopupMenu2->hasFocus());
+}
+
 TEST_F(WelcomeAssistant, ReturnOnTheThanksPagePressesItsButton)
 {
     class assistantaccueil* a = toLicence(kFrench);
