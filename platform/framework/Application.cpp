@@ -496,15 +496,35 @@ void Application::refreshMenuTitles()
     }
 }
 
+namespace {
+struct Enabling {
+    bool& flag;
+    ~Enabling() { flag = false; }
+};
+} // namespace
+
+void Application::bringMenusUpToDate()
+{
+    if (!m_menuBar || !m_qmenuBar || m_enabling)
+        return;
+    {
+        const Enabling enabling{m_enabling = true};
+        for (int i = 0; i < m_menuBar->Count(); ++i) {
+            MenuItem* top = m_menuBar->Item(i);
+            top->EnableMenu();
+            enableItems(top);
+        }
+    }
+    refreshMenuTitles();
+    showMenuTitles(m_qmenuBar);
+}
+
 // The menu first (it may add or remove items), then its items, then the widget; the OS
 // side (marks) comes last, on the rebuilt widget.
 void Application::enableMenu(QMenu* menu, MenuItem* top)
 {
     {
-        struct Enabling {
-            bool& flag;
-            ~Enabling() { flag = false; }
-        } enabling{m_enabling = true};
+        const Enabling enabling{m_enabling = true};
         top->EnableMenu();
         enableItems(top);
     }

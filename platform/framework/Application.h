@@ -89,6 +89,9 @@ public:
     void setMenuHost(Window* w);
     Window* menuHost() const { return m_menuHost; }
     QMenuBar* renderedMenuBar() const { return m_qmenuBar; }
+    // Every menu of the installed bar brought up to date, its titles shown at once: done as the
+    // bar is entered (F10, Alt, a click), so no title changes under an open menu.
+    void bringMenusUpToDate();
     // Raises Event_Open, then the open handlers of windows built during start-up.
     void start();
     // Holds the show of a window the Open event shows until the event is over (or an event

@@ -116,6 +116,8 @@ bool openFirstMenu(QObject* receiver)
     auto* bar = frame ? qobject_cast<QMenuBar*>(frame->menuWidget()) : nullptr;
     if (!bar || !bar->isVisible() || !bar->property(kKeyboardAccess).toBool() || bar->actions().isEmpty())
         return false;
+    if (Application* app = Application::instance())
+        app->bringMenusUpToDate();
     bar->setActiveAction(bar->actions().first());
     return true;
 }
@@ -130,6 +132,12 @@ void retitleMenu(QMenuBar* bar, QMenu* menu, const QString& title)
     // shown a turn later: a title that changes under the key that opens its menu takes that
     // key's shortcut away while it is being carried out, and the menu closes again
     later(bar, [bar] { applyTitles(bar); });
+}
+
+void showMenuTitles(QMenuBar* bar)
+{
+    if (bar && bar->property(kKeyboardAccess).toBool())
+        applyTitles(bar);
 }
 
 QString menuTitle(const QMenu* menu)
@@ -153,14 +161,24 @@ public:
             if (e->type() == QEvent::KeyPress && key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier &&
                 openFirstMenu(watched))
                 return true;
-            if (key->key() == Qt::Key_Alt)
+            if (key->key() == Qt::Key_Alt) {
                 setAltHeld(e->type() == QEvent::KeyPress);
-            else if (!(key->modifiers() & Qt::AltModifier))
+                // Alt leads into the bar: its titles are settled before a letter opens a menu
+                if (e->type() == QEvent::KeyPress && !key->isAutoRepeat() && firstReceiver(watched))
+                    if (Application* app = Application::instance())
+                        app->bringMenusUpToDate();
+            } else if (!(key->modifiers() & Qt::AltModifier))
                 setAltHeld(false);
             break;
         }
         case QEvent::ApplicationDeactivate:
             setAltHeld(false);
+            break;
+        case QEvent::MouseButtonPress:
+            // a click on a title: the bar is settled before the menu under it opens
+            if (qobject_cast<QMenuBar*>(watched))
+                if (Application* app = Application::instance())
+                    app->bringMenusUpToDate();
             break;
         case QEvent::WindowActivate:
             if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && !passing(w))
@@ -182,6 +200,13 @@ public:
 
 private:
     QPointer<QWidget> m_lastActive;
+
+    // A key goes first to the focus widget, then up to its parents: act on it once.
+    static bool firstReceiver(QObject* watched)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? watched == focus : watched == QApplication::activeWindow();
+    }
 
     // A menu, a tooltip or a splash only passes over a window: the keys stay with that window.
     static bool passing(QWidget* w)

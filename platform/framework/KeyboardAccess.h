@@ -19,6 +19,9 @@ void giveKeyboardAccess(QMenuBar* bar, const QStringList& titles);
 // Gives a menu of a bar with keyboard access a new title. The bar shows it, its mnemonic chosen
 // among the others, one event-loop turn later; menuTitle() reads it at once.
 void retitleMenu(QMenuBar* bar, QMenu* menu, const QString& title);
+// Shows at once the titles last given with retitleMenu, their mnemonics chosen anew. Never while
+// a key of the bar is being carried out.
+void showMenuTitles(QMenuBar* bar);
 // A menu's title as it reads, without a mnemonic: for a menu of a bar with keyboard access, the
 // title last given to it even before the bar shows it; else the menu's own title.
 QString menuTitle(const QMenu* menu);

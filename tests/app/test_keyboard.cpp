@@ -5,6 +5,7 @@
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
 #include "framework/Controls.h"
+#include "framework/KeyboardAccess.h"
 #include "framework/ListBox.h"
 #include "framework/Toolbar.h"
 #include "framework/Window.h"
@@ -19,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -305,6 +307,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MenuCase{"French", "French", {"Lunavelt", "Fichier", "Edition", "Partager", "Fenêtre", "Aide"}},
                       MenuCase{"English", "English", {"Lunavelt", "File", "Edit", "Share", "Window", "Help"}}),
     [](const ::testing::TestParamInfo<MenuCase>& i) { return std::string(i.param.name); });
+
+// The bar is brought up to date as it is entered: the Window menu of a French interface on an
+// English system takes the system's title before any menu opens, never under an open one, and
+// the first walk with the arrows visits every menu and comes back to the first.
+TEST_F(Keyboard, TheFirstWalkThroughTheBarVisitsEveryMenuUnderTitlesThatStay)
+{
+    QLocale::setDefault(QLocale(QLocale::English));
+    struct Restore {
+        ~Restore()
+        {
+            QLocale::setDefault(QLocale::system());
+            fw::Application::setMenuShownHook(nullptr);
+        }
+    } restore;
+    start("French");
+    QMainWindow* frame = Mainwin()->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    const auto titles = [] {
+        std::vector<std::string> out;
+        for (QAction* a : fw::Application::instance()->renderedMenuBar()->actions())
+            out.push_back(fw::menuTitle(a->menu()).toStdString());
+        return out;
+    };
+    std::vector<std::vector<std::string>> titlesAtOpen;
+    fw::Application::setMenuShownHook([&](QMenu*) { titlesAtOpen.push_back(titles()); });
+    const auto opened = [](qsizetype i) {
+        QMenuBar* bar = fw::Application::instance()->renderedMenuBar();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return bar && popup && popup == bar->actions()[i]->menu();
+    };
+
+    QTest::keyClick(keyboardTarget(), Qt::Key_F10);
+    ASSERT_TRUE(pumpUntil([&] { return opened(0); }));
+    const std::vector<std::string> settled = titles();
+    EXPECT_EQ(settled, (std::vector<std::string>{"Lunavelt", "Fichier", "Edition", "Partager", "Window", "Aide"}));
+    const qsizetype count = static_cast<qsizetype>(settled.size());
+    for (qsizetype step = 1; step <= count; ++step) {
+        SCOPED_TRACE(step);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+        ASSERT_TRUE(pumpUntil([&] { return opened(step % count); }));
+        processEvents();
+        EXPECT_EQ(titles(), settled);
+    }
+    for (const auto& seen : titlesAtOpen)
+        EXPECT_EQ(seen, settled);
+    EXPECT_EQ(titlesAtOpen.size(), static_cast<std::size_t>(count + 1));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+}
 
 namespace {
 

@@ -70,10 +70,12 @@ shot() { [ -n "${E2E_SHOTS:-}" ] && import -window root "$E2E_SHOTS/keyboard-$LA
 
 if [ "$LANGUAGE" = French ]; then
     LIST=Gratuiciels; FAVS="Mes favoris"; ALL=Tous; ABOUT="A propos de Tallowmarch Lunavelt"
-    FILE_ITEM="Imprimer la fiche"; REMOVE="Supprimer de la liste"; DOWNLOAD="Télécharger"
+    FILE_ITEM="Imprimer la fiche"; HELP_ITEM="Charger l'aide"
+    EDIT_ITEM=Couper; SHARE_ITEM="Envoyer la fiche par email"; CLOSE_ITEM=Fermer; REMOVE="Supprimer de la liste"; DOWNLOAD="Télécharger"
 else
     LIST=Freewares; FAVS="My favorites"; ALL=All; ABOUT="About Tallowmarch Lunavelt"
-    FILE_ITEM=Print; REMOVE="Remove from list"; DOWNLOAD=Download
+    FILE_ITEM=Print; HELP_ITEM="To charge the assistance (French)"
+    EDIT_ITEM=Cut; SHARE_ITEM="Send informations by e-mail"; CLOSE_ITEM=Close; REMOVE="Remove from list"; DOWNLOAD=Download
 fi
 
 # the accessibility bus first, so the program joins it as it starts
@@ -109,6 +111,12 @@ wait_probe selected "$LIST" "$FIFTH" || fail "Down after a click did not choose 
 xdotool key F10
 wait_probe menu "" "$ABOUT" || fail "F10 did not open the first menu"
 shot f10
+# the first walk with the arrows visits every menu and comes back to the first
+for item in "$FILE_ITEM" "$EDIT_ITEM" "$SHARE_ITEM" "$CLOSE_ITEM" "$HELP_ITEM" "$ABOUT"; do
+    xdotool key Right
+    wait_probe menu "" "$item" || fail "Right did not open the menu of $item"
+done
+shot walk
 # Escape closes the menu, a second one leaves the bar
 xdotool key Escape
 wait_no_menu || fail "Escape did not close the menu"
