@@ -24,9 +24,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace kit {
@@ -55,6 +57,19 @@ bool syncFile(const QString& path)
         return false;
     const bool synced = ::fsync(fd) == 0;
     return ::close(fd) == 0 && synced;
+}
+
+// xorriso ends with the program, even with one killed outright: else it goes on writing an
+// image that nobody renames or removes, or a disc that nobody follows.
+void endWithProgram(QProcess& process)
+{
+    const pid_t program = ::getpid();
+    process.setChildProcessModifier([program] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // the program was gone before the line above: no signal would ever come
+        if (::getppid() != program)
+            ::_exit(127);
+    });
 }
 
 QString programPath()
@@ -260,6 +275,7 @@ struct DRBurnSetupPanelMBS::Panel {
         }
         scan = new QProcess(&dialog);
         scan->setProcessChannelMode(QProcess::MergedChannels);
+        endWithProgram(*scan);
         QObject::connect(scan, &QProcess::finished, &dialog,
                          [this] { showDevices(parseDevices(QString::fromUtf8(scan->readAll()))); });
         QObject::connect(scan, &QProcess::errorOccurred, &dialog, [this](QProcess::ProcessError e) {
@@ -609,6 +625,7 @@ struct BurnJob {
             args << qstr(a);
 
         process.setProcessChannelMode(QProcess::MergedChannels);
+        endWithProgram(process);
         QObject::connect(&process, &QProcess::readyRead, &dialog, [this] { read(); });
         QObject::connect(&process, &QProcess::finished, &dialog, [this](int code, QProcess::ExitStatus how) {
             read();
