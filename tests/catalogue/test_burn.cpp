@@ -375,6 +375,7 @@ TEST_F(BurnCommand, AFailedBurnLeavesNoImageAndKeepsTheOldOne)
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "an older image");
         EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+        EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
     }
 }
 
@@ -449,9 +450,74 @@ TEST_P(BurnEnd, LeavesNothingOfTheImage)
     }
     EXPECT_EQ(entries(outDir), QStringList());
     EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+    // nothing is left for the next start to remove
+    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
 }
 
 INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnEnd, ::testing::ValuesIn(kBurnEnds), NameFromWhat());
+
+class BurnRecord : public ProgramFixture {
+protected:
+    void TearDown() override
+    {
+        QDir::setCurrent(m_cwd);
+        ProgramFixture::TearDown();
+    }
+    const QString m_cwd = QDir::currentPath();
+};
+
+// The record is read as the start finds it: whatever it names, only a plain file of the
+// program's own temporary name, by its absolute path, is removed.
+TEST_F(BurnRecord, TheStartRemovesOnlyTheProgramsOwnUnfinishedImages)
+{
+    enum Kind { File, Folder, Link, Missing };
+    struct Entry {
+        const char* path; // below the test's folder
+        Kind kind;
+        bool removed;
+        bool relative = false; // named in the record as from the test's folder
+    };
+    const Entry table[] = {
+        {"a/.image.iso.lunavelt-1a2b3c4d.tmp", File, true},
+        {"b c/.disc é.iso.lunavelt-00ff00ff.tmp", File, true},
+        {"a/photos.iso", File, false},
+        {"a/.image.iso.lunavelt-1a2b3c4.tmp", File, false},
+        {"a/.image.iso.lunavelt-1a2b3c4d.tmp.iso", File, false},
+        {"a/.folder.lunavelt-00000000.tmp", Folder, false},
+        {"a/.link.lunavelt-11111111.tmp", Link, false},
+        {"a/.gone.lunavelt-22222222.tmp", Missing, false},
+        {"a/.relative.lunavelt-33333333.tmp", File, false, true},
+    };
+    const QString base = m_root.path() + "/images/";
+    ASSERT_TRUE(QDir().mkpath(base + "a"));
+    ASSERT_TRUE(QDir().mkpath(base + "b c"));
+    ASSERT_TRUE(QDir::setCurrent(base));
+    writeFile((base + "a/linked.iso").toStdString(), "linked");
+    std::string record;
+    for (const Entry& e : table) {
+        const QString path = base + e.path;
+        if (e.kind == File) {
+            writeFile(path.toStdString(), "image");
+        } else if (e.kind == Folder) {
+            ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+        } else if (e.kind == Link) {
+            ASSERT_TRUE(QFile::link(base + "a/linked.iso", path));
+        }
+        record += (e.relative ? std::string(e.path) : path.toStdString()) + '\0';
+    }
+    writeFile(kit::unfinishedImagesRecord().NativePath(), record);
+
+    EXPECT_EQ(kit::removeUnfinishedImages(), 2);
+    for (const Entry& e : table) {
+        const QFileInfo left(base + e.path);
+        if (e.kind != Missing) {
+            EXPECT_EQ(left.exists() || left.isSymLink(), !e.removed) << e.path;
+        }
+    }
+    EXPECT_TRUE(QFile::exists(base + "a/linked.iso"));
+    EXPECT_TRUE(QFile::exists(base + "a/.folder.lunavelt-00000000.tmp/inside"));
+    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
+}
 
 struct PanelLanguageCase {
     const char* interface;
