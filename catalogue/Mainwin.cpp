@@ -10,6 +10,7 @@
 #include "framework/KeyText.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
+#include "kit/DiscBurning.h"
 #include "setup/assistantaccueil.h"
 #include "shell/AboutWindows.h"
 #include "shell/MenuBars.h"
@@ -597,7 +598,11 @@ void Mainwin::removeStaleTemporaryFiles()
     fw::removeStaleTemporaryFiles(fw::SpecialFolder::Desktop());
     fw::removeStaleTemporaryFiles(bundledCatalogueFile().Parent());
     fw::removeStaleTemporaryFiles(userCatalogueFile().Parent());
-    fw::removeStaleTemporaryFiles(settingsFile().Parent(), {settingsFile().Name(), favouritesFile().Name()});
+    // a disc image may have been on its way to any folder: the burn noted where
+    kit::removeUnfinishedImages();
+    fw::removeStaleTemporaryFiles(
+        settingsFile().Parent(),
+        {settingsFile().Name(), favouritesFile().Name(), kit::unfinishedImagesRecord().Name()});
 }
 
 void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& file)

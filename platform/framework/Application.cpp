@@ -20,12 +20,17 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QSocketNotifier>
 #include <QTextBrowser>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
 
@@ -580,12 +585,53 @@ void joinIfRunning(std::thread& t)
         t.join();
 }
 
+// A signal only writes a byte here; the event loop reads it and quits.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    (void)!::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// At a logout, a kill or Ctrl+C in a terminal the program ends as its Quit ends it: the windows
+// save what they hold and what the application keeps (a burn and its unfinished image) ends.
+std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
+{
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [] {
+        char bytes[16];
+        while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
+        if (Application* app = Application::instance())
+            app->Quit(0);
+        else
+            QCoreApplication::exit(0);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        // started with nohup, or in the background of a script: what was ignored stays so
+        struct sigaction was = {};
+        if (::sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+    return notifier;
+}
+
 } // namespace
 
 Runtime::Runtime(int& argc, char** argv)
     : m_fontSetup(sideThread([] { FcInit(); }))
     , m_app(std::make_unique<QApplication>(argc, argv))
     , m_busSetup(sideThread([] { (void)QDBusConnection::sessionBus(); }))
+    , m_signals(quitOnTerminationSignals())
 {
     // done before the first window measures a text, so the toolkit finds it loaded
     joinIfRunning(m_fontSetup);

@@ -11,6 +11,7 @@
 
 class QApplication;
 class QObject;
+class QSocketNotifier;
 class QMenuBar;
 class QMenu;
 class QAction;
@@ -127,7 +128,9 @@ private:
     bool m_enabling = false;
 };
 
-// Owns the GUI runtime; the program's main creates one and runs start-up through it.
+// Owns the GUI runtime; the program's main creates one and runs start-up through it. While it
+// lives, SIGTERM, SIGHUP and SIGINT end the program as its Quit does (a signal the program was
+// started ignoring stays ignored).
 class Runtime {
 public:
     Runtime(int& argc, char** argv);
@@ -146,6 +149,7 @@ private:
     // the session bus, which the accessibility bridge asks for when the first window is
     // built, is reached meanwhile on another core
     std::thread m_busSetup;
+    std::unique_ptr<QSocketNotifier> m_signals;
 };
 
 } // namespace fw

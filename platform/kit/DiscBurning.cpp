@@ -1,6 +1,7 @@
 #include "kit/DiscBurning.h"
 
 #include "framework/Lifetimes.h"
+#include "framework/Streams.h"
 #include "framework/System.h"
 
 #include <QApplication>
@@ -17,16 +18,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <string>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kit {
@@ -55,6 +61,19 @@ bool syncFile(const QString& path)
         return false;
     const bool synced = ::fsync(fd) == 0;
     return ::close(fd) == 0 && synced;
+}
+
+// xorriso ends with the program, even with one killed outright: else it goes on writing an
+// image that nobody renames or removes, or a disc that nobody follows.
+void endWithProgram(QProcess& process)
+{
+    const pid_t program = ::getpid();
+    process.setChildProcessModifier([program] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // the program was gone before the line above: no signal would ever come
+        if (::getppid() != program)
+            ::_exit(127);
+    });
 }
 
 QString programPath()
@@ -260,6 +279,7 @@ struct DRBurnSetupPanelMBS::Panel {
         }
         scan = new QProcess(&dialog);
         scan->setProcessChannelMode(QProcess::MergedChannels);
+        endWithProgram(*scan);
         QObject::connect(scan, &QProcess::finished, &dialog,
                          [this] { showDevices(parseDevices(QString::fromUtf8(scan->readAll()))); });
         QObject::connect(scan, &QProcess::errorOccurred, &dialog, [this](QProcess::ProcessError e) {
@@ -449,6 +469,8 @@ protected:
 
 struct BurnJob;
 std::vector<BurnJob*> g_jobs;
+// Writes the record of the temporary images being written, pending (about to be made) included.
+void noteImages(const QString& pending = {});
 
 struct BurnJob {
     DRBurnPtr burn;
@@ -491,7 +513,30 @@ struct BurnJob {
         if (!tempImage.isEmpty()) {
             QFile::remove(tempImage);
             tempImage.clear();
+            noteImages();
         }
+    }
+
+    // Made anew beside the target, under the name of fw::temporarySiblingName, and noted before
+    // it exists, so that a kill at any moment leaves nothing a later start cannot find.
+    QString makeTempImage(const QFileInfo& target, QString& error)
+    {
+        const fw::String name = stdstr(target.fileName());
+        int code = EEXIST;
+        for (int tries = 0; tries < 100 && code == EEXIST; ++tries) {
+            const QString path = target.absolutePath() + '/' +
+                qstr(fw::temporarySiblingName(name, QRandomGenerator::global()->generate()));
+            noteImages(path);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                return path;
+            }
+            code = errno;
+        }
+        noteImages();
+        error = qt_error_string(code);
+        return {};
     }
 
     void build()
@@ -592,14 +637,12 @@ struct BurnJob {
                 return fail(tr2("The disc image cannot be saved as:\r",
                                 "L'image disque ne peut pas être enregistrée sous :\r") +
                             qstr(burn->imageFile));
-            // the name pattern of fw::temporarySiblingName, so a start after a crash removes it
-            QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".lunavelt-XXXXXXXX.tmp");
-            temp.setAutoRemove(false);
-            if (!temp.open())
+            QString error;
+            tempImage = makeTempImage(target, error);
+            if (tempImage.isEmpty())
                 return fail(tr2("The disc image cannot be written in the folder “%1”:\r%2",
                                 "L'image disque ne peut pas être écrite dans le dossier « %1 » :\r%2")
-                                .arg(target.absolutePath(), temp.errorString()));
-            tempImage = temp.fileName();
+                                .arg(target.absolutePath(), error));
             outdev = "stdio:" + tempImage;
         } else {
             outdev = qstr(burn->recorder.address);
@@ -609,6 +652,7 @@ struct BurnJob {
             args << qstr(a);
 
         process.setProcessChannelMode(QProcess::MergedChannels);
+        endWithProgram(process);
         QObject::connect(&process, &QProcess::readyRead, &dialog, [this] { read(); });
         QObject::connect(&process, &QProcess::finished, &dialog, [this](int code, QProcess::ExitStatus how) {
             read();
@@ -658,6 +702,7 @@ struct BurnJob {
                                      "L'image disque a été écrite mais n'a pas pu être enregistrée sous :\r") +
                                  qstr(burn->imageFile) + '\r' + QString::fromStdString(error.message())));
             tempImage.clear();
+            noteImages();
         }
         setPercent(100);
         end(true, {});
@@ -696,7 +741,72 @@ struct BurnJob {
     }
 };
 
+// One path after the other, each ended by a NUL byte, which no path holds. No image being
+// written: no record.
+void noteImages(const QString& pending)
+{
+    std::string paths;
+    for (const BurnJob* job : g_jobs) {
+        if (!job->tempImage.isEmpty())
+            paths += QFile::encodeName(job->tempImage).toStdString() + '\0';
+    }
+    if (!pending.isEmpty())
+        paths += QFile::encodeName(pending).toStdString() + '\0';
+    const fw::FolderItem record = unfinishedImagesRecord();
+    if (!record.IsValid())
+        return;
+    if (paths.empty()) {
+        if (record.Exists() && !record.Delete())
+            fw::System::Log(1003, "The record of unfinished disc images could not be removed: " + record.NativePath());
+        return;
+    }
+    bool written = false;
+    if (auto out = record.CreateTextFile()) {
+        out->Write(paths);
+        written = out->Close();
+    }
+    // the burn goes on: only what a kill would leave could not be found by the next start
+    if (!written)
+        fw::System::Log(1003, "The record of unfinished disc images could not be written: " + record.NativePath());
+}
+
+bool isBeingWritten(const std::string& path)
+{
+    return std::any_of(g_jobs.begin(), g_jobs.end(),
+                       [&path](const BurnJob* j) { return QFile::encodeName(j->tempImage).toStdString() == path; });
+}
+
 } // namespace
+
+fw::FolderItem unfinishedImagesRecord()
+{
+    return fw::SpecialFolder::Preferences().Child("TallowmarchLunaveltGravures");
+}
+
+int removeUnfinishedImages()
+{
+    const fw::FolderItem record = unfinishedImagesRecord();
+    if (!record.Exists())
+        return 0;
+    std::string paths;
+    if (auto in = record.OpenAsTextFile())
+        paths = in->ReadAll();
+    int removed = 0;
+    std::size_t at = 0;
+    for (std::size_t end; (end = paths.find('\0', at)) != std::string::npos; at = end + 1) {
+        const std::string path = paths.substr(at, end - at);
+        const std::size_t slash = path.rfind('/');
+        // an absolute path to a plain file of our own temporary name, and nothing else, whatever
+        // the record holds
+        if (path.empty() || path[0] != '/' || !fw::isOwnTemporaryName(path.substr(slash + 1)) || isBeingWritten(path))
+            continue;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    noteImages();
+    return removed;
+}
 
 DRBurnProgressPanelMBS::DRBurnProgressPanelMBS() = default;
 DRBurnProgressPanelMBS::~DRBurnProgressPanelMBS() = default;

@@ -136,4 +136,11 @@ public:
 void setXorrisoProgram(const fw::String& program);
 fw::String xorrisoProgram();
 
+// While a burn writes an image, the path of its temporary file is noted in this file of the
+// program's own, so that what a killed run left is found wherever the image was to go.
+fw::FolderItem unfinishedImagesRecord();
+// For the start: removes the temporary images the record names (only files of the program's
+// own temporary name, never anything else), then the record. The number removed.
+int removeUnfinishedImages();
+
 } // namespace kit

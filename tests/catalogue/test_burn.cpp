@@ -21,7 +21,14 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
+
+#include <signal.h>
+#include <unistd.h>
+
+// Readable failures.
+void PrintTo(const QStringList& list, std::ostream* out) { *out << "[" << list.join(" | ").toStdString() << "]"; }
 
 namespace {
 
@@ -79,6 +86,36 @@ std::set<std::string> filesOnImage(const QString& image)
 QStringList entries(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// A stand-in for xorriso that writes part of an image, leaves its process id beside itself
+// ("<script>.pid"), reports 38.8 %, then fails or hangs.
+void writeFakeXorriso(const QString& script, bool hang)
+{
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "while [ $# -gt 0 ]; do\n"
+            "  if [ \"$1\" = -outdev ]; then out=\"${2#stdio:}\"; fi\n"
+            "  shift\n"
+            "done\n"
+            "printf 'half an image' > \"$out\"\n"
+            "echo $$ > \"$0.pid.new\" && mv \"$0.pid.new\" \"$0.pid\"\n"
+            "echo 'xorriso : UPDATE : Writing:       5759s   38.8%   fifo   0%  buf  50%'\n");
+    f.write(hang ? "exec sleep 300\n" : "echo 'libburn : SORRY : Simulated write error'\nexit 5\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Gone, or ended and only waiting for a parent to collect it.
+bool processGone(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype state = fields.lastIndexOf(')') + 2;
+    return state < 2 || state >= fields.size() || fields[state] == 'Z' || fields[state] == 'X';
 }
 
 class BurnCommand : public ProgramFixture {
@@ -151,22 +188,10 @@ protected:
         };
     }
 
-    // A stand-in for xorriso that writes part of an image, reports 38.8 %, then fails or hangs.
     void fakeXorriso(bool hang)
     {
         const QString script = m_root.path() + "/fake xorriso";
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n"
-                "while [ $# -gt 0 ]; do\n"
-                "  if [ \"$1\" = -outdev ]; then out=\"${2#stdio:}\"; fi\n"
-                "  shift\n"
-                "done\n"
-                "printf 'half an image' > \"$out\"\n"
-                "echo 'xorriso : UPDATE : Writing:       5759s   38.8%   fifo   0%  buf  50%'\n");
-        f.write(hang ? "exec sleep 30\n" : "echo 'libburn : SORRY : Simulated write error'\nexit 5\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_NO_FATAL_FAILURE(writeFakeXorriso(script, hang));
         kit::setXorrisoProgram(script.toStdString());
     }
 
@@ -375,6 +400,7 @@ TEST_F(BurnCommand, AFailedBurnLeavesNoImageAndKeepsTheOldOne)
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), "an older image");
         EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+        EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
     }
 }
 
@@ -449,9 +475,192 @@ TEST_P(BurnEnd, LeavesNothingOfTheImage)
     }
     EXPECT_EQ(entries(outDir), QStringList());
     EXPECT_EQ(kit::DRBurnProgressPanelMBS::runningBurns(), 0);
+    // nothing is left for the next start to remove
+    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
 }
 
 INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnEnd, ::testing::ValuesIn(kBurnEnds), NameFromWhat());
+
+// The program itself (lunavelt_burning_program), burning the downloads folder to an image in a
+// folder that no start looks through, with a stand-in xorriso that hangs once it has written
+// part of it: a test ends the program from outside, as a logout or a kill does.
+class BurnEndedFromOutside : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        const QString downloads = m_root.path() + "/Downloads Lunavelt";
+        writeSettings(
+            {.launchCheck = "noupdate", .language = "French", .downloadsFolder = m_root.path().toStdString()});
+        ASSERT_TRUE(QDir().mkpath(downloads));
+        writeFile((downloads + "/plain.dmg").toStdString(), "plain");
+        ASSERT_TRUE(QDir().mkpath(m_images));
+        ASSERT_NO_FATAL_FAILURE(writeFakeXorriso(m_xorriso, true));
+    }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+        // what a failed case left running
+        if (m_xorrisoPid > 0 && !processGone(m_xorrisoPid))
+            ::kill(static_cast<pid_t>(m_xorrisoPid), SIGKILL);
+        ProgramFixture::TearDown();
+    }
+
+    // Starts the program and waits until xorriso has begun the image under its temporary name.
+    void startBurning()
+    {
+        m_program.setProcessChannelMode(QProcess::MergedChannels);
+        // as from a terminal: a runner that ignores these signals would hand that on
+        m_program.setChildProcessModifier([] {
+            for (const int s : {SIGTERM, SIGHUP, SIGINT})
+                ::signal(s, SIG_DFL);
+        });
+        m_program.start(LUNAVELT_BURNING_PROGRAM, {m_root.path(), m_images + "/image.iso", m_xorriso});
+        const QString pidFile = m_xorriso + ".pid";
+        ASSERT_TRUE(
+            pumpUntil([&] { return QFile::exists(pidFile) || m_program.state() == QProcess::NotRunning; }, 30000))
+            << output();
+        ASSERT_TRUE(QFile::exists(pidFile)) << output();
+        QFile pid(pidFile);
+        ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+        m_xorrisoPid = pid.readAll().trimmed().toLongLong();
+        ASSERT_GT(m_xorrisoPid, 0);
+        QStringList written = entries(m_images);
+        written.removeIf([](const QString& name) { return !fw::isOwnTemporaryName(name.toStdString()); });
+        ASSERT_EQ(written.size(), 1) << entries(m_images).join(", ").toStdString();
+        m_tempImage = m_images + "/" + written[0];
+    }
+
+    bool waitForExit()
+    {
+        return pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }, 30000);
+    }
+    std::string output() { return m_program.readAll().toStdString(); }
+
+    const QString m_images = m_root.path() + "/images elsewhere";
+    const QString m_xorriso = m_root.path() + "/fake xorriso";
+    QProcess m_program;
+    qint64 m_xorrisoPid = 0;
+    QString m_tempImage;
+};
+
+struct SignalCase {
+    const char* what;
+    int signal;
+};
+
+class BurnSignal : public BurnEndedFromOutside, public ::testing::WithParamInterface<SignalCase> { };
+
+// A logout's SIGTERM (or a hang-up, or Ctrl+C) ended the program on the spot: the unfinished
+// image, as big as a disc, stayed hidden beside its target, and xorriso went on writing it.
+TEST_P(BurnSignal, EndsTheProgramAsQuitDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(startBurning());
+    const QString favourites = QString::fromStdString(prefsPath("TallowmarchLunaveltFavoris"));
+    ASSERT_FALSE(QFile::exists(favourites));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(waitForExit()) << output();
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << output();
+    EXPECT_EQ(m_program.exitCode(), 0) << output();
+    // the main window closed as at a quit, and saved what it holds
+    EXPECT_TRUE(QFile::exists(favourites));
+    EXPECT_EQ(entries(m_images), QStringList());
+    EXPECT_TRUE(pumpUntil([this] { return processGone(m_xorrisoPid); })) << "xorriso outlived the program";
+    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnSignal,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM}, SignalCase{"SIGHUP", SIGHUP},
+                                           SignalCase{"SIGINT", SIGINT}),
+                         NameFromWhat());
+
+// A kill gives the program no turn: xorriso must end by itself, and the image it left is found
+// by the next start although no folder the start looks through holds it.
+TEST_F(BurnEndedFromOutside, AfterAKillXorrisoEndsAndTheNextStartRemovesTheImage)
+{
+    // beside the image, files that are not the program's to remove
+    writeFile((m_images + "/image.iso").toStdString(), "an older image");
+    writeFile((m_images + "/notes.txt").toStdString(), "notes");
+    ASSERT_NO_FATAL_FAILURE(startBurning());
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), SIGKILL), 0);
+    ASSERT_TRUE(waitForExit());
+    EXPECT_TRUE(pumpUntil([this] { return processGone(m_xorrisoPid); })) << "xorriso outlived the program";
+    ASSERT_TRUE(QFile::exists(m_tempImage));
+
+    startProgram();
+    EXPECT_EQ(entries(m_images), (QStringList{"image.iso", "notes.txt"}));
+    EXPECT_EQ(readFile((m_images + "/image.iso").toStdString()), "an older image");
+    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
+}
+
+class BurnRecord : public ProgramFixture {
+protected:
+    void TearDown() override
+    {
+        QDir::setCurrent(m_cwd);
+        ProgramFixture::TearDown();
+    }
+    const QString m_cwd = QDir::currentPath();
+};
+
+// The record is read as the start finds it: whatever it names, only a plain file of the
+// program's own temporary name, by its absolute path, is removed.
+TEST_F(BurnRecord, TheStartRemovesOnlyTheProgramsOwnUnfinishedImages)
+{
+    enum Kind { File, Folder, Link, Missing };
+    struct Entry {
+        const char* path; // below the test's folder
+        Kind kind;
+        bool removed;
+        bool relative = false; // named in the record as from the test's folder
+    };
+    const Entry table[] = {
+        {"a/.image.iso.lunavelt-1a2b3c4d.tmp", File, true},
+        {"b c/.disc é.iso.lunavelt-00ff00ff.tmp", File, true},
+        {"a/photos.iso", File, false},
+        {"a/.image.iso.lunavelt-1a2b3c4.tmp", File, false},
+        {"a/.image.iso.lunavelt-1a2b3c4d.tmp.iso", File, false},
+        {"a/.folder.lunavelt-00000000.tmp", Folder, false},
+        {"a/.link.lunavelt-11111111.tmp", Link, false},
+        {"a/.gone.lunavelt-22222222.tmp", Missing, false},
+        {"a/.relative.lunavelt-33333333.tmp", File, false, true},
+    };
+    const QString base = m_root.path() + "/images/";
+    ASSERT_TRUE(QDir().mkpath(base + "a"));
+    ASSERT_TRUE(QDir().mkpath(base + "b c"));
+    ASSERT_TRUE(QDir::setCurrent(base));
+    writeFile((base + "a/linked.iso").toStdString(), "linked");
+    std::string record;
+    for (const Entry& e : table) {
+        const QString path = base + e.path;
+        if (e.kind == File) {
+            writeFile(path.toStdString(), "image");
+        } else if (e.kind == Folder) {
+            ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+        } else if (e.kind == Link) {
+            ASSERT_TRUE(QFile::link(base + "a/linked.iso", path));
+        }
+        record += (e.relative ? std::string(e.path) : path.toStdString()) + '\0';
+    }
+    writeFile(kit::unfinishedImagesRecord().NativePath(), record);
+
+    EXPECT_EQ(kit::removeUnfinishedImages(), 2);
+    for (const Entry& e : table) {
+        const QFileInfo left(base + e.path);
+        if (e.kind != Missing) {
+            EXPECT_EQ(left.exists() || left.isSymLink(), !e.removed) << e.path;
+        }
+    }
+    EXPECT_TRUE(QFile::exists(base + "a/linked.iso"));
+    EXPECT_TRUE(QFile::exists(base + "a/.folder.lunavelt-00000000.tmp/inside"));
+    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
+}
 
 struct PanelLanguageCase {
     const char* interface;
