@@ -104,10 +104,14 @@ bool isPercentLike(const QString& unit)
 }
 
 // The number held to the rule: over its cap (or no finite number at all) it becomes the cap.
-QString heldNumber(QStringView number, const QString& unit, const LengthRule& rule)
+// A picture's size is first scaled as a whole (scale), so that it keeps its proportions.
+QString heldNumber(QStringView number, const QString& unit, const LengthRule& rule, double scale)
 {
     bool ok = false;
-    const double value = number.toDouble(&ok);
+    double value = number.toDouble(&ok);
+    const bool scaled = ok && scale < 1 && !isPercentLike(unit) && std::isfinite(value * scale);
+    if (scaled)
+        value *= scale;
     double cap = 0;
     if (rule.levels)
         cap = rule.px;
@@ -118,7 +122,7 @@ QString heldNumber(QStringView number, const QString& unit, const LengthRule& ru
     else
         cap = rule.px / pixelsPer(unit);
     if (cap < 0 || (ok && std::isfinite(value) && std::abs(value) <= cap))
-        return number.toString();
+        return scaled ? QString::number(value, 'g', 6) : number.toString();
     const double held = ok && value < 0 ? -cap : cap;
     return QString::number(rule.levels ? std::floor(held) : held, 'g', 6);
 }
@@ -135,9 +139,38 @@ bool startsNumber(QStringView s, qsizetype i)
     return false;
 }
 
+// Where the number that starts at i ends: its digits, point and exponent, but not the e of
+// a unit (5em).
+qsizetype numberEnd(QStringView s, qsizetype i)
+{
+    qsizetype end = i + 1;
+    while (end < s.size() && (s[end].isDigit() || s[end] == u'.'))
+        ++end;
+    if (end < s.size() && (s[end] == u'e' || s[end] == u'E')) {
+        qsizetype k = end + 1;
+        if (k < s.size() && (s[k] == u'+' || s[k] == u'-'))
+            ++k;
+        if (k < s.size() && s[k].isDigit()) {
+            while (k < s.size() && s[k].isDigit())
+                ++k;
+            end = k;
+        }
+    }
+    return end;
+}
+
+qsizetype unitEnd(QStringView s, qsizetype end)
+{
+    if (end < s.size() && s[end] == u'%')
+        return end + 1;
+    while (end < s.size() && s[end].isLetter())
+        ++end;
+    return end;
+}
+
 // Every number of the value, with its unit, held to the rule; what stands in parentheses
 // (colours, addresses) and in quotes is left alone.
-QString boundLengths(QStringView value, const LengthRule& rule)
+QString boundLengths(QStringView value, const LengthRule& rule, double scale = 1)
 {
     QString out;
     out.reserve(value.size());
@@ -159,30 +192,12 @@ QString boundLengths(QStringView value, const LengthRule& rule)
             const QChar before = i > 0 ? value[i - 1] : QChar(u' ');
             // not the digits of a name or a colour; after a '-' they may be a length ("--5px")
             if (!before.isLetterOrNumber() && before != u'#' && before != u'.' && before != u'_') {
-                qsizetype end = i + 1;
-                while (end < value.size() && (value[end].isDigit() || value[end] == u'.'))
-                    ++end;
-                // an exponent, but not the e of a unit (5em)
-                if (end < value.size() && (value[end] == u'e' || value[end] == u'E')) {
-                    qsizetype k = end + 1;
-                    if (k < value.size() && (value[k] == u'+' || value[k] == u'-'))
-                        ++k;
-                    if (k < value.size() && value[k].isDigit()) {
-                        while (k < value.size() && value[k].isDigit())
-                            ++k;
-                        end = k;
-                    }
-                }
-                qsizetype unitEnd = end;
-                if (unitEnd < value.size() && value[unitEnd] == u'%')
-                    ++unitEnd;
-                else
-                    while (unitEnd < value.size() && value[unitEnd].isLetter())
-                        ++unitEnd;
-                const QString unit = value.mid(end, unitEnd - end).toString().toLower();
-                out += heldNumber(value.mid(i, end - i), unit, rule);
-                out += value.mid(end, unitEnd - end);
-                i = unitEnd;
+                const qsizetype end = numberEnd(value, i);
+                const qsizetype stop = unitEnd(value, end);
+                const QString unit = value.mid(end, stop - end).toString().toLower();
+                out += heldNumber(value.mid(i, end - i), unit, rule, scale);
+                out += value.mid(end, stop - end);
+                i = stop;
                 continue;
             }
         }
@@ -192,10 +207,7 @@ QString boundLengths(QStringView value, const LengthRule& rule)
     return out;
 }
 
-// CSS with its comments dropped and the lengths of its declarations held to the caps. A
-// declaration that escapes characters in its name, or in a length, is dropped: what it
-// names cannot be read here.
-QString boundCss(QStringView css)
+QString withoutComments(QStringView css)
 {
     QString plain;
     plain.reserve(css.size());
@@ -208,6 +220,15 @@ QString boundCss(QStringView css)
         }
         plain += css[i++];
     }
+    return plain;
+}
+
+// CSS with its comments dropped and the lengths of its declarations held to the caps. A
+// declaration that escapes characters in its name, or in a length, is dropped: what it
+// names cannot be read here. pictureScale scales a picture's width and height.
+QString boundCss(QStringView css, double pictureScale = 1)
+{
+    const QString plain = withoutComments(css);
     QString out;
     out.reserve(plain.size());
     qsizetype from = 0;
@@ -234,7 +255,8 @@ QString boundCss(QStringView css)
             // dropped whole
         } else if (rule) {
             out += QStringView(plain).mid(nameStart, colon + 1 - nameStart);
-            out += boundLengths(value, *rule);
+            const bool size = name == u"width" || name == u"height";
+            out += boundLengths(value, *rule, size ? pictureScale : 1);
         } else {
             out += QStringView(plain).mid(nameStart, valueEnd - nameStart);
         }
@@ -242,6 +264,20 @@ QString boundCss(QStringView css)
     }
     out += QStringView(plain).mid(from);
     return out;
+}
+
+// A picture's width or height in a style, in pixels; -1 for what is no length in pixels (a
+// percentage, a word).
+double cssPixels(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    if (!startsNumber(v, 0))
+        return -1;
+    const qsizetype end = numberEnd(v, 0);
+    const QString unit = v.mid(end, unitEnd(v, end) - end).toString().toLower();
+    bool ok = false;
+    const double number = v.left(end).toDouble(&ok);
+    return ok && !isPercentLike(unit) ? number * pixelsPer(unit) : -1;
 }
 
 // Qt's reading of an entity after '&': a name or number of at most nine characters ended by
@@ -521,9 +557,10 @@ private:
     // The tag as written, but for the values held to the bounds.
     void emitTag(const QString& name, qsizetype at, qsizetype end, const std::vector<Attribute>& attributes)
     {
+        const double scale = name == u"img" ? pictureScale(attributes) : 1;
         qsizetype from = at;
         for (const Attribute& a : attributes) {
-            const QString held = heldValue(name, a);
+            const QString held = heldValue(name, a, scale);
             if (held.isNull())
                 continue;
             m_out += QStringView(m_in).mid(from, a.valueStart - from);
@@ -533,19 +570,48 @@ private:
         m_out += QStringView(m_in).mid(from, end - from);
     }
 
-    // The attribute's value held to the bounds, or a null string when it needs no change.
-    QString heldValue(const QString& tag, const Attribute& a) const
+    // What a picture's declared sizes are all scaled by, so that each comes within the cap and
+    // the picture keeps its proportions whichever of them Qt takes (Qt 6.4 takes the
+    // attributes and leaves the style's).
+    static double pictureScale(const std::vector<Attribute>& attributes)
+    {
+        double longest = -1;
+        for (const Attribute& a : attributes) {
+            if (a.name == u"width" || a.name == u"height") {
+                bool ok = false;
+                const double v = a.value.toDouble(&ok);
+                if (ok)
+                    longest = std::max(longest, v);
+            } else if (a.name == u"style") {
+                const QString css = withoutComments(a.value);
+                for (const QStringView declaration : QStringView(css).split(u';')) {
+                    const qsizetype colon = declaration.indexOf(u':');
+                    if (colon <= 0)
+                        continue;
+                    const QString property = declaration.left(colon).trimmed().toString().toLower();
+                    if (property == u"width" || property == u"height")
+                        longest = std::max(longest, cssPixels(declaration.mid(colon + 1)));
+                }
+            }
+        }
+        return std::isfinite(longest) && longest > HtmlBounds::kSizePx ? HtmlBounds::kSizePx / longest : 1;
+    }
+
+    // The attribute's value held to the bounds, or a null string when it needs no change; a
+    // picture's width and height are scaled first.
+    QString heldValue(const QString& tag, const Attribute& a, double scale) const
     {
         QString held;
         if (a.name == u"style") {
-            held = boundCss(a.value);
+            held = boundCss(a.value, scale);
         } else if ((tag == u"td" || tag == u"th") && (a.name == u"colspan" || a.name == u"rowspan")) {
             bool ok = false;
             const int span = a.value.toInt(&ok);
             if (ok && span > m_bounds.maxSpan)
                 held = QString::number(m_bounds.maxSpan);
         } else if (const LengthRule* rule = attributeRule(a.name)) {
-            held = boundLengths(a.value, *rule);
+            const bool size = a.name == u"width" || a.name == u"height";
+            held = boundLengths(a.value, *rule, size ? scale : 1);
         }
         return held == a.value ? QString() : held;
     }

@@ -28,7 +28,9 @@ struct HtmlBounds {
     static constexpr double kLineHeightFactor = 4; // unitless or as a percentage (400%)
     static constexpr double kSpacingPx = 48; // letter and word spacing: half the largest font
     static constexpr double kBoxPx = 200; // margins, paddings, indents, borders, cell spacing
-    static constexpr double kSizePx = 2000; // widths and heights: a screenshot at full size
+    // Widths and heights: a screenshot at full size. A picture's are held together, so that
+    // it keeps its proportions.
+    static constexpr double kSizePx = 2000;
     static constexpr int kIndentLevels = 8; // Qt's own block and list indents, 40px a level
 };
 
