@@ -519,7 +519,7 @@ private:
     void startTag(const QString& name, qsizetype at, qsizetype end, const std::vector<Attribute>& attributes,
                   bool selfClosing)
     {
-        if (++m_elements > m_bounds.maxElements) {
+        if (++m_elements > m_bounds.maxElements || (name == u"img" && ++m_pictures > m_bounds.maxPictures)) {
             m_cut = true;
             return;
         }
@@ -692,6 +692,7 @@ private:
     std::vector<Open> m_open;
     QHash<QString, int> m_count;
     int m_elements = 0;
+    int m_pictures = 0;
     int m_kept = 0; // open elements whose tags were kept
     int m_tables = 0; // kept tables open
     int m_tablesKept = 0; // kept tables in all

@@ -13,11 +13,14 @@ struct HtmlBounds {
     int maxTableDepth; // tables nested deeper are flattened: rows become lines
     int maxTables; // tables past this count are flattened too
     int maxSpan; // colspan and rowspan are held to this
+    // Pictures past this count are cut off, with everything after them: Qt reads the pictures of
+    // one paragraph in time that grows with the square of their count.
+    int maxPictures;
 
     // A page to read (the help pages).
-    static HtmlBounds page() { return {20000, 48, 6, 400, 64}; }
+    static HtmlBounds page() { return {20000, 48, 6, 400, 64, 1000}; }
     // A page that frames a picture (the icon and screenshot views).
-    static HtmlBounds picture() { return {2000, 32, 4, 40, 16}; }
+    static HtmlBounds picture() { return {2000, 32, 4, 40, 16, 100}; }
 
     // Lengths, in pixels, for both views: Qt lays out and draws a huge font or a huge box
     // in time that grows with its size, and stalls for good once the page is some millions

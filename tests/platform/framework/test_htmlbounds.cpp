@@ -1,6 +1,6 @@
 // A page's markup is bounded before it is laid out: deep tables are flattened, deep nesting
-// loses its tags but not its text, a page past its element count is cut, spans and lengths
-// are held; an ordinary page comes through as written.
+// loses its tags but not its text, a page past its element or picture count is cut, spans
+// and lengths are held; an ordinary page comes through as written.
 
 #include "framework/HTMLViewer.h"
 #include "framework/HtmlBounds.h"
@@ -184,6 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "APictureViewCutsSooner", true, repeat("<b>w</b>", 2500),
             [](QTextDocument& doc, const std::string&) { EXPECT_EQ(doc.toPlainText().count(QLatin1Char('w')), 2000); }},
+        Case{"APagePastItsPictureCountIsCut", false,
+             repeat("<img src=\"a.png\" width=2 height=2>", 1200) + "<i>END</i>",
+             [](QTextDocument& doc, const std::string&) {
+                 EXPECT_EQ(pictureSizes(doc).size(), 1000u);
+                 EXPECT_FALSE(doc.toPlainText().contains(QStringLiteral("END")));
+             }},
+        Case{"APictureViewTakesFewerPictures", true, repeat("<img src=\"a.png\" width=2 height=2>", 150),
+             [](QTextDocument& doc, const std::string&) { EXPECT_EQ(pictureSizes(doc).size(), 100u); }},
         Case{"SpansAreHeld", false, "<table><tr><td colspan=\"5000\">a<td ROWSPAN=3000>b</table>",
              [](QTextDocument& doc, const std::string&) {
                  QTextTable* t = firstTable(doc);
