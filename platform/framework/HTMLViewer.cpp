@@ -2,14 +2,21 @@
 
 #include "framework/FolderItem.h"
 #include "framework/HTTPSocket.h"
+#include "framework/PageLayout.h"
 #include "framework/System.h"
 #include "framework/Window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QImage>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QUrl>
 
 #include <algorithm>
@@ -22,7 +29,41 @@ namespace fw {
 class HTMLViewer::Browser : public QTextBrowser {
 public:
     std::function<void(const QUrl&)> pictureWanted;
+    // Told the width pages will be laid out at, before the view grows narrower.
+    std::function<void(qreal)> narrowing;
     std::map<QString, QImage> pictures;
+
+    // The width a page is laid out at: the viewport's, less a scroll bar that may yet show.
+    qreal pageWidth() const { return pageWidthFor(size()); }
+
+    // A document for a page, with the view's defaults, that Qt lays out only once it is given a
+    // width. Its pictures come from loadResource, as the view's own.
+    QTextDocument* newPage()
+    {
+        const QTextDocument* shown = document();
+        auto* page = new QTextDocument(this);
+        page->setUndoRedoEnabled(false);
+        page->setPageSize(QSizeF(0, 0));
+        page->setDefaultFont(shown->defaultFont());
+        page->setDefaultTextOption(shown->defaultTextOption());
+        page->setDocumentMargin(shown->documentMargin());
+        page->setIndentWidth(shown->indentWidth());
+        page->setDefaultStyleSheet(shown->defaultStyleSheet());
+        page->setBaseUrl(shown->baseUrl());
+        page->documentLayout()->setPaintDevice(viewport());
+        return page;
+    }
+
+    // Shows the page in place of the one shown, which goes.
+    void showPage(QTextDocument* page)
+    {
+        QTextDocument* shown = document();
+        // the first one belongs to the view's text control, which ends it itself
+        const bool ours = shown != page && shown->parent() == this;
+        setDocument(page);
+        if (ours)
+            delete shown;
+    }
 
     // Never an empty answer: for a null variant the document, and for a null picture the
     // image handler, would open the raw address as a local path themselves (a FIFO there
@@ -47,6 +88,21 @@ public:
         QImage img(1, 1, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         return img;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (narrowing && event->size().width() < event->oldSize().width())
+            narrowing(pageWidthFor(event->size()));
+        QTextBrowser::resizeEvent(event);
+    }
+
+private:
+    qreal pageWidthFor(QSize size) const
+    {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return std::max(1, size.width() - 2 * frameWidth() - bar);
     }
 };
 
@@ -91,6 +147,7 @@ HTMLViewer::HTMLViewer(Window* owner)
 {
     auto* b = new Browser();
     b->pictureWanted = [this](const QUrl& url) { fetchPicture(url.toString().toStdString()); };
+    b->narrowing = [this](qreal width) { narrow(width); };
     b->setOpenLinks(false);
     b->setOpenExternalLinks(false);
     QObject::connect(b, &QTextBrowser::anchorClicked, context(), [this](const QUrl& link) {
@@ -119,7 +176,33 @@ void HTMLViewer::setFramesPictures()
     m_pageCap = kPicturePageCap;
 }
 
-void HTMLViewer::show(const QString& html) { browser(widget())->setHtml(boundHtml(html, m_bounds)); }
+// The page is measured on a document of its own, laid out so that Qt's layout ends whatever
+// the page, and cut where it passes the bounds; the view then lays out only what fits.
+void HTMLViewer::show(const QString& html)
+{
+    Browser* b = browserWidget();
+    QTextDocument* page = b->newPage();
+    page->setHtml(boundHtml(html, m_bounds));
+    m_fitWidth = b->pageWidth();
+    fitLayout(*page, m_fitWidth, {m_bounds.maxHeightPx, m_bounds.maxLines});
+    b->showPage(page);
+}
+
+// A page fitted to the view's width may not fit a narrower one: it is fitted again, to a
+// width below the new one, so that narrowing it further step by step does not refit it each
+// time.
+void HTMLViewer::narrow(qreal width)
+{
+    if (width >= m_fitWidth)
+        return;
+    Browser* b = browserWidget();
+    QTextDocument* shown = b->document();
+    const std::unique_ptr<QTextDocument> copy(b->newPage());
+    copy->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
+    QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(shown));
+    m_fitWidth = width * 3 / 4;
+    applyFit(*shown, fitLayout(*copy, m_fitWidth, {m_bounds.maxHeightPx, m_bounds.maxLines}));
+}
 
 void HTMLViewer::GoBack()
 {

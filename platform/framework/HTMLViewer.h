@@ -63,11 +63,13 @@ private:
     void fetch(const Visit& visit, bool addToHistory);
     void fetchPicture(const String& url);
     void show(const QString& html);
+    void narrow(qreal width);
     Browser* browserWidget() const;
     std::unique_ptr<HTTPSocket> m_socket;
     std::vector<std::unique_ptr<PictureFetch>> m_pictures;
     int m_picturesAsked = 0;
     HtmlBounds m_bounds = HtmlBounds::page();
+    qreal m_fitWidth = 0; // the width the page shown was fitted to
     int64_t m_pageCap = kPageCap;
     bool m_pagePublic = false; // the page shown came from a public server
     std::vector<Visit> m_history;

@@ -16,11 +16,16 @@ struct HtmlBounds {
     // Pictures past this count are cut off, with everything after them: Qt reads the pictures of
     // one paragraph in time that grows with the square of their count.
     int maxPictures;
+    // What the page may make the view lay out as a whole, at the view's width; what would pass
+    // either is cut off. Qt's layout of a paragraph never ends once it passes 8,388,607 pixels,
+    // and takes seconds long before.
+    double maxHeightPx;
+    int maxLines;
 
     // A page to read (the help pages).
-    static HtmlBounds page() { return {20000, 48, 6, 400, 64, 1000}; }
+    static HtmlBounds page() { return {20000, 48, 6, 400, 64, 1000, 1'000'000, 50'000}; }
     // A page that frames a picture (the icon and screenshot views).
-    static HtmlBounds picture() { return {2000, 32, 4, 40, 16, 100}; }
+    static HtmlBounds picture() { return {2000, 32, 4, 40, 16, 100, 250'000, 10'000}; }
 
     // Lengths, in pixels, for both views: Qt lays out and draws a huge font or a huge box
     // in time that grows with its size, and stalls for good once the page is some millions

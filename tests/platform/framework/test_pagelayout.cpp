@@ -1,0 +1,160 @@
+// What a page makes a viewer lay out as a whole is bounded: however its lengths and counts
+// stay within their caps, a page cannot grow taller than the height bound or longer than the
+// line bound at the view's width (Qt's layout of a paragraph never ends past 8,388,607
+// pixels); what passes them is cut, and an ordinary page is shown whole.
+
+#include "framework/HTMLViewer.h"
+#include "framework/HtmlBounds.h"
+#include "framework/Window.h"
+#include "support/EventPump.h"
+#include "support/HttpTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// A viewer the size of the help window's, or of the record's icon view.
+class ViewerWindow : public fw::Window {
+public:
+    explicit ViewerWindow(bool icon)
+        : m_icon(icon)
+    { }
+    std::unique_ptr<fw::HTMLViewer> Viewer;
+    int width() const { return m_icon ? 150 : 644; }
+    int height() const { return m_icon ? 140 : 454; }
+
+protected:
+    void Layout() override { setSize(width(), height()); }
+    void CreateControls() override
+    {
+        Viewer = std::make_unique<fw::HTMLViewer>(this);
+        Viewer->setBounds(0, 0, width(), height());
+        if (m_icon)
+            Viewer->setFramesPictures();
+    }
+
+private:
+    bool m_icon;
+};
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    out.reserve(s.size() * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+int lineCount(const QTextDocument& doc)
+{
+    int lines = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        lines += b.layout()->lineCount();
+    return lines;
+}
+
+// A help page as the site has them, a few times over.
+std::string ordinaryPage()
+{
+    std::string html = "<html><head><title>Aide</title><style>h2 { color: #335 }</style></head><body>";
+    for (int i = 0; i < 40; ++i)
+        html += "<h2>Chapitre " + std::to_string(i) +
+            "</h2><p>Lunavelt lists free programs; choose one in the list to read about it, "
+            "<b>download</b> it or <a href=\"more.htm\">read more</a>.</p><ul><li>one<li>two</ul>"
+            "<table border=1><tr><td>a<td>b</table><p><img src=\"shot.png\" width=320 height=200></p>"
+            "<pre>  code\n  more code</pre>";
+    return html + "</body></html>";
+}
+
+struct Page {
+    const char* name;
+    bool icon;
+    std::string html;
+    bool cut; // the page passes a bound
+};
+
+void PrintTo(const Page& p, std::ostream* os) { *os << p.name; }
+
+class PageLayoutBound : public ::testing::TestWithParam<Page> { };
+
+} // namespace
+
+TEST_P(PageLayoutBound, AViewLaysOutNoMoreThanItsBounds)
+{
+    const Page& p = GetParam();
+    HttpTestServer server;
+    server.serve("/page.htm", {.reply = Reply::Whole, .body = p.html, .type = "text/html"});
+    ViewerWindow w(p.icon);
+    w.buildAndOpen();
+    bool complete = false;
+    w.Viewer->DocumentComplete = [&complete](const fw::String&) { complete = true; };
+    w.Viewer->LoadURL(server.url("/page.htm"));
+    ASSERT_TRUE(harness::pumpUntil([&] { return complete; }, 60000));
+
+    const fw::HtmlBounds bounds = p.icon ? fw::HtmlBounds::picture() : fw::HtmlBounds::page();
+    QTextDocument& doc = *static_cast<QTextBrowser*>(w.Viewer->widget())->document();
+    EXPECT_LT(doc.size().height(), bounds.maxHeightPx);
+    EXPECT_LE(lineCount(doc), bounds.maxLines);
+    QTextDocument whole;
+    whole.setHtml(fw::boundHtml(QString::fromStdString(p.html), bounds));
+    const QString shown = doc.toPlainText();
+    const QString all = whole.toPlainText();
+    if (p.cut) {
+        EXPECT_LT(shown.size(), all.size());
+        EXPECT_GT(shown.size(), 100);
+        EXPECT_TRUE(all.startsWith(shown.left(shown.size() - 1))) << "the page is shown from its start";
+    } else {
+        EXPECT_EQ(shown, all);
+    }
+    w.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageLayoutBound,
+    ::testing::Values(
+        Page{"LinesAtTheLargestFontInAPre", false,
+             "<pre style=\"font-size:96px;line-height:4\">" + repeat("W\n", 20000) + "</pre>", true},
+        // within the height bound at this font, past the line bound (the report's page had 500,000)
+        Page{"ManyLinesInAPre", false, "<pre>" + repeat("W\n", 100000) + "</pre>", true},
+        Page{"LineBreaksAtTheLargestFontInOneParagraph", false,
+             "<p style=\"font-size:96px;line-height:4\">" + repeat("W<br>", 19000) + "</p>", true},
+        Page{"PicturesAtTheLargestSize", false, repeat("<img width=2000 height=2000>", 19000), true},
+        Page{"WordsAtTheLargestFontInTheIconView", true,
+             "<p style=\"font-size:96px\">" + repeat("word ", 100000), true},
+        Page{"AnOrdinaryPage", false, ordinaryPage(), false}),
+    [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
+
+// A view made narrower lays its page out taller: the page is fitted again before the view
+// lays it out at the new width.
+TEST(PageLayoutNarrowing, ANarrowerViewStaysWithinTheBound)
+{
+    HttpTestServer server;
+    server.serve("/page.htm", {.reply = Reply::Whole,
+                               .body = "<p style=\"font-size:40px\">" + repeat("word ", 60000),
+                               .type = "text/html"});
+    ViewerWindow w(false);
+    w.buildAndOpen();
+    bool complete = false;
+    w.Viewer->DocumentComplete = [&complete](const fw::String&) { complete = true; };
+    w.Viewer->LoadURL(server.url("/page.htm"));
+    ASSERT_TRUE(harness::pumpUntil([&] { return complete; }, 60000));
+    auto* browser = static_cast<QTextBrowser*>(w.Viewer->widget());
+    const qreal wide = browser->document()->size().height();
+    ASSERT_GT(wide, fw::HtmlBounds::page().maxHeightPx / 2) << "the page nearly fills the bound";
+
+    w.Viewer->setBounds(0, 0, 160, w.height());
+    harness::processEvents();
+    EXPECT_LT(browser->document()->size().height(), fw::HtmlBounds::page().maxHeightPx);
+    EXPECT_GT(browser->document()->toPlainText().size(), 1000);
+    w.Close();
+}
