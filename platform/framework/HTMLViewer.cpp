@@ -2,6 +2,7 @@
 
 #include "framework/FolderItem.h"
 #include "framework/HTTPSocket.h"
+#include "framework/Lifetimes.h"
 #include "framework/PageLayout.h"
 #include "framework/System.h"
 #include "framework/Window.h"
@@ -17,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
+#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
@@ -65,6 +67,41 @@ public:
             delete shown;
     }
 
+    // Puts a piece of the page after what is shown of it.
+    void appendPiece(const QTextDocument& piece, HtmlPiece::Join join)
+    {
+        const bool ownBlock = join == HtmlPiece::Join::NewBlock || join == HtmlPiece::Join::LineBreak;
+        // for a block of its own, the piece starts with an empty block that joins the last one
+        const QTextBlockFormat first = ownBlock ? piece.begin().next().blockFormat() : piece.begin().blockFormat();
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        const int junction = end.position();
+        end.beginEditBlock();
+        end.insertFragment(QTextDocumentFragment(&piece));
+        QTextCursor before(document());
+        before.setPosition(junction);
+        QTextBlockFormat format = before.blockFormat();
+        if (join == HtmlPiece::Join::SameBlock) {
+            format.setBottomMargin(first.bottomMargin()); // the block ends in this piece
+            before.setBlockFormat(format);
+        } else if (join == HtmlPiece::Join::LineBreak && junction + 1 < document()->characterCount()) {
+            format.setBottomMargin(0);
+            before.setBlockFormat(format);
+            QTextCursor after(document());
+            after.setPosition(junction + 1);
+            QTextBlockFormat next = after.blockFormat();
+            next.setTopMargin(0);
+            next.setTextIndent(0);
+            // a line of the list item before it, not an item of its own
+            if (QTextList* list = after.currentList()) {
+                next.setIndent(list->format().indent());
+                list->remove(after.block());
+            }
+            after.setBlockFormat(next);
+        }
+        end.endEditBlock();
+    }
+
     // Never an empty answer: for a null variant the document, and for a null picture the
     // image handler, would open the raw address as a local path themselves (a FIFO there
     // blocks for good). A picture not fetched is a transparent placeholder.
@@ -106,6 +143,13 @@ private:
     }
 };
 
+struct HTMLViewer::Showing {
+    std::vector<HtmlPiece> pieces;
+    std::size_t next;
+    LayoutRoom room; // what the pieces still to show may lay out
+    std::function<void()> done;
+};
+
 struct HTMLViewer::PictureFetch {
     HTTPSocket socket;
     QString url;
@@ -119,6 +163,10 @@ struct HTMLViewer::PictureFetch {
 };
 
 namespace {
+// How much of a page is read and laid out in one turn of the event loop, in characters of
+// plain text (HtmlPiece): about 40 ms here.
+constexpr int kPieceCost = 40000;
+
 QTextBrowser* browser(QWidget* w) { return static_cast<QTextBrowser*>(w); }
 
 String newTemporaryFile()
@@ -176,16 +224,57 @@ void HTMLViewer::setFramesPictures()
     m_pageCap = kPicturePageCap;
 }
 
-// The page is measured on a document of its own, laid out so that Qt's layout ends whatever
-// the page, and cut where it passes the bounds; the view then lays out only what fits.
-void HTMLViewer::show(const QString& html)
+// A page is read and laid out a piece at a time, one piece a turn of the event loop, so
+// that the window answers meanwhile. Each piece is measured on a document of its own, laid
+// out so that Qt's layout ends whatever the page, and cut where the page passes the bounds;
+// the view then lays out only what fits.
+void HTMLViewer::show(const QString& html, std::function<void()> done)
 {
+    m_fitWidth = browserWidget()->pageWidth();
+    m_showing = std::make_unique<Showing>(Showing{
+        boundHtmlPieces(html, m_bounds, kPieceCost), 0, {m_bounds.maxHeightPx, m_bounds.maxLines}, std::move(done)});
+    showPiece(++m_showingId);
+}
+
+void HTMLViewer::showPiece(int id)
+{
+    if (id != m_showingId || !m_showing || !widget())
+        return;
+    Showing& showing = *m_showing;
+    const HtmlPiece& piece = showing.pieces[showing.next++];
     Browser* b = browserWidget();
-    QTextDocument* page = b->newPage();
-    page->setHtml(boundHtml(html, m_bounds));
-    m_fitWidth = b->pageWidth();
-    fitLayout(*page, m_fitWidth, {m_bounds.maxHeightPx, m_bounds.maxLines});
-    b->showPage(page);
+    std::unique_ptr<QTextDocument> page(b->newPage());
+    page->setHtml(piece.html);
+    if (piece.join == HtmlPiece::Join::NewBlock || piece.join == HtmlPiece::Join::LineBreak)
+        QTextCursor(page.get()).insertBlock();
+    const LayoutFit fit = fitLayout(*page, m_fitWidth, showing.room);
+    showing.room.height -= fit.height;
+    showing.room.lines -= fit.lines;
+    if (piece.join == HtmlPiece::Join::First)
+        b->showPage(page.release());
+    else
+        b->appendPiece(*page, piece.join);
+    if (fit.cutAt >= 0 || showing.next == showing.pieces.size() || showing.room.lines <= 0) {
+        endShowing();
+        return;
+    }
+    later(context(), [this, id] { showPiece(id); });
+}
+
+void HTMLViewer::endShowing()
+{
+    if (!m_showing)
+        return;
+    std::function<void()> done = std::move(m_showing->done);
+    m_showing.reset();
+    if (done)
+        done();
+}
+
+void HTMLViewer::stopShowing()
+{
+    m_showing.reset();
+    ++m_showingId;
 }
 
 // A page fitted to the view's width may not fit a narrower one: it is fitted again, to a
@@ -201,7 +290,14 @@ void HTMLViewer::narrow(qreal width)
     copy->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
     QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(shown));
     m_fitWidth = width * 3 / 4;
-    applyFit(*shown, fitLayout(*copy, m_fitWidth, {m_bounds.maxHeightPx, m_bounds.maxLines}));
+    const LayoutFit fit = fitLayout(*copy, m_fitWidth, {m_bounds.maxHeightPx, m_bounds.maxLines});
+    applyFit(*shown, fit);
+    if (m_showing) {
+        if (fit.cutAt >= 0)
+            endShowing();
+        else
+            m_showing->room = {m_bounds.maxHeightPx - fit.height, m_bounds.maxLines - fit.lines};
+    }
 }
 
 void HTMLViewer::GoBack()
@@ -236,6 +332,8 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
         DocumentBegin(url);
     if (m_socket)
         m_socket->Disconnect();
+    // what is left of the page shown is no longer wanted either
+    stopShowing();
     // the previous page's pictures are no longer wanted
     m_pictures.clear();
     m_picturesAsked = 0;
@@ -268,12 +366,15 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
             browserWidget()->pictures[address] = img;
             browser(widget())->document()->setBaseUrl(QUrl(address));
             browser(widget())->setHtml(QStringLiteral("<img src=\"%1\">").arg(address.toHtmlEscaped()));
-        } else {
-            browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(url)));
-            show(QString::fromUtf8(data));
+            if (DocumentComplete)
+                DocumentComplete(url);
+            return;
         }
-        if (DocumentComplete)
-            DocumentComplete(url);
+        browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(url)));
+        show(QString::fromUtf8(data), [this, url] {
+            if (DocumentComplete)
+                DocumentComplete(url);
+        });
     };
     m_socket->Error = [this, url](int32_t) {
         if (!m_tempFile.empty())
@@ -332,6 +433,7 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     // a fetch still running must not replace this page when it ends
     if (m_socket)
         m_socket->Disconnect();
+    stopShowing();
     if (!m_tempFile.empty())
         QFile::remove(QString::fromStdString(m_tempFile));
     m_tempFile.clear();
@@ -341,7 +443,7 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     m_url = baseURL;
     m_pagePublic = false;
     browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(baseURL)));
-    show(QString::fromStdString(html));
+    show(QString::fromStdString(html), nullptr);
 }
 
 String HTMLViewer::PageText() const { return browser(widget())->toPlainText().toStdString(); }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace fw {
 
 // What a page from the network may ask of the layout. Qt lays out nested tables in time
@@ -46,5 +48,27 @@ struct HtmlBounds {
 // scripts and styles are kept as text (a style's lengths held), comments dropped. Runs in
 // time linear in the page.
 QString boundHtml(const QString& html, const HtmlBounds& bounds);
+
+// A piece of a page that Qt reads on its own: it opens again the elements open where the piece
+// before it ends, after the page's styles, and closes what it leaves open.
+struct HtmlPiece {
+    // How its first block joins the last block of the pieces before it.
+    enum class Join {
+        First, // there is none
+        SameBlock, // it goes on with that block
+        NewBlock, // it is a block of its own
+        LineBreak, // it goes on after a line break: a block of its own, with no space between
+    };
+    QString html;
+    Join join;
+};
+
+// The bounded page in pieces that each cost Qt about as much to read and lay out as pieceCost
+// characters of plain text (markup costs more), or twice that where the page gives no better
+// place to cut: between blocks, or at a space in a block outside lists and tables. Pieces
+// put together lay out as the page does, but for these: an element the cut falls in shows its
+// margins there when it is no pre (a list starts again, a table becomes two), and a block longer
+// than a quarter of pieceCost is broken into lines where it is cut.
+std::vector<HtmlPiece> boundHtmlPieces(const QString& html, const HtmlBounds& bounds, int pieceCost);
 
 } // namespace fw

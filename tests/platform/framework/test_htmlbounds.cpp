@@ -5,6 +5,7 @@
 #include "framework/HTMLViewer.h"
 #include "framework/HtmlBounds.h"
 #include "framework/Window.h"
+#include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ TEST_P(HtmlBoundsTest, ThePageIsBoundedBeforeItIsLaidOut)
     ViewerWindow w(c.framesPictures);
     w.buildAndOpen();
     w.Viewer->LoadPage(c.html, "http://example.invalid/page.htm");
+    ASSERT_TRUE(harness::pumpUntil([&w] { return w.Viewer->PageShown(); }));
     auto* browser = static_cast<QTextBrowser*>(w.Viewer->widget());
     c.check(*browser->document(), c.html);
     w.Close();

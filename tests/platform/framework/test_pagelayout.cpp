@@ -121,17 +121,16 @@ TEST_P(PageLayoutBound, AViewLaysOutNoMoreThanItsBounds)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageLayoutBound,
-    ::testing::Values(
-        Page{"LinesAtTheLargestFontInAPre", false,
-             "<pre style=\"font-size:96px;line-height:4\">" + repeat("W\n", 20000) + "</pre>", true},
-        // within the height bound at this font, past the line bound (the report's page had 500,000)
-        Page{"ManyLinesInAPre", false, "<pre>" + repeat("W\n", 100000) + "</pre>", true},
-        Page{"LineBreaksAtTheLargestFontInOneParagraph", false,
-             "<p style=\"font-size:96px;line-height:4\">" + repeat("W<br>", 19000) + "</p>", true},
-        Page{"PicturesAtTheLargestSize", false, repeat("<img width=2000 height=2000>", 19000), true},
-        Page{"WordsAtTheLargestFontInTheIconView", true,
-             "<p style=\"font-size:96px\">" + repeat("word ", 100000), true},
-        Page{"AnOrdinaryPage", false, ordinaryPage(), false}),
+    ::testing::Values(Page{"LinesAtTheLargestFontInAPre", false,
+                           "<pre style=\"font-size:96px;line-height:4\">" + repeat("W\n", 20000) + "</pre>", true},
+                      // within the height bound at this font, past the line bound (the report's page had 500,000)
+                      Page{"ManyLinesInAPre", false, "<pre>" + repeat("W\n", 100000) + "</pre>", true},
+                      Page{"LineBreaksAtTheLargestFontInOneParagraph", false,
+                           "<p style=\"font-size:96px;line-height:4\">" + repeat("W<br>", 19000) + "</p>", true},
+                      Page{"PicturesAtTheLargestSize", false, repeat("<img width=2000 height=2000>", 19000), true},
+                      Page{"WordsAtTheLargestFontInTheIconView", true,
+                           "<p style=\"font-size:96px\">" + repeat("word ", 100000), true},
+                      Page{"AnOrdinaryPage", false, ordinaryPage(), false}),
     [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
 
 // A view made narrower lays its page out taller: the page is fitted again before the view
@@ -139,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageLayoutNarrowing, ANarrowerViewStaysWithinTheBound)
 {
     HttpTestServer server;
-    server.serve("/page.htm", {.reply = Reply::Whole,
-                               .body = "<p style=\"font-size:40px\">" + repeat("word ", 60000),
-                               .type = "text/html"});
+    server.serve(
+        "/page.htm",
+        {.reply = Reply::Whole, .body = "<p style=\"font-size:40px\">" + repeat("word ", 60000), .type = "text/html"});
     ViewerWindow w(false);
     w.buildAndOpen();
     bool complete = false;
@@ -156,5 +155,82 @@ TEST(PageLayoutNarrowing, ANarrowerViewStaysWithinTheBound)
     harness::processEvents();
     EXPECT_LT(browser->document()->size().height(), fw::HtmlBounds::page().maxHeightPx);
     EXPECT_GT(browser->document()->toPlainText().size(), 1000);
+    w.Close();
+}
+
+namespace {
+
+// A page too long to read in one turn of the event loop is shown a piece at a time, and put
+// together it is the page read whole: exactly, where the pieces meet between blocks or within
+// a pre; with the same text, where a long paragraph is broken into lines.
+struct LongPage {
+    const char* name;
+    std::string html;
+    bool sameMarkup; // else the same text, with line breaks where a paragraph was broken
+};
+
+void PrintTo(const LongPage& p, std::ostream* os) { *os << p.name; }
+
+class PageInPieces : public ::testing::TestWithParam<LongPage> { };
+
+std::string chapters(int count)
+{
+    std::string html = "<html><head><style>h2 { color: #335 } .note { font-size: 18px }</style></head>"
+                       "<body bgcolor=\"#fffff0\">";
+    for (int i = 0; i < count; ++i)
+        html += "<h2>Chapitre " + std::to_string(i) +
+            "</h2><p class=\"note\">Lunavelt lists <b>free</b> programs; <a href=\"more.htm\">read more</a> "
+            "&amp; choose one.</p><ul><li>one<li>two<ol><li>three</ol></ul><p align=center>"
+            "<img src=\"shot.png\" width=32 height=20> a picture</p><pre>  code\n  more code</pre>";
+    return html + "</body></html>";
+}
+
+} // namespace
+
+TEST_P(PageInPieces, IsThePageReadWhole)
+{
+    const LongPage& p = GetParam();
+    ViewerWindow w(false);
+    w.buildAndOpen();
+    w.Viewer->LoadPage(p.html, "http://example.invalid/page.htm");
+    EXPECT_FALSE(w.Viewer->PageShown()) << "shown in one turn";
+    EXPECT_FALSE(w.Viewer->PageText().empty()) << "nothing shown in the first turn";
+    ASSERT_TRUE(harness::pumpUntil([&w] { return w.Viewer->PageShown(); }, 60000));
+
+    QTextDocument& doc = *static_cast<QTextBrowser*>(w.Viewer->widget())->document();
+    QTextDocument whole;
+    whole.setHtml(fw::boundHtml(QString::fromStdString(p.html), fw::HtmlBounds::page()));
+    if (p.sameMarkup) {
+        EXPECT_EQ(doc.toHtml().toStdString(), whole.toHtml().toStdString());
+    } else {
+        EXPECT_EQ(doc.toPlainText().simplified(), whole.toPlainText().simplified());
+        EXPECT_LT(whole.blockCount(), doc.blockCount());
+    }
+    w.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PageInPieces,
+    ::testing::Values(
+        LongPage{"BlocksListsAndStyles", chapters(600), true},
+        LongPage{"APre", "<pre style=\"color:#333\">" + repeat("a line of code\n", 12000) + "</pre>", true},
+        LongPage{"PicturesInAParagraph",
+                 "<p>" + repeat("<img src=\"a.png\" width=20 height=20>w", 900) + "</p><p>end</p>", true},
+        LongPage{"AParagraphOfWords", "<p style=\"text-indent:20px\">" + repeat("lorem ipsum dolor ", 20000), false},
+        LongPage{"PlainWords", repeat("lorem ipsum dolor ", 20000), false},
+        LongPage{"LineBreaks", "<p>" + repeat("line<br>", 30000) + "</p>", false}),
+    [](const ::testing::TestParamInfo<LongPage>& info) { return std::string(info.param.name); });
+
+// A page shown a piece at a time gives way to the next one: nothing of it is added after.
+TEST(PageInPiecesReplaced, ThePageBeforeStopsWhereItWas)
+{
+    ViewerWindow w(false);
+    w.buildAndOpen();
+    w.Viewer->LoadPage(repeat("<p>long page</p>", 40000), "http://example.invalid/long.htm");
+    ASSERT_FALSE(w.Viewer->PageShown());
+    w.Viewer->LoadPage("<p>short page</p>", "http://example.invalid/short.htm");
+    EXPECT_TRUE(w.Viewer->PageShown());
+    harness::pumpFor(200);
+    EXPECT_EQ(w.Viewer->PageText(), "short page");
     w.Close();
 }
