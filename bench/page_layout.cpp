@@ -1,10 +1,10 @@
 // One long page fetched into a viewer the size of the help window (or of the record's icon
 // view), as the help window fetches its page: how long until it is shown, and the longest time
 // the window went without answering (the longest gap between the ticks of a 10 ms timer) from
-// the request until half a second after the page was complete. Run by page_layout.sh, which
+// the request until a second after the page was complete. Run by page_layout.sh, which
 // ends a run that does not finish.
 //
-// Usage: page_layout PAGE [icon]     PAGE: words, pwords, pre96, pre, br96, img, bigwords
+// Usage: page_layout PAGE [icon]     PAGE: words, pwords, pre96, pre, br96, img, bigwords, picwords
 
 #include "framework/Application.h"
 #include "framework/HTMLViewer.h"
@@ -13,7 +13,9 @@
 #include "support/HttpTestServer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -64,6 +66,8 @@ std::string page(const std::string& name)
         return repeat("<img width=2000 height=2000>", 19000);
     if (name == "bigwords")
         return "<p style=\"font-size:96px\">" + repeat("word ", 500 * 1024 / 5 - 8);
+    if (name == "picwords") // a picture at the end, which comes once the words are laid out
+        return words(2 * 1024 * 1024 - 128, 600) + "<p><img src=\"pic.png\"></p>";
     return std::string();
 }
 
@@ -104,12 +108,21 @@ int main(int argc, char** argv)
     const bool icon = argc > 2 && std::string(argv[2]) == "icon";
     const std::string body = page(name);
     if (body.empty()) {
-        std::fprintf(stderr, "usage: page_layout words|pwords|pre96|pre|br96|img|bigwords [icon]\n");
+        std::fprintf(stderr, "usage: page_layout words|pwords|pre96|pre|br96|img|bigwords|picwords [icon]\n");
         return 2;
     }
 
     HttpTestServer server;
     server.serve("/page.htm", {.reply = Reply::Whole, .body = body, .type = "text/html"});
+    QByteArray picture;
+    {
+        QImage img(64, 64, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+    }
+    server.serve("/pic.png", {.reply = Reply::Whole, .body = picture.toStdString(), .type = "image/png"});
     // the help window's viewer, or the main window's icon view
     ViewerWindow w(icon ? 150 : 644, icon ? 140 : 454, icon);
     w.buildAndOpen();
@@ -132,7 +145,8 @@ int main(int argc, char** argv)
     w.Viewer->DocumentComplete = [&](const fw::String&) { complete = clock.elapsed(); };
     w.Viewer->LoadURL(server.url("/page.htm"));
     harness::pumpUntil([&] { return complete >= 0; }, 600000);
-    harness::pumpFor(500);
+    // what comes after it: Qt's own layout, pictures
+    harness::pumpFor(1000);
     const qint64 end = clock.elapsed();
     longestGap = std::max(longestGap, end - lastTick);
 

@@ -7,7 +7,7 @@ set -u
 BUILD=${1:?usage: page_layout.sh BUILD [PAGE...]}
 shift
 LIMIT=${LIMIT:-60}
-PAGES=${*:-"words pwords pre96 pre br96 img bigwords:icon"}
+PAGES=${*:-"words pwords pre96 pre br96 img bigwords:icon picwords"}
 for p in $PAGES; do
     name=${p%%:*}
     view=
