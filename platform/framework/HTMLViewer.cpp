@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTemporaryFile>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace fw {
 
@@ -174,6 +176,28 @@ String newTemporaryFile()
     QTemporaryFile tmp;
     tmp.setAutoRemove(false);
     return tmp.open() ? tmp.fileName().toStdString() : String();
+}
+
+// The part of the page laid out again when a picture comes: from its first use to its last
+// (Qt lays out again all it is told is dirty, at once), or all of it when no text uses it (a
+// background).
+std::pair<int, int> usesOf(const QTextDocument& doc, const QString& url)
+{
+    int first = -1;
+    int end = -1;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() &&
+                doc.baseUrl().resolved(QUrl(format.toImageFormat().name())).toString() == url) {
+                if (first < 0)
+                    first = it.fragment().position();
+                end = it.fragment().position() + it.fragment().length();
+            }
+        }
+    if (first < 0)
+        return {0, doc.characterCount()};
+    return {first, end - first};
 }
 
 QByteArray readAndRemove(const String& path)
@@ -415,7 +439,8 @@ void HTMLViewer::fetchPicture(const String& url)
             b->pictures[fetch->url] = img;
             // the empty answer given while it was on its way is cached: this one takes its place
             b->document()->addResource(QTextDocument::ImageResource, QUrl(fetch->url), img);
-            b->document()->markContentsDirty(0, b->document()->characterCount());
+            const auto [from, length] = usesOf(*b->document(), fetch->url);
+            b->document()->markContentsDirty(from, length);
         }
     };
     fetch->socket.Error = [fetch](int32_t) {

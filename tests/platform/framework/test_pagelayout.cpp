@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -232,5 +236,39 @@ TEST(PageInPiecesReplaced, ThePageBeforeStopsWhereItWas)
     EXPECT_TRUE(w.Viewer->PageShown());
     harness::pumpFor(200);
     EXPECT_EQ(w.Viewer->PageText(), "short page");
+    w.Close();
+}
+
+// A picture that comes once the page is shown is laid out where the page uses it, and what
+// follows it moves down.
+TEST(PageLayoutPictures, APictureThatComesIsLaidOutWhereThePageUsesIt)
+{
+    QImage tall(4, 300, QImage::Format_RGB32);
+    tall.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tall.save(&buffer, "PNG");
+    HttpTestServer server;
+    server.serve("/pic.png", {.reply = Reply::Whole, .body = png.toStdString(), .type = "image/png"});
+    server.serve(
+        "/page.htm",
+        {.reply = Reply::Whole,
+         .body = repeat("<p>before</p>", 200) + "<p><img src=\"pic.png\"></p><p>after</p>" + repeat("<p>more</p>", 200),
+         .type = "text/html"});
+    ViewerWindow w(false);
+    w.buildAndOpen();
+    w.Viewer->LoadURL(server.url("/page.htm"));
+    auto* browser = static_cast<QTextBrowser*>(w.Viewer->widget());
+    QTextBlock after;
+    ASSERT_TRUE(harness::pumpUntil([&] {
+        after = browser->document()->find(QStringLiteral("after")).block();
+        return after.isValid();
+    }));
+    const QTextBlock picture = after.previous();
+    ASSERT_TRUE(harness::pumpUntil(
+        [&] { return browser->document()->documentLayout()->blockBoundingRect(picture).height() >= 300; }, 10000));
+    QAbstractTextDocumentLayout* layout = browser->document()->documentLayout();
+    EXPECT_GE(layout->blockBoundingRect(after).top(), layout->blockBoundingRect(picture).top() + 300);
     w.Close();
 }
