@@ -2,18 +2,29 @@
 
 #include "framework/FolderItem.h"
 #include "framework/HTTPSocket.h"
+#include "framework/Lifetimes.h"
+#include "framework/PageLayout.h"
 #include "framework/System.h"
 #include "framework/Window.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QImage>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTemporaryFile>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace fw {
 
@@ -22,7 +33,76 @@ namespace fw {
 class HTMLViewer::Browser : public QTextBrowser {
 public:
     std::function<void(const QUrl&)> pictureWanted;
+    // Told the width pages will be laid out at, before the view grows narrower.
+    std::function<void(qreal)> narrowing;
     std::map<QString, QImage> pictures;
+
+    // The width a page is laid out at: the viewport's, less a scroll bar that may yet show.
+    qreal pageWidth() const { return pageWidthFor(size()); }
+
+    // A document for a page, with the view's defaults, that Qt lays out only once it is given a
+    // width. Its pictures come from loadResource, as the view's own.
+    QTextDocument* newPage()
+    {
+        const QTextDocument* shown = document();
+        auto* page = new QTextDocument(this);
+        page->setUndoRedoEnabled(false);
+        page->setPageSize(QSizeF(0, 0));
+        page->setDefaultFont(shown->defaultFont());
+        page->setDefaultTextOption(shown->defaultTextOption());
+        page->setDocumentMargin(shown->documentMargin());
+        page->setIndentWidth(shown->indentWidth());
+        page->setDefaultStyleSheet(shown->defaultStyleSheet());
+        page->setBaseUrl(shown->baseUrl());
+        page->documentLayout()->setPaintDevice(viewport());
+        return page;
+    }
+
+    // Shows the page in place of the one shown, which goes.
+    void showPage(QTextDocument* page)
+    {
+        QTextDocument* shown = document();
+        // the first one belongs to the view's text control, which ends it itself
+        const bool ours = shown != page && shown->parent() == this;
+        setDocument(page);
+        if (ours)
+            delete shown;
+    }
+
+    // Puts a piece of the page after what is shown of it.
+    void appendPiece(const QTextDocument& piece, HtmlPiece::Join join)
+    {
+        const bool ownBlock = join == HtmlPiece::Join::NewBlock || join == HtmlPiece::Join::LineBreak;
+        // for a block of its own, the piece starts with an empty block that joins the last one
+        const QTextBlockFormat first = ownBlock ? piece.begin().next().blockFormat() : piece.begin().blockFormat();
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        const int junction = end.position();
+        end.beginEditBlock();
+        end.insertFragment(QTextDocumentFragment(&piece));
+        QTextCursor before(document());
+        before.setPosition(junction);
+        QTextBlockFormat format = before.blockFormat();
+        if (join == HtmlPiece::Join::SameBlock) {
+            format.setBottomMargin(first.bottomMargin()); // the block ends in this piece
+            before.setBlockFormat(format);
+        } else if (join == HtmlPiece::Join::LineBreak && junction + 1 < document()->characterCount()) {
+            format.setBottomMargin(0);
+            before.setBlockFormat(format);
+            QTextCursor after(document());
+            after.setPosition(junction + 1);
+            QTextBlockFormat next = after.blockFormat();
+            next.setTopMargin(0);
+            next.setTextIndent(0);
+            // a line of the list item before it, not an item of its own
+            if (QTextList* list = after.currentList()) {
+                next.setIndent(list->format().indent());
+                list->remove(after.block());
+            }
+            after.setBlockFormat(next);
+        }
+        end.endEditBlock();
+    }
 
     // Never an empty answer: for a null variant the document, and for a null picture the
     // image handler, would open the raw address as a local path themselves (a FIFO there
@@ -48,6 +128,28 @@ public:
         img.fill(Qt::transparent);
         return img;
     }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (narrowing && event->size().width() < event->oldSize().width())
+            narrowing(pageWidthFor(event->size()));
+        QTextBrowser::resizeEvent(event);
+    }
+
+private:
+    qreal pageWidthFor(QSize size) const
+    {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return std::max(1, size.width() - 2 * frameWidth() - bar);
+    }
+};
+
+struct HTMLViewer::Showing {
+    std::vector<HtmlPiece> pieces;
+    std::size_t next;
+    LayoutRoom room; // what the pieces still to show may lay out
+    std::function<void()> done;
 };
 
 struct HTMLViewer::PictureFetch {
@@ -63,6 +165,10 @@ struct HTMLViewer::PictureFetch {
 };
 
 namespace {
+// How much of a page is read and laid out in one turn of the event loop, in characters of
+// plain text (HtmlPiece): about 40 ms here.
+constexpr int kPieceCost = 40000;
+
 QTextBrowser* browser(QWidget* w) { return static_cast<QTextBrowser*>(w); }
 
 String newTemporaryFile()
@@ -70,6 +176,28 @@ String newTemporaryFile()
     QTemporaryFile tmp;
     tmp.setAutoRemove(false);
     return tmp.open() ? tmp.fileName().toStdString() : String();
+}
+
+// The part of the page laid out again when a picture comes: from its first use to its last
+// (Qt lays out again all it is told is dirty, at once), or all of it when no text uses it (a
+// background).
+std::pair<int, int> usesOf(const QTextDocument& doc, const QString& url)
+{
+    int first = -1;
+    int end = -1;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat() &&
+                doc.baseUrl().resolved(QUrl(format.toImageFormat().name())).toString() == url) {
+                if (first < 0)
+                    first = it.fragment().position();
+                end = it.fragment().position() + it.fragment().length();
+            }
+        }
+    if (first < 0)
+        return {0, doc.characterCount()};
+    return {first, end - first};
 }
 
 QByteArray readAndRemove(const String& path)
@@ -91,6 +219,7 @@ HTMLViewer::HTMLViewer(Window* owner)
 {
     auto* b = new Browser();
     b->pictureWanted = [this](const QUrl& url) { fetchPicture(url.toString().toStdString()); };
+    b->narrowing = [this](qreal width) { narrow(width); };
     b->setOpenLinks(false);
     b->setOpenExternalLinks(false);
     QObject::connect(b, &QTextBrowser::anchorClicked, context(), [this](const QUrl& link) {
@@ -119,7 +248,81 @@ void HTMLViewer::setFramesPictures()
     m_pageCap = kPicturePageCap;
 }
 
-void HTMLViewer::show(const QString& html) { browser(widget())->setHtml(boundHtml(html, m_bounds)); }
+// A page is read and laid out a piece at a time, one piece a turn of the event loop, so
+// that the window answers meanwhile. Each piece is measured on a document of its own, laid
+// out so that Qt's layout ends whatever the page, and cut where the page passes the bounds;
+// the view then lays out only what fits.
+void HTMLViewer::show(const QString& html, std::function<void()> done)
+{
+    m_fitWidth = browserWidget()->pageWidth();
+    m_showing = std::make_unique<Showing>(Showing{
+        boundHtmlPieces(html, m_bounds, kPieceCost), 0, {m_bounds.maxHeightPx, m_bounds.maxLines}, std::move(done)});
+    showPiece(++m_showingId);
+}
+
+void HTMLViewer::showPiece(int id)
+{
+    if (id != m_showingId || !m_showing || !widget())
+        return;
+    Showing& showing = *m_showing;
+    const HtmlPiece& piece = showing.pieces[showing.next++];
+    Browser* b = browserWidget();
+    std::unique_ptr<QTextDocument> page(b->newPage());
+    page->setHtml(piece.html);
+    if (piece.join == HtmlPiece::Join::NewBlock || piece.join == HtmlPiece::Join::LineBreak)
+        QTextCursor(page.get()).insertBlock();
+    const LayoutFit fit = fitLayout(*page, m_fitWidth, showing.room);
+    showing.room.height -= fit.height;
+    showing.room.lines -= fit.lines;
+    if (piece.join == HtmlPiece::Join::First)
+        b->showPage(page.release());
+    else
+        b->appendPiece(*page, piece.join);
+    if (fit.cutAt >= 0 || showing.next == showing.pieces.size() || showing.room.lines <= 0) {
+        endShowing();
+        return;
+    }
+    later(context(), [this, id] { showPiece(id); });
+}
+
+void HTMLViewer::endShowing()
+{
+    if (!m_showing)
+        return;
+    std::function<void()> done = std::move(m_showing->done);
+    m_showing.reset();
+    if (done)
+        done();
+}
+
+void HTMLViewer::stopShowing()
+{
+    m_showing.reset();
+    ++m_showingId;
+}
+
+// A page fitted to the view's width may not fit a narrower one: it is fitted again, to a
+// width below the new one, so that narrowing it further step by step does not refit it each
+// time.
+void HTMLViewer::narrow(qreal width)
+{
+    if (width >= m_fitWidth)
+        return;
+    Browser* b = browserWidget();
+    QTextDocument* shown = b->document();
+    const std::unique_ptr<QTextDocument> copy(b->newPage());
+    copy->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
+    QTextCursor(copy.get()).insertFragment(QTextDocumentFragment(shown));
+    m_fitWidth = width * 3 / 4;
+    const LayoutFit fit = fitLayout(*copy, m_fitWidth, {m_bounds.maxHeightPx, m_bounds.maxLines});
+    applyFit(*shown, fit);
+    if (m_showing) {
+        if (fit.cutAt >= 0)
+            endShowing();
+        else
+            m_showing->room = {m_bounds.maxHeightPx - fit.height, m_bounds.maxLines - fit.lines};
+    }
+}
 
 void HTMLViewer::GoBack()
 {
@@ -153,6 +356,8 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
         DocumentBegin(url);
     if (m_socket)
         m_socket->Disconnect();
+    // what is left of the page shown is no longer wanted either
+    stopShowing();
     // the previous page's pictures are no longer wanted
     m_pictures.clear();
     m_picturesAsked = 0;
@@ -185,12 +390,15 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
             browserWidget()->pictures[address] = img;
             browser(widget())->document()->setBaseUrl(QUrl(address));
             browser(widget())->setHtml(QStringLiteral("<img src=\"%1\">").arg(address.toHtmlEscaped()));
-        } else {
-            browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(url)));
-            show(QString::fromUtf8(data));
+            if (DocumentComplete)
+                DocumentComplete(url);
+            return;
         }
-        if (DocumentComplete)
-            DocumentComplete(url);
+        browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(url)));
+        show(QString::fromUtf8(data), [this, url] {
+            if (DocumentComplete)
+                DocumentComplete(url);
+        });
     };
     m_socket->Error = [this, url](int32_t) {
         if (!m_tempFile.empty())
@@ -231,7 +439,8 @@ void HTMLViewer::fetchPicture(const String& url)
             b->pictures[fetch->url] = img;
             // the empty answer given while it was on its way is cached: this one takes its place
             b->document()->addResource(QTextDocument::ImageResource, QUrl(fetch->url), img);
-            b->document()->markContentsDirty(0, b->document()->characterCount());
+            const auto [from, length] = usesOf(*b->document(), fetch->url);
+            b->document()->markContentsDirty(from, length);
         }
     };
     fetch->socket.Error = [fetch](int32_t) {
@@ -249,6 +458,7 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     // a fetch still running must not replace this page when it ends
     if (m_socket)
         m_socket->Disconnect();
+    stopShowing();
     if (!m_tempFile.empty())
         QFile::remove(QString::fromStdString(m_tempFile));
     m_tempFile.clear();
@@ -258,7 +468,7 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     m_url = baseURL;
     m_pagePublic = false;
     browser(widget())->document()->setBaseUrl(QUrl(QString::fromStdString(baseURL)));
-    show(QString::fromStdString(html));
+    show(QString::fromStdString(html), nullptr);
 }
 
 String HTMLViewer::PageText() const { return browser(widget())->toPlainText().toStdString(); }

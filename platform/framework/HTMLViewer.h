@@ -30,6 +30,8 @@ public:
     void LoadPage(const String& html, const String& baseURL = String());
     String URL() const { return m_url; }
     String PageText() const; // the shown page as plain text
+    // A long page is shown a piece at a time: whether all of it is shown (as far as its bounds).
+    bool PageShown() const { return !m_showing; }
 
     bool CanGoBack() const { return m_historyIndex > 0; }
     bool CanGoForward() const { return m_historyIndex + 1 < static_cast<int>(m_history.size()); }
@@ -62,12 +64,20 @@ private:
     };
     void fetch(const Visit& visit, bool addToHistory);
     void fetchPicture(const String& url);
-    void show(const QString& html);
+    struct Showing;
+    void show(const QString& html, std::function<void()> done);
+    void showPiece(int id);
+    void endShowing();
+    void stopShowing();
+    void narrow(qreal width);
     Browser* browserWidget() const;
     std::unique_ptr<HTTPSocket> m_socket;
     std::vector<std::unique_ptr<PictureFetch>> m_pictures;
     int m_picturesAsked = 0;
     HtmlBounds m_bounds = HtmlBounds::page();
+    qreal m_fitWidth = 0; // the width the page shown was fitted to
+    std::unique_ptr<Showing> m_showing; // the pieces of the page still to show
+    int m_showingId = 0;
     int64_t m_pageCap = kPageCap;
     bool m_pagePublic = false; // the page shown came from a public server
     std::vector<Visit> m_history;

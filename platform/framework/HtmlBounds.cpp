@@ -29,6 +29,27 @@ bool isTablePart(const QString& n)
         n == u"caption" || n == u"colgroup" || n == u"col";
 }
 
+// Elements whose start begins a block of their own in Qt's layout.
+bool isBlockLevel(const QString& n)
+{
+    static const QStringList names = {"p",  "div", "h1", "h2", "h3",  "h4",         "h5",    "h6", "ul",     "ol",
+                                      "li", "dl",  "dt", "dd", "pre", "blockquote", "table", "tr", "center", "address"};
+    return names.contains(n) || n == u"hr";
+}
+
+bool isListPart(const QString& n)
+{
+    return n == u"ul" || n == u"ol" || n == u"li" || n == u"dl" || n == u"dt" || n == u"dd";
+}
+
+// What a piece's markup costs Qt to read and lay out, counted in characters of plain text.
+constexpr int kTagCost = 8;
+constexpr int kPreLineCost = 12;
+constexpr int kPictureCost = 64;
+constexpr int kCellCost = 64;
+// Style elements carried into the pieces after them, at most.
+constexpr qsizetype kCarriedStyles = 16 * 1024;
+
 // How a length of one kind is held: its cap in pixels, as a percentage, and for a number
 // without a unit (negative: such a number is no length there, as a font weight in "font").
 struct LengthRule {
@@ -104,10 +125,14 @@ bool isPercentLike(const QString& unit)
 }
 
 // The number held to the rule: over its cap (or no finite number at all) it becomes the cap.
-QString heldNumber(QStringView number, const QString& unit, const LengthRule& rule)
+// A picture's size is first scaled as a whole (scale), so that it keeps its proportions.
+QString heldNumber(QStringView number, const QString& unit, const LengthRule& rule, double scale)
 {
     bool ok = false;
-    const double value = number.toDouble(&ok);
+    double value = number.toDouble(&ok);
+    const bool scaled = ok && scale < 1 && !isPercentLike(unit) && std::isfinite(value * scale);
+    if (scaled)
+        value *= scale;
     double cap = 0;
     if (rule.levels)
         cap = rule.px;
@@ -118,7 +143,7 @@ QString heldNumber(QStringView number, const QString& unit, const LengthRule& ru
     else
         cap = rule.px / pixelsPer(unit);
     if (cap < 0 || (ok && std::isfinite(value) && std::abs(value) <= cap))
-        return number.toString();
+        return scaled ? QString::number(value, 'g', 6) : number.toString();
     const double held = ok && value < 0 ? -cap : cap;
     return QString::number(rule.levels ? std::floor(held) : held, 'g', 6);
 }
@@ -135,9 +160,38 @@ bool startsNumber(QStringView s, qsizetype i)
     return false;
 }
 
+// Where the number that starts at i ends: its digits, point and exponent, but not the e of
+// a unit (5em).
+qsizetype numberEnd(QStringView s, qsizetype i)
+{
+    qsizetype end = i + 1;
+    while (end < s.size() && (s[end].isDigit() || s[end] == u'.'))
+        ++end;
+    if (end < s.size() && (s[end] == u'e' || s[end] == u'E')) {
+        qsizetype k = end + 1;
+        if (k < s.size() && (s[k] == u'+' || s[k] == u'-'))
+            ++k;
+        if (k < s.size() && s[k].isDigit()) {
+            while (k < s.size() && s[k].isDigit())
+                ++k;
+            end = k;
+        }
+    }
+    return end;
+}
+
+qsizetype unitEnd(QStringView s, qsizetype end)
+{
+    if (end < s.size() && s[end] == u'%')
+        return end + 1;
+    while (end < s.size() && s[end].isLetter())
+        ++end;
+    return end;
+}
+
 // Every number of the value, with its unit, held to the rule; what stands in parentheses
 // (colours, addresses) and in quotes is left alone.
-QString boundLengths(QStringView value, const LengthRule& rule)
+QString boundLengths(QStringView value, const LengthRule& rule, double scale = 1)
 {
     QString out;
     out.reserve(value.size());
@@ -159,30 +213,12 @@ QString boundLengths(QStringView value, const LengthRule& rule)
             const QChar before = i > 0 ? value[i - 1] : QChar(u' ');
             // not the digits of a name or a colour; after a '-' they may be a length ("--5px")
             if (!before.isLetterOrNumber() && before != u'#' && before != u'.' && before != u'_') {
-                qsizetype end = i + 1;
-                while (end < value.size() && (value[end].isDigit() || value[end] == u'.'))
-                    ++end;
-                // an exponent, but not the e of a unit (5em)
-                if (end < value.size() && (value[end] == u'e' || value[end] == u'E')) {
-                    qsizetype k = end + 1;
-                    if (k < value.size() && (value[k] == u'+' || value[k] == u'-'))
-                        ++k;
-                    if (k < value.size() && value[k].isDigit()) {
-                        while (k < value.size() && value[k].isDigit())
-                            ++k;
-                        end = k;
-                    }
-                }
-                qsizetype unitEnd = end;
-                if (unitEnd < value.size() && value[unitEnd] == u'%')
-                    ++unitEnd;
-                else
-                    while (unitEnd < value.size() && value[unitEnd].isLetter())
-                        ++unitEnd;
-                const QString unit = value.mid(end, unitEnd - end).toString().toLower();
-                out += heldNumber(value.mid(i, end - i), unit, rule);
-                out += value.mid(end, unitEnd - end);
-                i = unitEnd;
+                const qsizetype end = numberEnd(value, i);
+                const qsizetype stop = unitEnd(value, end);
+                const QString unit = value.mid(end, stop - end).toString().toLower();
+                out += heldNumber(value.mid(i, end - i), unit, rule, scale);
+                out += value.mid(end, stop - end);
+                i = stop;
                 continue;
             }
         }
@@ -192,10 +228,7 @@ QString boundLengths(QStringView value, const LengthRule& rule)
     return out;
 }
 
-// CSS with its comments dropped and the lengths of its declarations held to the caps. A
-// declaration that escapes characters in its name, or in a length, is dropped: what it
-// names cannot be read here.
-QString boundCss(QStringView css)
+QString withoutComments(QStringView css)
 {
     QString plain;
     plain.reserve(css.size());
@@ -208,6 +241,15 @@ QString boundCss(QStringView css)
         }
         plain += css[i++];
     }
+    return plain;
+}
+
+// CSS with its comments dropped and the lengths of its declarations held to the caps. A
+// declaration that escapes characters in its name, or in a length, is dropped: what it
+// names cannot be read here. pictureScale scales a picture's width and height.
+QString boundCss(QStringView css, double pictureScale = 1)
+{
+    const QString plain = withoutComments(css);
     QString out;
     out.reserve(plain.size());
     qsizetype from = 0;
@@ -234,7 +276,8 @@ QString boundCss(QStringView css)
             // dropped whole
         } else if (rule) {
             out += QStringView(plain).mid(nameStart, colon + 1 - nameStart);
-            out += boundLengths(value, *rule);
+            const bool size = name == u"width" || name == u"height";
+            out += boundLengths(value, *rule, size ? pictureScale : 1);
         } else {
             out += QStringView(plain).mid(nameStart, valueEnd - nameStart);
         }
@@ -242,6 +285,20 @@ QString boundCss(QStringView css)
     }
     out += QStringView(plain).mid(from);
     return out;
+}
+
+// A picture's width or height in a style, in pixels; -1 for what is no length in pixels (a
+// percentage, a word).
+double cssPixels(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    if (!startsNumber(v, 0))
+        return -1;
+    const qsizetype end = numberEnd(v, 0);
+    const QString unit = v.mid(end, unitEnd(v, end) - end).toString().toLower();
+    bool ok = false;
+    const double number = v.left(end).toDouble(&ok);
+    return ok && !isPercentLike(unit) ? number * pixelsPer(unit) : -1;
 }
 
 // Qt's reading of an entity after '&': a name or number of at most nine characters ended by
@@ -310,34 +367,148 @@ QString escapeText(const QString& s)
 
 class Bounder {
 public:
-    Bounder(const QString& html, const HtmlBounds& bounds)
+    // pieceCost: 0 for the page in one piece.
+    Bounder(const QString& html, const HtmlBounds& bounds, int pieceCost)
         : m_in(html)
         , m_bounds(bounds)
+        , m_pieceCost(pieceCost)
+        , m_longBlock(pieceCost / 4)
     {
-        m_out.reserve(html.size());
+        if (!pieceCost)
+            m_out.reserve(html.size());
     }
 
-    QString run()
+    std::vector<HtmlPiece> run()
     {
         qsizetype i = 0;
         const qsizetype n = m_in.size();
         while (i < n && !m_cut) {
             const qsizetype lt = m_in.indexOf(u'<', i);
             if (lt < 0) {
-                m_out += QStringView(m_in).mid(i);
+                text(QStringView(m_in).mid(i));
                 break;
             }
-            m_out += QStringView(m_in).mid(i, lt - i);
+            text(QStringView(m_in).mid(i, lt - i));
             i = markup(lt);
         }
-        return m_out;
+        m_pieces.push_back({std::move(m_out), m_join});
+        return std::move(m_pieces);
     }
 
 private:
     struct Open {
         QString name;
         bool kept;
+        QString tag; // the start tag as written out, for a piece that opens it again
     };
+
+    // Text, cut into pieces where it is long: at a space, or at a line of a pre, or, past twice
+    // a piece's cost, between any two letters.
+    void text(QStringView run)
+    {
+        if (!m_pieceCost) {
+            m_out += run;
+            return;
+        }
+        const bool pre = openHas([](const QString& n) { return n == u"pre"; });
+        const bool table = openHas(isTablePart);
+        const bool tableOrList = table || openHas(isListPart);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const QChar c = run[i];
+            const bool newLine = pre && c == u'\n';
+            m_cost += newLine ? kPreLineCost : 1;
+            m_blockChars = newLine ? 0 : m_blockChars + 1;
+            if (!c.isSpace())
+                m_blockJustOpened = false;
+            if (m_cost < m_pieceCost || i + 1 >= run.size())
+                continue;
+            const QChar next = run[i + 1];
+            HtmlPiece::Join join = inlineJoin(table);
+            bool clean = !tableOrList;
+            if (newLine)
+                join = table ? HtmlPiece::Join::NewBlock : HtmlPiece::Join::LineBreak;
+            else if (!pre && c.isSpace() && !next.isSpace())
+                ; // after a space: the next piece starts with a word
+            else if (!c.isSpace() && !next.isSpace() && !c.isHighSurrogate() && !inEntity(run, i + 1))
+                clean = false;
+            else
+                continue;
+            if (!clean && m_cost < 2 * m_pieceCost)
+                continue;
+            m_out += run.mid(from, i + 1 - from);
+            from = i + 1;
+            split(join);
+        }
+        m_out += run.mid(from);
+    }
+
+    // Whether a split before i would fall inside an entity.
+    static bool inEntity(QStringView run, qsizetype i)
+    {
+        for (qsizetype k = i - 1; k >= 0 && k >= i - 10; --k) {
+            if (run[k] == u';' || run[k].isSpace())
+                return false;
+            if (run[k] == u'&')
+                return true;
+        }
+        return false;
+    }
+
+    template <class F> bool openHas(F is) const
+    {
+        return std::any_of(m_open.begin(), m_open.end(), [&](const Open& o) { return o.kept && is(o.name); });
+    }
+
+    // How the next piece joins a block split in its text: it goes on with the block, or, when
+    // the block is long, starts a block of its own at a line break (Qt lays out a block whole,
+    // and again whole each time text joins it); in a table it starts a table of its own.
+    HtmlPiece::Join inlineJoin(bool table) const
+    {
+        if (table)
+            return HtmlPiece::Join::NewBlock;
+        return m_blockChars >= m_longBlock ? HtmlPiece::Join::LineBreak : HtmlPiece::Join::SameBlock;
+    }
+
+    // Before an element starts: a block, or a line break or picture within one. Returns
+    // whether the element is left out, as a line break that the split itself makes.
+    bool splitBefore(const QString& name)
+    {
+        if (!m_pieceCost || m_cost < m_pieceCost)
+            return false;
+        if (isBlockLevel(name)) {
+            // not between a block's start and its content: the empty block would show
+            if (m_blockJustOpened)
+                return false;
+            if (m_cost >= 2 * m_pieceCost || !openHas(isBlockLevel))
+                split(HtmlPiece::Join::NewBlock);
+            return false;
+        }
+        if (name != u"br" && name != u"img")
+            return false;
+        const bool table = openHas(isTablePart);
+        if (m_cost < 2 * m_pieceCost && (table || openHas(isListPart)))
+            return false;
+        const HtmlPiece::Join join = inlineJoin(table);
+        split(join);
+        return name == u"br" && join == HtmlPiece::Join::LineBreak;
+    }
+
+    // Ends the piece: it closes what is open, and the next one opens it again after the page's
+    // styles.
+    void split(HtmlPiece::Join next)
+    {
+        for (auto it = m_open.rbegin(); it != m_open.rend(); ++it)
+            if (it->kept)
+                m_out += QStringLiteral("</") + it->name + QLatin1Char('>');
+        m_pieces.push_back({std::move(m_out), m_join});
+        m_out = m_styles;
+        for (const Open& o : m_open)
+            if (o.kept)
+                m_out += o.tag;
+        m_join = next;
+        m_cost = static_cast<int>(m_out.size());
+    }
 
     // An attribute as Qt reads it: its name, its value with entities resolved, and where its
     // value stands in the page (quotes included; empty when it has none).
@@ -483,7 +654,7 @@ private:
     void startTag(const QString& name, qsizetype at, qsizetype end, const std::vector<Attribute>& attributes,
                   bool selfClosing)
     {
-        if (++m_elements > m_bounds.maxElements) {
+        if (++m_elements > m_bounds.maxElements || (name == u"img" && ++m_pictures > m_bounds.maxPictures)) {
             m_cut = true;
             return;
         }
@@ -501,12 +672,15 @@ private:
             return;
         }
         impliedEnds(name);
+        if (splitBefore(name))
+            return;
+        countTag(name);
         if (isVoid(name) || selfClosing) {
             emitTag(name, at, end, attributes); // nests nothing, at any depth
             return;
         }
         const bool kept = m_kept < m_bounds.maxDepth;
-        m_open.push_back({name, kept});
+        m_open.push_back({name, kept, QString()});
         ++m_count[name];
         if (!kept)
             return;
@@ -515,15 +689,38 @@ private:
             ++m_tables;
             ++m_tablesKept;
         }
+        const qsizetype tagStart = m_out.size();
         emitTag(name, at, end, attributes);
+        if (m_pieceCost)
+            m_open.back().tag = m_out.mid(tagStart);
+        if (name == u"style")
+            m_styleStart = tagStart;
+    }
+
+    // What a start tag costs its piece, and where it leaves the block being written.
+    void countTag(const QString& name)
+    {
+        m_cost += kTagCost;
+        if (name == u"img")
+            m_cost += kPictureCost;
+        else if (name == u"td" || name == u"th")
+            m_cost += kCellCost;
+        if (name == u"img" || name == u"br" || name == u"hr") {
+            ++m_blockChars;
+            m_blockJustOpened = false;
+        } else if (isBlockLevel(name)) {
+            m_blockChars = 0;
+            m_blockJustOpened = true;
+        }
     }
 
     // The tag as written, but for the values held to the bounds.
     void emitTag(const QString& name, qsizetype at, qsizetype end, const std::vector<Attribute>& attributes)
     {
+        const double scale = name == u"img" ? pictureScale(attributes) : 1;
         qsizetype from = at;
         for (const Attribute& a : attributes) {
-            const QString held = heldValue(name, a);
+            const QString held = heldValue(name, a, scale);
             if (held.isNull())
                 continue;
             m_out += QStringView(m_in).mid(from, a.valueStart - from);
@@ -533,19 +730,48 @@ private:
         m_out += QStringView(m_in).mid(from, end - from);
     }
 
-    // The attribute's value held to the bounds, or a null string when it needs no change.
-    QString heldValue(const QString& tag, const Attribute& a) const
+    // What a picture's declared sizes are all scaled by, so that each comes within the cap and
+    // the picture keeps its proportions whichever of them Qt takes (Qt 6.4 takes the
+    // attributes and leaves the style's).
+    static double pictureScale(const std::vector<Attribute>& attributes)
+    {
+        double longest = -1;
+        for (const Attribute& a : attributes) {
+            if (a.name == u"width" || a.name == u"height") {
+                bool ok = false;
+                const double v = a.value.toDouble(&ok);
+                if (ok)
+                    longest = std::max(longest, v);
+            } else if (a.name == u"style") {
+                const QString css = withoutComments(a.value);
+                for (const QStringView declaration : QStringView(css).split(u';')) {
+                    const qsizetype colon = declaration.indexOf(u':');
+                    if (colon <= 0)
+                        continue;
+                    const QString property = declaration.left(colon).trimmed().toString().toLower();
+                    if (property == u"width" || property == u"height")
+                        longest = std::max(longest, cssPixels(declaration.mid(colon + 1)));
+                }
+            }
+        }
+        return std::isfinite(longest) && longest > HtmlBounds::kSizePx ? HtmlBounds::kSizePx / longest : 1;
+    }
+
+    // The attribute's value held to the bounds, or a null string when it needs no change; a
+    // picture's width and height are scaled first.
+    QString heldValue(const QString& tag, const Attribute& a, double scale) const
     {
         QString held;
         if (a.name == u"style") {
-            held = boundCss(a.value);
+            held = boundCss(a.value, scale);
         } else if ((tag == u"td" || tag == u"th") && (a.name == u"colspan" || a.name == u"rowspan")) {
             bool ok = false;
             const int span = a.value.toInt(&ok);
             if (ok && span > m_bounds.maxSpan)
                 held = QString::number(m_bounds.maxSpan);
         } else if (const LengthRule* rule = attributeRule(a.name)) {
-            held = boundLengths(a.value, *rule);
+            const bool size = a.name == u"width" || a.name == u"height";
+            held = boundLengths(a.value, *rule, size ? scale : 1);
         }
         return held == a.value ? QString() : held;
     }
@@ -618,14 +844,37 @@ private:
         if (top.name == u"table")
             --m_tables;
         m_out += QStringLiteral("</") + top.name + QLatin1Char('>');
+        m_cost += kTagCost;
+        if (isBlockLevel(top.name)) {
+            m_blockChars = 0;
+            m_blockJustOpened = false;
+        }
+        // a page's styles apply to all of it: the pieces after them carry them
+        if (top.name == u"style" && m_styleStart >= 0 && m_pieceCost) {
+            const QStringView style = QStringView(m_out).mid(m_styleStart);
+            if (m_styles.size() + style.size() <= kCarriedStyles)
+                m_styles += style;
+        }
+        if (top.name == u"style")
+            m_styleStart = -1;
     }
 
     const QString& m_in;
     const HtmlBounds m_bounds;
-    QString m_out;
+    const int m_pieceCost;
+    const int m_longBlock; // characters past which a block is broken between pieces
+    QString m_out; // the piece being written
+    HtmlPiece::Join m_join = HtmlPiece::Join::First; // its join
+    int m_cost = 0; // its cost
+    std::vector<HtmlPiece> m_pieces;
+    QString m_styles; // the page's style elements so far
+    qsizetype m_styleStart = -1; // where the style element being written starts
+    int m_blockChars = 0; // characters of the block being written
+    bool m_blockJustOpened = false; // a block started and has no content yet
     std::vector<Open> m_open;
     QHash<QString, int> m_count;
     int m_elements = 0;
+    int m_pictures = 0;
     int m_kept = 0; // open elements whose tags were kept
     int m_tables = 0; // kept tables open
     int m_tablesKept = 0; // kept tables in all
@@ -636,6 +885,14 @@ private:
 
 } // namespace
 
-QString boundHtml(const QString& html, const HtmlBounds& bounds) { return Bounder(html, bounds).run(); }
+QString boundHtml(const QString& html, const HtmlBounds& bounds)
+{
+    return std::move(Bounder(html, bounds, 0).run().front().html);
+}
+
+std::vector<HtmlPiece> boundHtmlPieces(const QString& html, const HtmlBounds& bounds, int pieceCost)
+{
+    return Bounder(html, bounds, std::max(pieceCost, 1)).run();
+}
 
 } // namespace fw

@@ -9,16 +9,21 @@
 
 #include <httplib.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -266,4 +271,80 @@ TEST_F(Help, APublicPageCannotReachTheLocalMachine)
     greenPixels(browser->document()); // lays the page out: its pictures are asked for
     EXPECT_TRUE(pumpUntil([&] { return ownAsked > 0; }));
     EXPECT_EQ(localAsked, 0);
+}
+
+namespace {
+
+std::string repeat(const std::string& s, std::size_t n)
+{
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+struct TallPage {
+    const char* name;
+    std::string html;
+    std::string startsWith; // as plain text
+};
+
+void PrintTo(const TallPage& p, std::ostream* os) { *os << p.name; }
+
+class HelpTallPage : public Help, public ::testing::WithParamInterface<TallPage> { };
+
+} // namespace
+
+// A help page too tall or too long to lay out at once is shown within the viewer's bounds.
+TEST_P(HelpTallPage, IsShownWithinTheBounds)
+{
+    HttpTestServer http;
+    http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole, .body = GetParam().html, .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    writeSettings({.launchCheck = "update", .language = "English"});
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(pumpUntil([&] { return !viewer.PageText().empty() && viewer.PageShown(); }, 30000));
+    const QTextDocument* doc = static_cast<QTextBrowser*>(viewer.widget())->document();
+    EXPECT_LT(doc->size().height(), fw::HtmlBounds::page().maxHeightPx);
+    EXPECT_EQ(viewer.PageText().substr(0, 5), GetParam().startsWith);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HelpTallPage,
+    ::testing::Values(
+        TallPage{"LinesAtTheLargestFont",
+                 "<pre style=\"font-size:96px;line-height:4\">" + repeat("W\n", 20000) + "</pre>", "W\nW\nW"},
+        TallPage{"TwoMegabytesOfWords", repeat("lorem ipsum dolor sit amet ", 2 * 1024 * 1024 / 27 - 1), "lorem"}),
+    [](const ::testing::TestParamInfo<TallPage>& info) { return std::string(info.param.name); });
+
+// The window takes Ctrl+Q while a long page is still being shown, and what is left of the page
+// goes with the window.
+TEST_F(Help, CtrlQQuitsWhileALongPageIsShown)
+{
+    HttpTestServer http;
+    http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = repeat("lorem ipsum dolor sit amet ", 2 * 1024 * 1024 / 27 - 1),
+                .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    writeSettings({.launchCheck = "update", .language = "English"});
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    QWidget* window = aidelunavelt()->frameWidget();
+    window->activateWindow();
+    fw::HTMLViewer* viewer = aidelunavelt()->HTMLViewer1.get();
+    ASSERT_TRUE(pumpUntil([&] { return !viewer->PageText().empty(); }, 30000));
+    ASSERT_FALSE(viewer->PageShown()) << "the page came whole at once";
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Q, Qt::ControlModifier);
+    // a loaded machine may carry the shortcut out a turn later
+    pumpUntil([this] { return !m_quits.empty(); });
+    EXPECT_EQ(m_quits, std::vector<int>{0});
+    EXPECT_EQ(fw::Window::liveInstance(typeid(class aidelunavelt)), nullptr);
+    pumpFor(300); // the pieces that were to come
 }

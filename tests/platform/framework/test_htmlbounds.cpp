@@ -1,10 +1,11 @@
 // A page's markup is bounded before it is laid out: deep tables are flattened, deep nesting
-// loses its tags but not its text, a page past its element count is cut, spans and lengths
-// are held; an ordinary page comes through as written.
+// loses its tags but not its text, a page past its element or picture count is cut, spans
+// and lengths are held; an ordinary page comes through as written.
 
 #include "framework/HTMLViewer.h"
 #include "framework/HtmlBounds.h"
 #include "framework/Window.h"
+#include "support/EventPump.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +105,19 @@ qreal largestTopMargin(const QTextDocument& doc)
     return largest;
 }
 
+// The size each picture of the page is drawn at, as Qt takes it from the page.
+std::vector<QSizeF> pictureSizes(const QTextDocument& doc)
+{
+    std::vector<QSizeF> sizes;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+                sizes.emplace_back(f.width(), f.height());
+            }
+    return sizes;
+}
+
 std::string nestedLists(int levels)
 {
     std::string html;
@@ -130,6 +145,7 @@ TEST_P(HtmlBoundsTest, ThePageIsBoundedBeforeItIsLaidOut)
     ViewerWindow w(c.framesPictures);
     w.buildAndOpen();
     w.Viewer->LoadPage(c.html, "http://example.invalid/page.htm");
+    ASSERT_TRUE(harness::pumpUntil([&w] { return w.Viewer->PageShown(); }));
     auto* browser = static_cast<QTextBrowser*>(w.Viewer->widget());
     c.check(*browser->document(), c.html);
     w.Close();
@@ -170,6 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "APictureViewCutsSooner", true, repeat("<b>w</b>", 2500),
             [](QTextDocument& doc, const std::string&) { EXPECT_EQ(doc.toPlainText().count(QLatin1Char('w')), 2000); }},
+        Case{"APagePastItsPictureCountIsCut", false,
+             repeat("<img src=\"a.png\" width=2 height=2>", 1200) + "<i>END</i>",
+             [](QTextDocument& doc, const std::string&) {
+                 EXPECT_EQ(pictureSizes(doc).size(), 1000u);
+                 EXPECT_FALSE(doc.toPlainText().contains(QStringLiteral("END")));
+             }},
+        Case{"APictureViewTakesFewerPictures", true, repeat("<img src=\"a.png\" width=2 height=2>", 150),
+             [](QTextDocument& doc, const std::string&) { EXPECT_EQ(pictureSizes(doc).size(), 100u); }},
         Case{"SpansAreHeld", false, "<table><tr><td colspan=\"5000\">a<td ROWSPAN=3000>b</table>",
              [](QTextDocument& doc, const std::string&) {
                  QTextTable* t = firstTable(doc);
@@ -190,6 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_GT(doc.size().height(), 0);
                  EXPECT_EQ(doc.toPlainText().count(QLatin1Char('x')), 500);
                  EXPECT_EQ(largestTopMargin(doc), fw::HtmlBounds::kBoxPx);
+             }},
+        // Qt 6.4 takes a picture's size from its attributes only (its style is held in the markup)
+        Case{"APicturePastTheCapsKeepsItsProportions", false,
+             "<img src=\"a.png\" width=\"2560\" height=\"1600\"><img src=\"b.png\" width=\"1000\" height=\"4000\">",
+             [](QTextDocument& doc, const std::string&) {
+                 EXPECT_EQ(pictureSizes(doc), (std::vector<QSizeF>{{2000, 1250}, {500, 2000}}));
              }},
         // Qt reads a single quote after a backslash as part of the value, so the style is the p's
         Case{"AStyleIsFoundWhereQtFindsIt", false, "<p title='a\\'>' style=\"font-size:50000px\">W</p>",
@@ -272,8 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"QuotedOrNot", "<p style='font-size:50000px'><p style=font-size:50000px>",
                    "<p style=\"font-size:96px\"></p><p style=\"font-size:96px\">"},
         LengthCase{"AnEscapedNameIsDropped", "<p style=\"font\\-size:50000px;color:red\">", "<p style=\";color:red\">"},
+        // held as a whole: the height comes to its cap, the width with it
         LengthCase{"PictureAttributes", "<img src=\"a.png\" width=100000 height=\"1e9\">",
-                   "<img src=\"a.png\" width=\"2000\" height=\"2000\">"},
+                   "<img src=\"a.png\" width=\"0.2\" height=\"2000\">"},
         LengthCase{"TableAttributes",
                    "<table border=9000 cellspacing=5000 cellpadding=7000 width=500% height=90000><tr>"
                    "<td width=100000>x</td></tr></table><hr width=99999>",
@@ -286,4 +317,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "<img src=x.png width=32 height=32><font size=7>big</font>",
                    "<p style=\"font-size:12pt; margin: 0 1em; line-height:120%; color:#ff0000\" align=center>"
                    "<img src=x.png width=32 height=32><font size=7>big</font>"}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A picture's declared size as it goes to the layout: past the caps it is held as a whole, so
+// it keeps its proportions; in both views alike.
+class PictureSizeTest : public ::testing::TestWithParam<LengthCase> { };
+
+} // namespace
+
+TEST_P(PictureSizeTest, APictureKeepsItsProportions)
+{
+    const LengthCase& c = GetParam();
+    for (const fw::HtmlBounds& bounds : {fw::HtmlBounds::page(), fw::HtmlBounds::picture()})
+        EXPECT_EQ(fw::boundHtml(QString::fromStdString(c.html), bounds).toStdString(), c.bounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureSizeTest,
+    ::testing::Values(LengthCase{"WiderThanTheCap", "<img src=a.png width=\"2560\" height=\"1600\">",
+                                 "<img src=a.png width=\"2000\" height=\"1250\">"},
+                      LengthCase{"TallerThanTheCap", "<img src=a.png width=1000 height=4000>",
+                                 "<img src=a.png width=\"500\" height=\"2000\">"},
+                      LengthCase{"InAStyle", "<img src=a.png style=\"width:2560px; height: 1600px\">",
+                                 "<img src=a.png style=\"width:2000px; height: 1250px\">"},
+                      LengthCase{"InAStyleInOtherUnits", "<img src=a.png style=\"width:40in;height:960pt\">",
+                                 "<img src=a.png style=\"width:20.8333in;height:500pt\">"},
+                      // one scale for all, whichever Qt takes
+                      LengthCase{"AttributesAndAStyle", "<img src=a.png width=4000 height=400 style=\"width:5000px\">",
+                                 "<img src=a.png width=\"1600\" height=\"160\" style=\"width:2000px\">"},
+                      LengthCase{"OneSideOnly", "<img src=a.png width=3000>", "<img src=a.png width=\"2000\">"},
+                      // a percentage is no size in pixels: each side is held alone
+                      LengthCase{"APercentageIsHeldAlone", "<img src=a.png style=\"width:500%; height:3000px\">",
+                                 "<img src=a.png style=\"width:100%; height:2000px\">"},
+                      LengthCase{"WithinTheCaps", "<img src=a.png width=1999 height=20 style=\"width:30px\">",
+                                 "<img src=a.png width=1999 height=20 style=\"width:30px\">"},
+                      // other elements' sizes are held side by side, as before
+                      LengthCase{"ATableIsHeldSideBySide", "<table width=4000 height=3000>",
+                                 "<table width=\"2000\" height=\"2000\">"}),
     [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
