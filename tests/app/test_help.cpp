@@ -1,5 +1,6 @@
 #include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
+#include "support/TestData.h"
 
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
@@ -90,16 +91,7 @@ TEST_F(Help, LoadsTheHomePageAndMovesThroughItsHistory)
 
 namespace {
 
-QByteArray png(int side)
-{
-    QImage img(side, side, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(int side) { return pngBytes(side, side); }
 
 } // namespace
 
@@ -274,15 +266,6 @@ TEST_F(Help, APublicPageCannotReachTheLocalMachine)
 }
 
 namespace {
-
-std::string repeat(const std::string& s, std::size_t n)
-{
-    std::string out;
-    out.reserve(s.size() * n);
-    for (std::size_t i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 struct TallPage {
     const char* name;

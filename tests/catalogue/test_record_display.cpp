@@ -1,6 +1,7 @@
 #include "support/CaseName.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
+#include "support/TestData.h"
 
 #include "catalogue/Mainwin.h"
 #include "catalogue/ShowScreen.h"
@@ -101,12 +102,7 @@ class IconSite {
 public:
     IconSite()
     {
-        QImage img(32, 32, QImage::Format_RGB32);
-        img.fill(Qt::red);
-        QByteArray png;
-        QBuffer buf(&png);
-        buf.open(QIODevice::WriteOnly);
-        img.save(&buf, "PNG");
+        const QByteArray png = pngBytes(32, 32);
         m_png.assign(png.constData(), static_cast<std::size_t>(png.size()));
         m_http.handle("/icon.png", [this](const httplib::Request&, httplib::Response& res) {
             ++requests;

@@ -6,6 +6,7 @@
 #include "framework/HtmlBounds.h"
 #include "framework/Window.h"
 #include "support/EventPump.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -69,14 +70,6 @@ QTextTable* firstTable(QTextDocument& doc)
         if (auto* t = qobject_cast<QTextTable*>(f))
             return t;
     return nullptr;
-}
-
-std::string repeat(const std::string& s, int n)
-{
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
 }
 
 std::string nestedTables(int levels)

@@ -8,6 +8,7 @@
 #include "framework/Window.h"
 #include "support/EventPump.h"
 #include "support/HttpTestServer.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +50,6 @@ protected:
 private:
     bool m_icon;
 };
-
-std::string repeat(const std::string& s, int n)
-{
-    std::string out;
-    out.reserve(s.size() * static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        out += s;
-    return out;
-}
 
 int lineCount(const QTextDocument& doc)
 {
@@ -243,12 +235,7 @@ TEST(PageInPiecesReplaced, ThePageBeforeStopsWhereItWas)
 // follows it moves down.
 TEST(PageLayoutPictures, APictureThatComesIsLaidOutWhereThePageUsesIt)
 {
-    QImage tall(4, 300, QImage::Format_RGB32);
-    tall.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    tall.save(&buffer, "PNG");
+    const QByteArray png = pngBytes(4, 300);
     HttpTestServer server;
     server.serve("/pic.png", {.reply = Reply::Whole, .body = png.toStdString(), .type = "image/png"});
     server.serve(
