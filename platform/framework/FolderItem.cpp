@@ -277,4 +277,6 @@ FolderItem SpecialFolder::Desktop()
 
 FolderItem SpecialFolder::Temporary() { return FolderItem(QDir::tempPath().toStdString()); }
 
+FolderItem SpecialFolder::Caches() { return xdgFolder("XDG_CACHE_HOME", "/.cache"); }
+
 } // namespace fw

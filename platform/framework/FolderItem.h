@@ -76,6 +76,8 @@ struct SpecialFolder {
     static FolderItem ApplicationData();
     static FolderItem Desktop();
     static FolderItem Temporary();
+    // The user's cache folder: $XDG_CACHE_HOME, else ~/.cache; made when missing.
+    static FolderItem Caches();
 };
 
 } // namespace fw

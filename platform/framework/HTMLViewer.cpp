@@ -171,9 +171,14 @@ constexpr int kPieceCost = 40000;
 
 QTextBrowser* browser(QWidget* w) { return static_cast<QTextBrowser*>(w); }
 
+// In the user's own cache folder, under the program's temporary name: what a killed run left
+// there is removed by the next start, and never by another user's.
 String newTemporaryFile()
 {
-    QTemporaryFile tmp;
+    const String folder = SpecialFolder::Caches().NativePath();
+    if (folder.empty())
+        return String();
+    QTemporaryFile tmp(QString::fromStdString(folder) + "/.page.lunavelt-XXXXXXXX.tmp");
     tmp.setAutoRemove(false);
     return tmp.open() ? tmp.fileName().toStdString() : String();
 }
