@@ -325,6 +325,9 @@ public:
     // The body is kept in memory and handed to done instead of written to a file.
     void setQuery(QueryDone done) { m_queryDone = std::move(done); }
     bool isQuery() const { return static_cast<bool>(m_queryDone); }
+    // A download held in memory: the events of a file download, the body handed to done.
+    void setHeld(BodyDone done) { m_heldDone = std::move(done); }
+    bool isHeld() const { return static_cast<bool>(m_heldDone); }
     void setKeepExisting(bool on) { m_keepExisting = on; }
     // Why the target could not be opened: the code the Error event carries.
     int32_t openFailureCode() const { return writeFailureCode(m_writeErrno, kErrorTargetNotCreatable); }
@@ -635,7 +638,9 @@ private:
             t->m_received += static_cast<int64_t>(n);
             return n;
         }
-        if (!writeAll(t->m_fd, data, n)) {
+        if (t->isHeld())
+            t->m_body.append(data, n);
+        else if (!writeAll(t->m_fd, data, n)) {
             t->noteWriteFailure();
             return 0;
         }
@@ -801,6 +806,12 @@ private:
             done(answered ? m_body : String());
             return;
         }
+        if (e.kind == Event::Complete && isHeld()) {
+            const BodyDone done = m_heldDone;
+            const String body = std::move(m_body);
+            done(e.status, body);
+            return;
+        }
         if (e.kind == Event::Complete) {
             if (auto fn = s->DownloadComplete)
                 fn(m_url, e.status, e.headers, m_writtenPath.empty() ? m_file : FolderItem(m_writtenPath));
@@ -894,6 +905,7 @@ private:
     int64_t m_rateBytes = 0;
     int64_t m_rateMark = 0;
     QueryDone m_queryDone;
+    BodyDone m_heldDone;
     String m_body;
     std::map<curl_socket_t, Watch> m_watches;
     ResponseTracker m_response;
@@ -1015,6 +1027,27 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
     limits.rateBytes = m_minRateBytes;
     limits.rateSeconds = m_minRateSeconds;
     if (!transfer->begin(limits))
+        transfer->failLater(CURLE_FAILED_INIT);
+    m_transfer = std::move(transfer);
+}
+
+void HTTPSocket::GetBody(const String& url, BodyDone done)
+{
+    Disconnect();
+    resetResults();
+    auto transfer = std::make_shared<Transfer>(this, url, FolderItem(), false, nullptr, m_namedByPublic);
+    transfer->setHeld(done ? std::move(done) : [](int32_t, const String&) {});
+    transfer->setMaxBytes(m_maxBytes);
+    Transfer::Limits limits;
+    limits.idleSeconds = m_timeout;
+    limits.deadlineSeconds = m_deadline;
+    limits.rateBytes = m_minRateBytes;
+    limits.rateSeconds = m_minRateSeconds;
+    if (!CurlLibrary::get())
+        transfer->failLater(CURLE_FAILED_INIT);
+    else if (!isFetchable(url))
+        transfer->failLater(kErrorURLRefused);
+    else if (!transfer->begin(limits))
         transfer->failLater(CURLE_FAILED_INIT);
     m_transfer = std::move(transfer);
 }

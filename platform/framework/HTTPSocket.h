@@ -61,6 +61,12 @@ public:
     // the body into it as it arrives. Nothing is touched when the URL is refused.
     void Get(const String& url, const FolderItem& file);
 
+    // Get(url, file) held in memory: the same limits, cap, guard and ReceiveProgress events,
+    // but no file; done runs in place of DownloadComplete, with the status and the body.
+    // Error follows a transfer that could not be made or went past the cap, as for Get.
+    using BodyDone = std::function<void(int32_t httpStatus, const String& body)>;
+    void GetBody(const String& url, BodyDone done);
+
     // Stops a running transfer; no event follows. A partly written target stays
     // (plain mode); a temporary file is removed (safe replace).
     void Disconnect();
