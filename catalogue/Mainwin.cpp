@@ -598,8 +598,6 @@ void Mainwin::removeStaleTemporaryFiles()
     fw::removeStaleTemporaryFiles(fw::SpecialFolder::Desktop());
     fw::removeStaleTemporaryFiles(bundledCatalogueFile().Parent());
     fw::removeStaleTemporaryFiles(userCatalogueFile().Parent());
-    // the pages and pictures the web views were fetching
-    fw::removeStaleTemporaryFiles(fw::SpecialFolder::Caches());
     // a disc image may have been on its way to any folder: the burn noted where
     kit::removeUnfinishedImages();
     fw::removeStaleTemporaryFiles(

@@ -568,6 +568,12 @@ public:
 
 namespace {
 
+QApplication* newApplication(int& argc, char** argv)
+{
+    prepareApplication();
+    return new QApplication(argc, argv);
+}
+
 // An empty thread when none can be had: the caller's thread then does the work when it
 // first needs it.
 std::thread sideThread(void (*work)())
@@ -627,9 +633,11 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
 
 } // namespace
 
+void prepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
 Runtime::Runtime(int& argc, char** argv)
     : m_fontSetup(sideThread([] { FcInit(); }))
-    , m_app(std::make_unique<QApplication>(argc, argv))
+    , m_app(newApplication(argc, argv))
     , m_busSetup(sideThread([] { (void)QDBusConnection::sessionBus(); }))
     , m_signals(quitOnTerminationSignals())
 {

@@ -128,6 +128,10 @@ private:
     bool m_enabling = false;
 };
 
+// What must be set before the toolkit's application object is made (the web views' engine
+// shares the windows' GL contexts). Runtime does it; a test's own main calls it.
+void prepareApplication();
+
 // Owns the GUI runtime; the program's main creates one and runs start-up through it. While it
 // lives, SIGTERM, SIGHUP and SIGINT end the program as its Quit does (a signal the program was
 // started ignoring stays ignored).

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "framework/Controls.h"
-#include "framework/HtmlBounds.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,12 +10,14 @@
 namespace fw {
 
 class HTTPSocket;
+class WebView;
 
-// Shows web pages fetched over http or https; keeps its own history. The pictures a page
-// names are fetched over http and https too, never read from a local file; a page and each
-// picture are held to a size cap, and a page's markup to its bounds before it is laid out.
-// What a page from a public server names (pictures, links) may not reach the user's
-// machine or local network.
+// Shows web pages fetched over http or https; keeps its own history. Pages are laid out by a
+// web engine in a process of its own, so no page holds the window. The page and everything it
+// names (pictures, styles, frames, what its scripts ask for) come through the program's own
+// transfer, held to its caps, deadlines and address guard, handed to the engine from memory;
+// the engine reaches nothing by itself. What a page from a public server names may not reach
+// the user's machine or local network.
 class HTMLViewer : public Control {
 public:
     explicit HTMLViewer(Window* owner);
@@ -29,8 +30,8 @@ public:
     void LoadURL(const String& url, bool namedByPublic);
     void LoadPage(const String& html, const String& baseURL = String());
     String URL() const { return m_url; }
-    String PageText() const; // the shown page as plain text
-    // A long page is shown a piece at a time: whether all of it is shown (as far as its bounds).
+    String PageText() const { return m_pageText; } // the shown page as plain text
+    // Whether the page asked for is shown (or failed) and its text known.
     bool PageShown() const { return !m_showing; }
 
     bool CanGoBack() const { return m_historyIndex > 0; }
@@ -49,41 +50,53 @@ public:
     // A viewer that frames a picture takes smaller pages. Applies to the next page.
     void setFramesPictures();
 
+    // The engine's renderer, 0 while none runs (for tests and measures).
+    int64_t rendererPid() const;
+
     static constexpr int64_t kPageCap = 2 * 1024 * 1024;
     static constexpr int64_t kPicturePageCap = 512 * 1024;
     static constexpr int64_t kPictureCap = 8 * 1024 * 1024;
     // Pictures fetched for one page at most: a page cannot keep the viewer fetching.
     static constexpr int kPicturesPerPage = 32;
+    // Everything else a page names (styles, frames, scripts' requests).
+    static constexpr int kOtherFetchesPerPage = 32;
+    // A picture's pixels, read from its header before anything decodes it, and a page's in all.
+    static constexpr int64_t kPicturePixels = 16 * 1024 * 1024;
+    static constexpr int64_t kPagePixels = 64 * 1024 * 1024;
+    // What one page brings in all.
+    static constexpr int64_t kPageBytes = 48 * 1024 * 1024;
 
 private:
-    class Browser;
-    struct PictureFetch;
+    struct Fetch;
     struct Visit {
         String url;
         bool namedByPublic; // a link of a page from a public server
     };
     void fetch(const Visit& visit, bool addToHistory);
-    void fetchPicture(const String& url);
-    struct Showing;
-    void show(const QString& html, std::function<void()> done);
-    void showPiece(int id);
-    void endShowing();
-    void stopShowing();
-    void narrow(qreal width);
-    Browser* browserWidget() const;
+    void fetchForEngine(const String& url, std::function<void(bool, const String&, const String&)> reply);
+    void pageArrived(const String& url, int32_t status, const String& body);
+    void showInEngine(const String& url, const String& mimeType, const String& body);
+    void engineLoaded(bool ok);
+    void failed();
+    void dropPage();
+    WebView* engine();
+    QWidget* m_frame = nullptr;
+    std::unique_ptr<WebView> m_engine;
     std::unique_ptr<HTTPSocket> m_socket;
-    std::vector<std::unique_ptr<PictureFetch>> m_pictures;
-    int m_picturesAsked = 0;
-    HtmlBounds m_bounds = HtmlBounds::page();
-    qreal m_fitWidth = 0; // the width the page shown was fitted to
-    std::unique_ptr<Showing> m_showing; // the pieces of the page still to show
-    int m_showingId = 0;
+    std::vector<std::unique_ptr<Fetch>> m_fetches;
+    int m_picturesFetched = 0;
+    int m_othersFetched = 0;
+    int64_t m_pagePixels = 0;
+    int64_t m_pageBytes = 0;
     int64_t m_pageCap = kPageCap;
     bool m_pagePublic = false; // the page shown came from a public server
+    bool m_showing = false;
+    bool m_reportComplete = false; // the page shown owes a DocumentComplete
+    int m_textAsked = 0;
     std::vector<Visit> m_history;
     int m_historyIndex = -1;
     String m_url;
-    String m_tempFile;
+    String m_pageText;
 };
 
 } // namespace fw

@@ -12,14 +12,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
 #include <QTest>
-#include <QTextBrowser>
-#include <QTextDocument>
 
 #include <atomic>
 #include <chrono>
@@ -91,61 +90,154 @@ TEST_F(Help, LoadsTheHomePageAndMovesThroughItsHistory)
 
 namespace {
 
-QByteArray png(int side) { return pngBytes(side, side); }
+// What a picture of the page did, written into the page by its own handlers: the viewer's
+// plain text then says which pictures the engine was given.
+std::string pictureTag(const std::string& src)
+{
+    return "<img src=\"" + src +
+        "\" onload=\"document.body.append(' shown' + this.naturalWidth)\""
+        " onerror=\"document.body.append(' refused')\">";
+}
+
+int occurrences(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++n;
+    return n;
+}
+
+// A picture of a single colour, as small on the wire as its size allows.
+QByteArray monoPng(int width, int height)
+{
+    QImage img(width, height, QImage::Format_Mono);
+    img.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct PicturePage {
+    const char* name;
+    std::vector<QByteArray> pictures; // each its own address on the help site
+    int shown;
+    int refused;
+};
+
+void PrintTo(const PicturePage& p, std::ostream* os) { *os << p.name; }
+
+class HelpPictures : public Help, public ::testing::WithParamInterface<PicturePage> { };
 
 } // namespace
 
-// A page names a local picture, a picture of its site, one past the cap and one over another
-// scheme: only the site's own small picture is fetched and shown, no local file is read, and
-// no temporary file stays.
-TEST_F(Help, APageGetsItsPicturesOverTheWebOnlyAndWithinTheCap)
+// The engine gets a picture only within the caps, read before anything decodes it: its bytes,
+// its pixels from its header, and the pixels of the whole page.
+TEST_P(HelpPictures, AreGivenToTheEngineWithinTheCaps)
 {
-    const QString tmp = m_root.path() + "/tmp";
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    setenv("TMPDIR", tmp.toUtf8().constData(), 1);
-    const QString local = m_root.path() + "/local.png";
-    {
-        QFile f(local);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(png(7));
-    }
-    std::atomic<int> bigAsked{0};
     HttpTestServer http;
-    const std::string page = "<html><body><p>Pictures</p><img src=\"file://" + local.toStdString() +
-        "\"><img src=\"pic.png\"><img src=\"/big.png\"><img src=\"ftp://127.0.0.1/x.png\">"
-        "</body></html>";
-    http.handle("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
-    const QByteArray small = png(5);
-    http.handle("/ServicesOnlines/aidelunavelt/pic.png", [small](const httplib::Request&, httplib::Response& res) {
-        res.set_content(small.toStdString(), "image/png");
-    });
-    http.handle("/big.png", [&bigAsked](const httplib::Request&, httplib::Response& res) {
-        ++bigAsked;
-        res.set_content(std::string(fw::HTMLViewer::kPictureCap + 1, 'x'), "image/png");
-    });
+    std::string page = "<html><body><p>Pictures</p>";
+    const std::vector<QByteArray>& pictures = GetParam().pictures;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::string path = "/ServicesOnlines/aidelunavelt/p" + std::to_string(i) + ".png";
+        http.serve(path, {.reply = Reply::Whole, .body = pictures[i].toStdString(), .type = "image/png"});
+        page += pictureTag("p" + std::to_string(i) + ".png");
+    }
+    http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole, .body = page + "</body></html>", .type = "text/html"});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
-    writeSettings({.launchCheck = "update", .language = "English"});
     startProgram();
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
-    ASSERT_TRUE(waitForText("Pictures"));
-    auto* browser = static_cast<QTextBrowser*>(aidelunavelt()->HTMLViewer1->widget());
-    QTextDocument* doc = browser->document();
-    const QUrl pic(QString::fromStdString(http.url("/ServicesOnlines/aidelunavelt/pic.png")));
-    ASSERT_TRUE(pumpUntil([&] { return doc->resource(QTextDocument::ImageResource, pic).value<QImage>().width() == 5; },
-                          10000));
-    ASSERT_TRUE(pumpUntil([&] { return bigAsked > 0 && QDir(tmp).isEmpty(); }, 10000));
-
-    // a placeholder of a pixel answers both
-    const QVariant fromDisk = doc->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(local));
-    EXPECT_LE(fromDisk.value<QImage>().width(), 1);
-    EXPECT_TRUE(fromDisk.value<QByteArray>().isEmpty());
-    const QUrl big(QString::fromStdString(http.url("/big.png")));
-    EXPECT_LE(doc->resource(QTextDocument::ImageResource, big).value<QImage>().width(), 1);
-    EXPECT_TRUE(QDir(tmp).isEmpty()) << QDir(tmp).entryList().join(' ').toStdString();
-    unsetenv("TMPDIR");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Pictures") != std::string::npos; },
+                          30000));
+    EXPECT_EQ(occurrences(viewer.PageText(), "shown"), GetParam().shown) << viewer.PageText();
+    EXPECT_EQ(occurrences(viewer.PageText(), "refused"), GetParam().refused) << viewer.PageText();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, HelpPictures,
+    ::testing::Values(PicturePage{"Small", {pngBytes(5, 5)}, 1, 0},
+                      PicturePage{"PastTheByteCap", {QByteArray(fw::HTMLViewer::kPictureCap + 1, 'x')}, 0, 1},
+                      PicturePage{"PastThePixelCap", {monoPng(4100, 4100)}, 0, 1},
+                      PicturePage{"TallWithinThePixelCap", {monoPng(1, 1000000)}, 1, 0},
+                      PicturePage{"PastThePagesPixels", std::vector<QByteArray>(5, monoPng(4096, 4000)), 4, 1},
+                      PicturePage{"NotAPicture", {QByteArray("<html>not a picture</html>")}, 0, 1}),
+    [](const ::testing::TestParamInfo<PicturePage>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A local server that a public page names in one way or another.
+struct Reach {
+    const char* name;
+    // the page's markup, with LOCAL for the local server's address
+    std::string markup;
+};
+
+void PrintTo(const Reach& r, std::ostream* os) { *os << r.name; }
+
+class HelpPublicPage : public Help, public ::testing::WithParamInterface<Reach> { };
+
+std::string withLocal(std::string markup, const std::string& local)
+{
+    for (std::size_t at = markup.find("LOCAL"); at != std::string::npos; at = markup.find("LOCAL", at + local.size()))
+        markup.replace(at, 5, local);
+    return markup;
+}
+
+} // namespace
+
+// The help site stands for the public network here. Whatever its page names on a local server
+// (a picture, a style, a frame, a script's request, a redirect, a web socket, a new window)
+// reaches nothing there, while the site's own picture comes.
+TEST_P(HelpPublicPage, ReachesNothingOnTheLocalMachine)
+{
+    HttpTestServer site;
+    HttpTestServer local;
+    local.handle(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngBytes(6, 6).toStdString(), "image/png");
+    });
+    site.serve("/ServicesOnlines/aidelunavelt/own.png",
+               {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
+    site.serve("/ServicesOnlines/aidelunavelt/away.png", {.reply = Reply::Redirect, .body = local.url("/away.png")});
+    site.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><p>Public</p>" + pictureTag("own.png") +
+                    withLocal(GetParam().markup, local.url()) + "</body></html>",
+                .type = "text/html"});
+    const PublicTestServers publicSite{&site};
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("shown5") != std::string::npos; }, 30000))
+        << viewer.PageText();
+    pumpFor(300); // what the page's scripts start after it loaded
+    EXPECT_EQ(local.requests(), 0);
+    EXPECT_EQ(fw::Window::liveInstance(typeid(class aidelunavelt)), aidelunavelt());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reaches, HelpPublicPage,
+    ::testing::Values(Reach{"Picture", "<img src=\"LOCAL/x.png\">"},
+                      Reach{"Style", "<link rel=\"stylesheet\" href=\"LOCAL/x.css\">"},
+                      Reach{"Frame", "<iframe src=\"LOCAL/x.htm\"></iframe>"},
+                      Reach{"Fetch", "<script>fetch('LOCAL/x.json').catch(function () {});</script>"},
+                      Reach{"XmlHttpRequest",
+                            "<script>var r = new XMLHttpRequest(); r.open('GET', 'LOCAL/x'); r.send();</script>"},
+                      Reach{"Redirect", "<img src=\"away.png\">"},
+                      Reach{"WebSocket",
+                            "<script>try { new WebSocket('LOCAL/ws'.replace('http', 'ws')); } "
+                            "catch (e) {}</script>"},
+                      Reach{"NewWindow", "<script>window.open('LOCAL/x.htm');</script>"},
+                      Reach{"Form",
+                            "<form method=\"post\" action=\"LOCAL/x\"><input name=\"a\"></form>"
+                            "<script>document.forms[0].submit();</script>"}),
+    [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -179,35 +271,15 @@ private:
     std::thread m_thread;
 };
 
-int greenPixels(QTextDocument* doc)
-{
-    QImage shot(doc->size().toSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    shot.fill(Qt::white);
-    {
-        QPainter painter(&shot);
-        doc->drawContents(&painter);
-    }
-    int green = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            green += shot.pixel(x, y) == qRgb(0, 255, 0);
-    return green;
-}
-
 } // namespace
 
-// Whatever form a picture's address takes, the viewer answers it from what it fetched:
-// a local picture named by path, by a name relative to the working folder or as a file:
-// address never shows, and a FIFO named there is never opened.
+// Whatever form a picture's address takes, a local picture never shows, and a FIFO named there
+// is never opened.
 TEST_F(Help, APageNeverReachesTheFileSystem)
 {
     const QString dir = m_root.path() + "/cwd";
     ASSERT_TRUE(QDir().mkpath(dir));
-    {
-        QImage green(40, 40, QImage::Format_RGB32);
-        green.fill(Qt::green);
-        ASSERT_TRUE(green.save(dir + "/local.png"));
-    }
+    ASSERT_TRUE(QImage(QSize(40, 40), QImage::Format_RGB32).save(dir + "/local.png"));
     const QString fifo = dir + "/fifo.png";
     ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
     FifoWatch watch(fifo);
@@ -215,119 +287,135 @@ TEST_F(Help, APageNeverReachesTheFileSystem)
     ASSERT_TRUE(QDir::setCurrent(dir));
 
     HttpTestServer http;
-    const std::string page = "<html><body><p>Pictures</p><img src=\"" + dir.toStdString() + "/local.png\">" +
-        "<img src=\"local.png\"><img src=\"file://" + dir.toStdString() + "/local.png\">" + "<img src=\"" +
-        fifo.toStdString() + "\"><img src=\"fifo.png\"></body></html>";
-    http.handle("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
-    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
-    startProgram();
-
-    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
-    ASSERT_TRUE(waitForText("Pictures"));
-    auto* browser = static_cast<QTextBrowser*>(aidelunavelt()->HTMLViewer1->widget());
-    EXPECT_EQ(greenPixels(browser->document()), 0);
-    // the window still answers
-    EXPECT_TRUE(pumpUntil([] { return true; }));
-    EXPECT_FALSE(watch.opened);
-    QDir::setCurrent(wasHere);
-}
-
-// The help site stands for the public network here: the pictures its page names on another
-// local server are never asked for, while its own are.
-TEST_F(Help, APublicPageCannotReachTheLocalMachine)
-{
-    std::atomic<int> localAsked{0};
-    std::atomic<int> ownAsked{0};
-    HttpTestServer site;
-    HttpTestServer local;
-    local.handle("/x.png", [&localAsked](const httplib::Request&, httplib::Response& res) {
-        ++localAsked;
-        res.set_content(png(6).toStdString(), "image/png");
-    });
-    const std::string page =
-        "<html><body><p>Pictures</p><img src=\"" + local.url("/x.png") + "\"><img src=\"own.png\"></body></html>";
-    site.handle("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-                [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
-    site.handle("/ServicesOnlines/aidelunavelt/own.png", [&ownAsked](const httplib::Request&, httplib::Response& res) {
-        ++ownAsked;
-        res.set_content(png(5).toStdString(), "image/png");
-    });
-    const PublicTestServers publicSite{&site};
-    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
-    startProgram();
-
-    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
-    ASSERT_TRUE(waitForText("Pictures"));
-    auto* browser = static_cast<QTextBrowser*>(aidelunavelt()->HTMLViewer1->widget());
-    greenPixels(browser->document()); // lays the page out: its pictures are asked for
-    EXPECT_TRUE(pumpUntil([&] { return ownAsked > 0; }));
-    EXPECT_EQ(localAsked, 0);
-}
-
-namespace {
-
-struct TallPage {
-    const char* name;
-    std::string html;
-    std::string startsWith; // as plain text
-};
-
-void PrintTo(const TallPage& p, std::ostream* os) { *os << p.name; }
-
-class HelpTallPage : public Help, public ::testing::WithParamInterface<TallPage> { };
-
-} // namespace
-
-// A help page too tall or too long to lay out at once is shown within the viewer's bounds.
-TEST_P(HelpTallPage, IsShownWithinTheBounds)
-{
-    HttpTestServer http;
+    const std::string page = "<html><body><p>Pictures</p>" + pictureTag(dir.toStdString() + "/local.png") +
+        pictureTag("local.png") + pictureTag("file://" + dir.toStdString() + "/local.png") +
+        pictureTag("file://" + fifo.toStdString()) + pictureTag("fifo.png") + "<iframe src=\"file://" +
+        fifo.toStdString() + "\"></iframe></body></html>";
     http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-               {.reply = Reply::Whole, .body = GetParam().html, .type = "text/html"});
+               {.reply = Reply::Whole, .body = page, .type = "text/html"});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
-    writeSettings({.launchCheck = "update", .language = "English"});
     startProgram();
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
-    ASSERT_TRUE(pumpUntil([&] { return !viewer.PageText().empty() && viewer.PageShown(); }, 30000));
-    const QTextDocument* doc = static_cast<QTextBrowser*>(viewer.widget())->document();
-    EXPECT_LT(doc->size().height(), fw::HtmlBounds::page().maxHeightPx);
-    EXPECT_EQ(viewer.PageText().substr(0, 5), GetParam().startsWith);
+    ASSERT_TRUE(pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Pictures") != std::string::npos; },
+                          30000));
+    EXPECT_EQ(occurrences(viewer.PageText(), "shown"), 0) << viewer.PageText();
+    EXPECT_FALSE(watch.opened);
+    QDir::setCurrent(wasHere);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, HelpTallPage,
-    ::testing::Values(
-        TallPage{"LinesAtTheLargestFont",
-                 "<pre style=\"font-size:96px;line-height:4\">" + repeat("W\n", 20000) + "</pre>", "W\nW\nW"},
-        TallPage{"TwoMegabytesOfWords", repeat("lorem ipsum dolor sit amet ", 2 * 1024 * 1024 / 27 - 1), "lorem"}),
-    [](const ::testing::TestParamInfo<TallPage>& info) { return std::string(info.param.name); });
-
-// The window takes Ctrl+Q while a long page is still being shown, and what is left of the page
-// goes with the window.
-TEST_F(Help, CtrlQQuitsWhileALongPageIsShown)
+// A link of the page opens its page in the viewer, which keeps it in its history.
+TEST_F(Help, ALinkOfThePageGoesIntoTheHistory)
 {
     HttpTestServer http;
     http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
                {.reply = Reply::Whole,
-                .body = repeat("lorem ipsum dolor sit amet ", 2 * 1024 * 1024 / 27 - 1),
+                .body = "<html><body><h1>Accueil de l'aide</h1><a id=\"next\" href=\"page2.htm\">suite</a>"
+                        "<script>addEventListener('load', function () { document.getElementById('next').click(); "
+                        "});</script></body></html>",
+                .type = "text/html"});
+    http.serve(
+        "/ServicesOnlines/aidelunavelt/page2.htm",
+        {.reply = Reply::Whole, .body = "<html><body><h1>Deuxieme page</h1></body></html>", .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Deuxieme page"));
+    EXPECT_EQ(viewer.URL(), http.url("/ServicesOnlines/aidelunavelt/page2.htm"));
+    EXPECT_TRUE(viewer.CanGoBack());
+    EXPECT_FALSE(viewer.CanGoForward());
+}
+
+// The Edit menu's Select All and Copy act on the help page while the viewer has the focus.
+TEST_F(Help, TheEditMenuCopiesThePageWhileTheViewerHasTheFocus)
+{
+    HelpSite site;
+    setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    ASSERT_TRUE(waitForText("Accueil de l'aide"));
+    QApplication::clipboard()->clear();
+    aidelunavelt()->HTMLViewer1->SetFocus();
+    ASSERT_TRUE(pumpUntil([] { return aidelunavelt()->HTMLViewer1->hasFocus(); }));
+    fw::Application::instance()->dispatchMenu("EditSelectAll");
+    fw::Application::instance()->dispatchMenu("EditCopy");
+    EXPECT_TRUE(pumpUntil([] { return QApplication::clipboard()->text().contains("Accueil de l'aide"); }))
+        << QApplication::clipboard()->text().toStdString();
+}
+
+namespace {
+
+struct FailingPage {
+    const char* name;
+    std::string body;
+    bool killRenderer; // the test ends the renderer while the page loads
+};
+
+void PrintTo(const FailingPage& p, std::ostream* os) { *os << p.name; }
+
+class HelpFailingPage : public Help, public ::testing::WithParamInterface<FailingPage> { };
+
+} // namespace
+
+// A renderer that stays busy, or ends, fails its page: the viewer says it finished, shows an
+// empty page, and the next page is shown by a fresh renderer. The window answers throughout.
+TEST_P(HelpFailingPage, EndsAndTheNextPageIsShown)
+{
+    HttpTestServer http;
+    http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole, .body = GetParam().body, .type = "text/html"});
+    http.serve(
+        "/ServicesOnlines/aidelunavelt/page2.htm",
+        {.reply = Reply::Whole, .body = "<html><body><h1>Deuxieme page</h1></body></html>", .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    int completed = 0;
+    viewer.DocumentComplete = [&completed](const fw::String&) { ++completed; };
+    if (GetParam().killRenderer) {
+        ASSERT_TRUE(pumpUntil([&] { return viewer.rendererPid() > 0; }, 30000));
+        ::kill(static_cast<pid_t>(viewer.rendererPid()), SIGKILL);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return completed == 1 && viewer.PageShown(); }, 30000));
+    EXPECT_EQ(viewer.PageText(), "");
+
+    viewer.LoadURL(http.url("/ServicesOnlines/aidelunavelt/page2.htm"));
+    EXPECT_TRUE(waitForText("Deuxieme page"));
+    EXPECT_EQ(completed, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HelpFailingPage,
+    ::testing::Values(
+        FailingPage{"ScriptThatNeverEnds", "<html><body>busy<script>for (;;) {}</script></body></html>", false},
+        FailingPage{"RendererEnded",
+                    "<html><body>slow<img src=\"never.png\"><script>for (;;) {}</script></body></html>", true}),
+    [](const ::testing::TestParamInfo<FailingPage>& info) { return std::string(info.param.name); });
+
+// Ctrl+Q quits while the help page holds its renderer busy.
+TEST_F(Help, CtrlQQuitsWhileAPageHoldsItsRenderer)
+{
+    HttpTestServer http;
+    http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body>busy<script>for (;;) {}</script></body></html>",
                 .type = "text/html"});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
-    writeSettings({.launchCheck = "update", .language = "English"});
     startProgram();
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
     QWidget* window = aidelunavelt()->frameWidget();
     window->activateWindow();
     fw::HTMLViewer* viewer = aidelunavelt()->HTMLViewer1.get();
-    ASSERT_TRUE(pumpUntil([&] { return !viewer->PageText().empty(); }, 30000));
-    ASSERT_FALSE(viewer->PageShown()) << "the page came whole at once";
+    ASSERT_TRUE(pumpUntil([&] { return viewer->rendererPid() > 0; }, 30000));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Q, Qt::ControlModifier);
-    // a loaded machine may carry the shortcut out a turn later
     pumpUntil([this] { return !m_quits.empty(); });
     EXPECT_EQ(m_quits, std::vector<int>{0});
     EXPECT_EQ(fw::Window::liveInstance(typeid(class aidelunavelt)), nullptr);
-    pumpFor(300); // the pieces that were to come
 }

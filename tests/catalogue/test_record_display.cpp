@@ -18,8 +18,6 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QTest>
-#include <QTextBrowser>
-#include <QTextDocument>
 #include <QWidget>
 
 #include <atomic>
@@ -486,23 +484,3 @@ INSTANTIATE_TEST_SUITE_P(RecordDisplay, CatalogueAddresses,
                              return caseName(std::string(std::get<0>(info.param).what) +
                                              (std::get<1>(info.param) ? " screenshot" : " icon"));
                          });
-
-// A record's icon page that would lay out far taller than the icon view can show is shown
-// within the view's bounds (at the largest font, a word a line).
-TEST_F(RecordDisplay, ATallIconPageIsShownWithinTheViewsBounds)
-{
-    std::string words;
-    while (words.size() < 500 * 1024)
-        words += "word ";
-    HttpTestServer http;
-    http.serve("/icon.htm",
-               {.reply = Reply::Whole, .body = "<p style=\"font-size:96px\">" + words, .type = "text/html"});
-    start(kFrench, {{.name = "Tall", .icon = http.url("/icon.htm")}});
-    class Mainwin* w = Mainwin();
-    w->Show();
-    w->ListBox1->setListIndex(0);
-    ASSERT_TRUE(pumpUntil([&] { return w->HTMLViewer1->PageShown() && !w->HTMLViewer1->PageText().empty(); }, 30000));
-    EXPECT_TRUE(pumpUntil([&] { return !w->ProgressWheel1->Visible(); }));
-    const QTextDocument* doc = static_cast<QTextBrowser*>(w->HTMLViewer1->widget())->document();
-    EXPECT_LT(doc->size().height(), fw::HtmlBounds::picture().maxHeightPx);
-}

@@ -12,6 +12,7 @@ int runTests(int argc, char** argv, void (*connectLayers)())
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    fw::prepareApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // test programs live outside the bundle

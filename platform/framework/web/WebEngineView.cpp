@@ -1,0 +1,512 @@
+// The web plug-in: Qt WebEngine behind fw::WebView. Loaded on the first page a view shows, so
+// that the engine's libraries cost nothing at start.
+#include "framework/WebView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <deque>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fw {
+namespace {
+
+// The engine sees http and https pages under schemes of the program's own, served by the
+// program: the engine cannot reach them any other way.
+const QString kPlain = QStringLiteral("lunavelt-http");
+const QString kSecure = QStringLiteral("lunavelt-https");
+
+bool isOwnScheme(const QString& scheme) { return scheme == kPlain || scheme == kSecure; }
+
+QUrl toEngine(const QUrl& web)
+{
+    QUrl url = web;
+    url.setScheme(web.scheme() == QLatin1String("https") ? kSecure : kPlain);
+    return url;
+}
+
+QUrl toWeb(const QUrl& engine)
+{
+    QUrl url = engine;
+    url.setScheme(engine.scheme() == kSecure ? QStringLiteral("https") : QStringLiteral("http"));
+    return url;
+}
+
+QString q(const String& s) { return QString::fromStdString(s); }
+
+// A small file of the system's, read whole: a regular file, within a few bytes.
+std::string readSmallFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    std::string text;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            text.assign(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+// The engine's sandbox needs user namespaces and refuses to run as root.
+bool sandboxCanRun()
+{
+    if (::geteuid() == 0)
+        return false;
+    const std::string clone = readSmallFile("/proc/sys/kernel/unprivileged_userns_clone");
+    if (!clone.empty() && clone[0] == '0')
+        return false;
+    const std::string most = readSmallFile("/proc/sys/user/max_user_namespaces");
+    return most.empty() || most[0] != '0';
+}
+
+// Before the engine starts: its own network gets nowhere (every address it would look up or
+// connect to fails), so what the request hooks below do not see (a preconnect, WebRTC) reaches
+// nothing either.
+void prepareEngine()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (!sandboxCanRun() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --host-resolver-rules=\"MAP * ~NOTFOUND\" --proxy-server=http://proxy.invalid:9"
+             " --force-webrtc-ip-handling-policy=disable_non_proxied_udp --disable-background-networking";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    for (const QString& name : {kPlain, kSecure}) {
+        QWebEngineUrlScheme scheme(name.toLatin1());
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::HostPortAndUserInformation);
+        scheme.setDefaultPort(name == kSecure ? 443 : 80);
+        scheme.setFlags(QWebEngineUrlScheme::CorsEnabled |
+                        (name == kSecure ? QWebEngineUrlScheme::SecureScheme : QWebEngineUrlScheme::Flags()));
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
+}
+
+// http and https go to the program's own schemes; the program's schemes and the engine's
+// in-memory ones pass; anything else (file, ftp, ws...) is refused.
+class Interceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+            // a body cannot follow a redirect: what would send one is refused
+            if (info.requestMethod() != "GET")
+                info.block(true);
+            else
+                info.redirect(toEngine(url));
+            return;
+        }
+        if (isOwnScheme(scheme))
+            info.block(info.requestMethod() != "GET");
+        else if (scheme != QLatin1String("data") && scheme != QLatin1String("blob") && scheme != QLatin1String("about"))
+            info.block(true);
+    }
+};
+
+class EngineView;
+
+class SchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    explicit SchemeHandler(EngineView* view)
+        : m_view(view)
+    { }
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    EngineView* m_view;
+};
+
+class Page : public QWebEnginePage {
+public:
+    Page(QWebEngineProfile* profile, EngineView* view)
+        : QWebEnginePage(profile)
+        , m_view(view)
+    { }
+    // Main-frame loads the view starts itself pass once each.
+    int ownLoads = 0;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    EngineView* m_view;
+};
+
+class View : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    // only what a shown page allows: no back, reload, source or saving
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu menu(this);
+        menu.addAction(page()->action(QWebEnginePage::Copy));
+        menu.addAction(page()->action(QWebEnginePage::SelectAll));
+        menu.exec(event->globalPos());
+    }
+};
+
+class EngineView : public QObject, public WebView {
+public:
+    EngineView(Events events, WebViewLimits limits)
+        : m_events(std::move(events))
+        , m_limits(limits)
+    {
+        prepareEngine();
+        // off the record: nothing of a page is kept on disk
+        m_profile = new QWebEngineProfile(this);
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        m_profile->setSpellCheckEnabled(false);
+        m_interceptor = new Interceptor(this);
+        m_profile->setUrlRequestInterceptor(m_interceptor);
+        m_handler = new SchemeHandler(this);
+        m_profile->installUrlSchemeHandler(kPlain.toLatin1(), m_handler);
+        m_profile->installUrlSchemeHandler(kSecure.toLatin1(), m_handler);
+        connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+                [](QWebEngineDownloadRequest* download) { download->cancel(); });
+        QWebEngineSettings* s = m_profile->settings();
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+        s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+        s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        s->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+        s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+        s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+
+        m_page = new Page(m_profile, this);
+        m_view = new View();
+        m_view->setPage(m_page);
+        m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+        connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            if (info.url() != m_loading)
+                return;
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                finish(true);
+            else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                finish(false);
+        });
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus, int) { finish(false); });
+        // a page may ask for a new window in other ways too: none is opened
+        connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest&) {});
+        qApp->installEventFilter(this);
+        m_watch.setInterval(250);
+        connect(&m_watch, &QTimer::timeout, this, [this] { watch(); });
+    }
+
+    ~EngineView() override
+    {
+        m_watch.stop();
+        // the page goes before its profile, the view before its page
+        delete m_view.data();
+        delete m_page;
+        m_page = nullptr;
+        delete m_profile;
+    }
+
+    QWidget* widget() override { return m_view; }
+
+    // The engine takes every key to its renderer first and gives back what the page left: a
+    // busy renderer would keep the window's shortcuts (Ctrl+Q) for good. The application's
+    // shortcuts are looked up and run here first; the page keeps its editing keys.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const bool override = event->type() == QEvent::ShortcutOverride;
+        if ((!override && event->type() != QEvent::KeyPress) || !m_view || !QApplication::focusWidget() ||
+            !m_view->isAncestorOf(QApplication::focusWidget()))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (!override) {
+            // the press of a shortcut run here goes no further
+            const bool ran = !m_ranShortcut.isEmpty() && pressed == m_ranShortcut;
+            m_ranShortcut = QKeySequence();
+            return ran;
+        }
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+            return false;
+        static const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,  QKeySequence::Cut,
+                                                            QKeySequence::Paste, QKeySequence::SelectAll,
+                                                            QKeySequence::Undo,  QKeySequence::Redo};
+        for (const QKeySequence::StandardKey k : editing)
+            if (key->matches(k))
+                return false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QAction* action : top->findChildren<QAction*>()) {
+                if (action->shortcutContext() != Qt::ApplicationShortcut || action->shortcut() != pressed ||
+                    !action->isEnabled())
+                    continue;
+                m_ranShortcut = pressed;
+                event->accept();
+                QTimer::singleShot(0, action, &QAction::trigger);
+                return true;
+            }
+        return false;
+    }
+
+    void show(const String& url, const String& mimeType, const String& body) override
+    {
+        const QUrl address = toEngine(QUrl(q(url)));
+        m_held.clear();
+        m_heldUrl = address;
+        if (QByteArray::fromStdString(mimeType).startsWith("image/")) {
+            // a picture alone is shown on a page of its own, as a page would show it
+            const QString page =
+                QStringLiteral("<!DOCTYPE html><html><body style=\"margin:8px\"><img src=\"%1\"></body>"
+                               "</html>")
+                    .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped());
+            m_held.push_back({"text/html;charset=utf-8", page.toUtf8()});
+        }
+        m_held.push_back({QByteArray::fromStdString(mimeType), QByteArray::fromStdString(body)});
+        startWatching(address);
+        m_page->ownLoads = 1;
+        m_page->load(address);
+    }
+
+    void clear() override
+    {
+        m_loading.clear();
+        m_watch.stop();
+        m_held.clear();
+        m_heldUrl.clear();
+        m_page->ownLoads = 1;
+        m_page->setHtml(QString());
+    }
+
+    void plainText(std::function<void(const String&)> done) override
+    {
+        QPointer<EngineView> self(this);
+        m_page->toPlainText([self, done = std::move(done)](const QString& text) {
+            if (self)
+                done(text.toStdString());
+        });
+    }
+
+    void copy() override { m_page->triggerAction(QWebEnginePage::Copy); }
+    void selectAll() override { m_page->triggerAction(QWebEnginePage::SelectAll); }
+    int64_t rendererPid() const override { return m_page ? m_page->renderProcessPid() : 0; }
+
+    // What the handler serves: the page given to show from memory, the rest fetched.
+    void serve(QWebEngineUrlRequestJob* job)
+    {
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        if (job->requestUrl() == m_heldUrl && !m_held.empty()) {
+            const Held held = std::move(m_held.front());
+            m_held.pop_front();
+            reply(job, held.mimeType, held.body);
+            return;
+        }
+        if (!m_events.fetch) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        QPointer<QWebEngineUrlRequestJob> pending(job);
+        QPointer<EngineView> self(this);
+        m_events.fetch(toWeb(job->requestUrl()).toString().toStdString(),
+                       [self, pending](bool ok, const String& mimeType, const String& body) {
+                           if (!self || !pending)
+                               return;
+                           if (!ok)
+                               pending->fail(QWebEngineUrlRequestJob::RequestDenied);
+                           else
+                               self->reply(pending, QByteArray::fromStdString(mimeType),
+                                           QByteArray::fromStdString(body));
+                       });
+    }
+
+    // A main-frame load the page itself asks for goes to the viewer, which keeps the history.
+    bool navigation(const QUrl& url, QWebEnginePage::NavigationType type)
+    {
+        if (m_page->ownLoads > 0 && type != QWebEnginePage::NavigationTypeLinkClicked &&
+            type != QWebEnginePage::NavigationTypeFormSubmitted) {
+            --m_page->ownLoads;
+            return true;
+        }
+        // the viewer sends nothing of the user's: a form goes nowhere
+        if (type == QWebEnginePage::NavigationTypeFormSubmitted)
+            return false;
+        // a link within the page moves within it
+        if (url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == m_page->url().adjusted(QUrl::RemoveFragment))
+            return true;
+        if (isOwnScheme(url.scheme()) && m_events.navigate) {
+            const String web = toWeb(url).toString().toStdString();
+            QTimer::singleShot(0, this, [this, web] {
+                if (m_events.navigate)
+                    m_events.navigate(web);
+            });
+        }
+        return false;
+    }
+
+private:
+    struct Held {
+        QByteArray mimeType;
+        QByteArray body;
+    };
+
+    void reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& body)
+    {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(body);
+        job->reply(mimeType.isEmpty() ? QByteArray("application/octet-stream") : mimeType, buffer);
+    }
+
+    void startWatching(const QUrl& address)
+    {
+        m_loading = address;
+        m_ping = 0;
+        m_pingSent = QDeadlineTimer();
+        m_watch.start();
+    }
+
+    // A renderer that answers nothing for too long, or grows past its bound, is ended: the
+    // page fails, and the next page gets a fresh renderer.
+    void watch()
+    {
+        if (m_loading.isEmpty() && m_ping == 0) {
+            m_watch.stop();
+            return;
+        }
+        const int64_t pid = rendererPid();
+        if (pid > 0 && residentBytes(pid) > m_limits.rendererBytes) {
+            endRenderer();
+            return;
+        }
+        if (m_ping != 0) {
+            if (m_pingSent.hasExpired())
+                endRenderer();
+            return;
+        }
+        const int ping = ++m_pingCount;
+        m_ping = ping;
+        m_pingSent = QDeadlineTimer(m_limits.busyMs);
+        QPointer<EngineView> self(this);
+        m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
+            if (!self || self->m_ping != ping)
+                return;
+            self->m_ping = 0;
+            // once loaded and answering, nothing more to watch
+            if (self->m_loading.isEmpty())
+                self->m_watch.stop();
+        });
+    }
+
+    static int64_t residentBytes(int64_t pid)
+    {
+        const std::string path = "/proc/" + std::to_string(pid) + "/statm";
+        const std::string text = readSmallFile(path.c_str());
+        const std::size_t space = text.find(' ');
+        if (space == std::string::npos)
+            return 0;
+        return std::strtoll(text.c_str() + space + 1, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
+    }
+
+    void endRenderer()
+    {
+        const int64_t pid = rendererPid();
+        m_ping = 0;
+        m_watch.stop();
+        if (pid > 0)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        finish(false);
+    }
+
+    void finish(bool ok)
+    {
+        if (m_loading.isEmpty())
+            return;
+        m_loading.clear();
+        m_held.clear();
+        if (!ok) {
+            m_ping = 0;
+            m_watch.stop();
+        }
+        // the answer to the last ping tells the page is laid out
+        QTimer::singleShot(0, this, [this, ok] {
+            if (m_events.loaded)
+                m_events.loaded(ok);
+        });
+    }
+
+    Events m_events;
+    WebViewLimits m_limits;
+    QWebEngineProfile* m_profile = nullptr;
+    Interceptor* m_interceptor = nullptr;
+    SchemeHandler* m_handler = nullptr;
+    Page* m_page = nullptr;
+    QPointer<QWebEngineView> m_view;
+    QKeySequence m_ranShortcut;
+    QUrl m_heldUrl;
+    std::deque<Held> m_held;
+    QUrl m_loading;
+    QTimer m_watch;
+    int m_ping = 0;
+    int m_pingCount = 0;
+    QDeadlineTimer m_pingSent;
+};
+
+void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) { m_view->serve(job); }
+
+bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // a frame's page comes through the program's fetch like a picture
+    if (!isMainFrame)
+        return true;
+    return m_view->navigation(url, type);
+}
+
+} // namespace
+} // namespace fw
+
+extern "C" __attribute__((visibility("default"))) fw::WebView* lunavelt_create_web_view(fw::WebView::Events events,
+                                                                                        fw::WebViewLimits limits)
+{
+    return new fw::EngineView(std::move(events), limits);
+}
