@@ -9,9 +9,9 @@
 
 namespace {
 
-const char* const kRefusedFR = "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le "
-                               "moment.";
-const char* const kRefusedEN = "Unable to send the proposal, the Tallowmarch server is overloaded at the moment.";
+// the same French text in both languages
+const char* const kRefused = "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le "
+                             "moment.";
 const char* const kNotSentFR = "La proposition n'a pas pu être envoyée : le serveur de messagerie est injoignable.";
 const char* const kNotSentEN = "The proposal could not be sent: the mail server cannot be reached.";
 
@@ -215,7 +215,7 @@ void sendDemoWindow::Socket1_ServerError(int32_t, const String&, fw::EmailMessag
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     setBackdrop(draganddrop());
-    fw::MsgBox(english() ? kRefusedEN : kRefusedFR);
+    fw::MsgBox(kRefused);
 }
 
 void sendDemoWindow::AddMenuHandlers()
