@@ -31,18 +31,6 @@ const MailFormDesign kForm = {.block = {.left = 753,
 const char* const kNotAFileFR = "Seul un fichier ou un dossier de cet ordinateur peut être proposé.";
 const char* const kNotAFileEN = "Only a file or a folder of this computer can be proposed.";
 
-// A path wraps after any "/" (a zero-width space there): a long name without blanks still shows whole.
-fw::String breakablePath(const fw::String& path)
-{
-    fw::String out;
-    for (char c : path) {
-        out += c;
-        if (c == '/')
-            out += "\u200B";
-    }
-    return out;
-}
-
 } // namespace
 
 sendDemoWindow::sendDemoWindow()
@@ -91,14 +79,6 @@ void sendDemoWindow::createControlsBeforeBlock()
                    .text = "",
                    .align = 2,
                    .color = kMailGrey,
-                   .multiline = true,
-                   .page = {PagePanel1.get(), 1}});
-    design::label(StaticText16, this,
-                  {.name = "StaticText16",
-                   .at = {32, 172, 415, 52},
-                   .text = "",
-                   .size = 11,
-                   .align = 2,
                    .multiline = true,
                    .page = {PagePanel1.get(), 1}});
     design::button(PushButton2, this,
@@ -157,8 +137,6 @@ void sendDemoWindow::bindFormHandlers()
     sldBottom->ValueChanged = [this] { sldBottom_ValueChanged(); };
     sldTop->ValueChanged = [this] { sldTop_ValueChanged(); };
     TimerTransition->Action = [this] { TimerTransition_Action(); };
-    // what will be mailed is what the confirmation page shows
-    bodyFld->TextChange = [this] { StaticText16->setText(breakablePath(bodyFld->Text())); };
     AddMenuHandlers();
 }
 

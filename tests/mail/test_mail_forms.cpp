@@ -43,12 +43,19 @@
 
 namespace {
 
-// The label's text without its zero-width wrap points.
-std::string shownPath(const std::string& label)
+// What the window's shown labels read, zero-width wrap points taken out.
+std::vector<std::string> shownLabels(fw::Window* w)
 {
-    std::string out = label;
-    for (std::size_t at; (at = out.find("\u200B")) != std::string::npos;)
-        out.erase(at, 3);
+    std::vector<std::string> out;
+    for (fw::Control* c : w->controls()) {
+        const auto* label = dynamic_cast<fw::StaticText*>(c);
+        if (!label || !label->isShown())
+            continue;
+        std::string text = label->Text();
+        for (std::size_t at; (at = text.find("\u200B")) != std::string::npos;)
+            text.erase(at, 3);
+        out.push_back(text);
+    }
     return out;
 }
 
@@ -626,12 +633,13 @@ TEST_F(MailForms, SubmissionByDropReachesTheServer)
     dropFiles(w, {folder});
     EXPECT_EQ(w->PagePanel1->Value(), 1);
     EXPECT_EQ(w->bodyFld->Text(), folder);
-    EXPECT_EQ(shownPath(w->StaticText16->Text()), folder);
-    EXPECT_TRUE(w->StaticText16->isShown());
+    // the confirmation page asks its question and shows no path of its own
+    for (const std::string& label : shownLabels(w))
+        EXPECT_EQ(label.find(m_root.path().toStdString()), std::string::npos) << label;
     EXPECT_TRUE(w->fileFld->Text().empty()) << "the submission goes as the body, not as an attachment";
     const std::string tool = file("tool.zip", "PK");
     dropFiles(w, {tool});
-    EXPECT_EQ(shownPath(w->StaticText16->Text()), tool);
+    EXPECT_EQ(w->bodyFld->Text(), tool);
 
     w->PushButton2->Push();
     EXPECT_EQ(w->PagePanel1->Value(), 2);
