@@ -28,9 +28,6 @@ const MailFormDesign kForm = {.block = {.left = 753,
 
                               .notSentFR = kNotSentFR,
                               .notSentEN = kNotSentEN};
-const char* const kNotAFileFR = "Seul un fichier ou un dossier de cet ordinateur peut être proposé.";
-const char* const kNotAFileEN = "Only a file or a folder of this computer can be proposed.";
-
 } // namespace
 
 sendDemoWindow::sendDemoWindow()
@@ -241,8 +238,6 @@ void sendDemoWindow::Transition()
         transition->Release();
     }
 }
-
-void sendDemoWindow::refuseDrop() { fw::MsgBoxLater(english() ? kNotAFileEN : kNotAFileFR); }
 
 void sendDemoWindow::Englishmultilingue()
 {

@@ -50,9 +50,6 @@ public:
     void Englishmultilingue() override;
     void frenchmultilingue() override;
 
-    // A drop that carried no file or folder of this machine: the user is told, after the drop.
-    void refuseDrop();
-
 protected:
     std::unique_ptr<MyReceiver> re;
     std::unique_ptr<MyTracking> tr;

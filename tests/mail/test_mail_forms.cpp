@@ -16,6 +16,7 @@
 #include "mail/envoisficheemail.h"
 #include "mail/sendDemoWindow.h"
 #include "mail/signalerprobleme.h"
+#include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
 
 #include <QAccessible>
@@ -615,18 +616,18 @@ TEST_F(MailForms, SubmissionByDropReachesTheServer)
     ASSERT_TRUE(pumpUntil([&] { return !w->Canvas1->Visible(); }));
     EXPECT_EQ(w->StaticText12->Text(), "Déplacez l'application ici");
 
-    // text is no file: refused with a message, nothing changes
-    dropOn(w, text);
-    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
-    EXPECT_EQ(m_messages[0], "Seul un fichier ou un dossier de cet ordinateur peut être proposé.");
-    EXPECT_EQ(w->PagePanel1->Value(), 0);
-    m_messages.clear();
+    // a drop that brings no file of this machine changes nothing, and says nothing
     QMimeData web;
     web.setUrls({QUrl("http://example.org/app.dmg")});
-    dropOn(w, web);
-    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
-    EXPECT_EQ(w->PagePanel1->Value(), 0);
-    EXPECT_TRUE(w->bodyFld->Text().empty());
+    for (QMimeData* nothing : {&text, &web}) {
+        m_messages.clear();
+        dropOn(w, *nothing);
+        processEvents(); // a box put off until after the drop would be up by now
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(w->PagePanel1->Value(), 0);
+        EXPECT_EQ(w->Backdrop(), draganddrop());
+        EXPECT_TRUE(w->bodyFld->Text().empty());
+    }
 
     const std::string folder = (m_root.path() + "/Great App.app").toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
