@@ -41,6 +41,10 @@ const UpdateCheckWindow::Design kManualDesign = {
     /* PushButton3 */ {354, 119, 80, 20},
 };
 
+// A failed image download is told in English whatever the language: the code goes between the two.
+const char* const kImageFailed = "An error has occured (";
+const char* const kImageFailedEnd = "). Please contact the developer.";
+
 // The only window that may be writing the Desktop image right now.
 UpdateCheckWindow* g_imageDownloader = nullptr;
 
@@ -52,8 +56,6 @@ struct UpdateCheckTexts {
     const char* message;
     const char* explanation;
     const char* notConnected;
-    const char* imageFailed; // then the error code and imageFailedEnd
-    const char* imageFailedEnd;
     const char* imageFailedLine;
     const char* close;
 };
@@ -66,8 +68,6 @@ const UpdateCheckTexts kCheckFrench = {
     "Cette nouvelle version inclue des nouveautés et corriges certains problèmes rapportés.",
     "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
     "Veuillez vérifier vos configurations et essayez encore.",
-    "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur ",
-    ").",
     "Téléchargement interrompu.",
     "Fermer",
 };
@@ -78,8 +78,6 @@ const UpdateCheckTexts kCheckEnglish = {
     "This new version includes new features and fixes some bugs.",
     "An error occured while trying to connect to the server. Please check your internet connection or try "
     "again later.",
-    "An error has occured (",
-    "). Please contact the developer.",
     "Download interrupted.",
     "Close",
 };
@@ -436,13 +434,13 @@ void UpdateCheckWindow::DSocket_Error(int32_t code)
 {
     if (g_imageDownloader == this)
         g_imageDownloader = nullptr;
-    // the window says what failed and can be closed; the message says it in the user's language
+    // the window says what failed and can be closed
     const UpdateCheckTexts& texts = isEnglish(LangLunavelt->Text()) ? kCheckEnglish : kCheckFrench;
     ST_Install_Etat->setText(texts.imageFailedLine);
     ProgressBar1->setMaximum(kBarMaximum);
     ProgressBar1->setValue(0);
     PushButton6->setCaption(texts.close);
-    fw::MsgBox(texts.imageFailed + fw::Str(code) + texts.imageFailedEnd);
+    fw::MsgBox(kImageFailed + fw::Str(code) + kImageFailedEnd);
 }
 
 void UpdateCheckWindow::PushButton6_Action() { Close(); }

@@ -19,29 +19,6 @@ const char* const kFailedEN =
     "An error occured when trying to download. Please try again later or report to Tallowmarch.";
 const char* const kFailedFR =
     "Erreur lors du téléchargement, veuillez rééssayer plus tard ou le signaler à Tallowmarch.";
-// The folder, not the server, stopped the download: retrying later would not help.
-const char* const kFolderFullEN =
-    "The folder Downloads Lunavelt is full. Please free some space on its disk, then try again.";
-const char* const kFolderFullFR =
-    "Le dossier Downloads Lunavelt est plein, veuillez libérer de la place sur son disque puis rééssayer.";
-const char* const kFolderUnwritableEN =
-    "The folder Downloads Lunavelt cannot be written. Please check that it exists and that you may write in it.";
-const char* const kFolderUnwritableFR = "Impossible d'écrire dans le dossier Downloads Lunavelt, veuillez vérifier "
-                                        "qu'il existe et que vous pouvez y écrire.";
-
-const char* failureText(int32_t code, bool english)
-{
-    switch (code) {
-    case fw::HTTPSocket::kErrorDiskFull:
-        return english ? kFolderFullEN : kFolderFullFR;
-    case fw::HTTPSocket::kErrorTargetNotCreatable:
-    case fw::HTTPSocket::kErrorReplaceFailed:
-        return english ? kFolderUnwritableEN : kFolderUnwritableFR;
-    default:
-        return english ? kFailedEN : kFailedFR;
-    }
-}
-
 } // namespace
 
 void Download::setStallTimeout(int seconds) { g_stallTimeout = seconds; }
@@ -172,12 +149,12 @@ void Download::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBy
                                    : "Téléchargement vers le dossier Downloads Lunavelt ...");
 }
 
-void Download::TCPSocket1_Error(int32_t code)
+void Download::TCPSocket1_Error(int32_t)
 {
     TCPSocket1->Disconnect();
     // a failure inside the opening comes before the window copied the language
-    const String message = failureText(
-        code, isEnglish((LangLunavelt->Text().empty() ? mainwinState()->checklangage : LangLunavelt)->Text()));
+    const bool en = isEnglish((LangLunavelt->Text().empty() ? mainwinState()->checklangage : LangLunavelt)->Text());
+    const String message = en ? kFailedEN : kFailedFR;
     StaticText1->setText(message);
     Close();
     fw::MsgBoxLater(message);

@@ -26,7 +26,5 @@ bool MyReceiver::Event_Received(kit::DragItemMBS* drag)
     } catch (...) {
         return false;
     }
-    if (!result)
-        w->refuseDrop();
     return result;
 }

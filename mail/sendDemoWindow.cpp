@@ -9,9 +9,9 @@
 
 namespace {
 
-const char* const kRefusedFR = "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le "
-                               "moment.";
-const char* const kRefusedEN = "Unable to send the proposal, the Tallowmarch server is overloaded at the moment.";
+// the same French text in both languages
+const char* const kRefused = "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le "
+                             "moment.";
 const char* const kNotSentFR = "La proposition n'a pas pu être envoyée : le serveur de messagerie est injoignable.";
 const char* const kNotSentEN = "The proposal could not be sent: the mail server cannot be reached.";
 
@@ -28,21 +28,6 @@ const MailFormDesign kForm = {.block = {.left = 753,
 
                               .notSentFR = kNotSentFR,
                               .notSentEN = kNotSentEN};
-const char* const kNotAFileFR = "Seul un fichier ou un dossier de cet ordinateur peut être proposé.";
-const char* const kNotAFileEN = "Only a file or a folder of this computer can be proposed.";
-
-// A path wraps after any "/" (a zero-width space there): a long name without blanks still shows whole.
-fw::String breakablePath(const fw::String& path)
-{
-    fw::String out;
-    for (char c : path) {
-        out += c;
-        if (c == '/')
-            out += "\u200B";
-    }
-    return out;
-}
-
 } // namespace
 
 sendDemoWindow::sendDemoWindow()
@@ -91,14 +76,6 @@ void sendDemoWindow::createControlsBeforeBlock()
                    .text = "",
                    .align = 2,
                    .color = kMailGrey,
-                   .multiline = true,
-                   .page = {PagePanel1.get(), 1}});
-    design::label(StaticText16, this,
-                  {.name = "StaticText16",
-                   .at = {32, 172, 415, 52},
-                   .text = "",
-                   .size = 11,
-                   .align = 2,
                    .multiline = true,
                    .page = {PagePanel1.get(), 1}});
     design::button(PushButton2, this,
@@ -157,8 +134,6 @@ void sendDemoWindow::bindFormHandlers()
     sldBottom->ValueChanged = [this] { sldBottom_ValueChanged(); };
     sldTop->ValueChanged = [this] { sldTop_ValueChanged(); };
     TimerTransition->Action = [this] { TimerTransition_Action(); };
-    // what will be mailed is what the confirmation page shows
-    bodyFld->TextChange = [this] { StaticText16->setText(breakablePath(bodyFld->Text())); };
     AddMenuHandlers();
 }
 
@@ -215,7 +190,7 @@ void sendDemoWindow::Socket1_ServerError(int32_t, const String&, fw::EmailMessag
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
     setBackdrop(draganddrop());
-    fw::MsgBox(english() ? kRefusedEN : kRefusedFR);
+    fw::MsgBox(kRefused);
 }
 
 void sendDemoWindow::AddMenuHandlers()
@@ -263,8 +238,6 @@ void sendDemoWindow::Transition()
         transition->Release();
     }
 }
-
-void sendDemoWindow::refuseDrop() { fw::MsgBoxLater(english() ? kNotAFileEN : kNotAFileFR); }
 
 void sendDemoWindow::Englishmultilingue()
 {

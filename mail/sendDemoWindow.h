@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-// Proposes a program missing from the catalogue: the user drops it on the window, sees the
-// path that will be mailed, confirms, and is thanked once the server took the message.
+// Proposes a program missing from the catalogue: the user drops it on the window, confirms,
+// and is thanked once the server took the message.
 class sendDemoWindow : public MailForm<BorderWindow> {
 public:
     sendDemoWindow();
@@ -24,8 +24,6 @@ public:
     std::unique_ptr<fw::StaticText> StaticText12;
     std::unique_ptr<fw::Canvas> Canvas1;
     std::unique_ptr<fw::StaticText> StaticText13;
-    // the path that will be mailed, on the confirmation page
-    std::unique_ptr<fw::StaticText> StaticText16;
     std::unique_ptr<fw::PushButton> PushButton2, PushButton3;
     std::unique_ptr<fw::StaticText> StaticText14;
     std::unique_ptr<fw::ProgressWheel> ProgressWheel1;
@@ -51,9 +49,6 @@ public:
     void Transition();
     void Englishmultilingue() override;
     void frenchmultilingue() override;
-
-    // A drop that carried no file or folder of this machine: the user is told, after the drop.
-    void refuseDrop();
 
 protected:
     std::unique_ptr<MyReceiver> re;

@@ -15,8 +15,8 @@ namespace {
 
 const char* const kCataloguePath = "/Download/Updates/TallowmarchLunavelt/Freeware.xml";
 
-const char* const kFailedFR = "Une erreure c'est produite ! La base de données actuelle est conservée.";
-const char* const kFailedEN = "An error has occurred! The current data base is kept.";
+// the same French text in both languages
+const char* const kFailed = "Une erreure c'est produite !";
 const char* const kBusyFR = "Une mise à jour de la base de données est en cours de téléchargement. "
                             "Veuillez réessayer lorsqu'elle sera terminée.";
 const char* const kBusyEN = "A data base update is being downloaded. Please try again when it is over.";
@@ -262,7 +262,7 @@ void assistant::TCPSocket1_Error(int32_t)
         main->Canvas9->setBackdrop(m_lightBefore);
     }
     const fw::WindowGuard guard(this);
-    fw::MsgBox(english() ? kFailedEN : kFailedFR);
+    fw::MsgBox(kFailed);
     if (guard.open())
         Close();
 }

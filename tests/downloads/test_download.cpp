@@ -40,14 +40,6 @@ const char* const kFailedFR =
     "Erreur lors du téléchargement, veuillez rééssayer plus tard ou le signaler à Tallowmarch.";
 const char* const kFailedEN =
     "An error occured when trying to download. Please try again later or report to Tallowmarch.";
-const char* const kFullFR =
-    "Le dossier Downloads Lunavelt est plein, veuillez libérer de la place sur son disque puis rééssayer.";
-const char* const kFullEN =
-    "The folder Downloads Lunavelt is full. Please free some space on its disk, then try again.";
-const char* const kUnwritableFR = "Impossible d'écrire dans le dossier Downloads Lunavelt, veuillez vérifier "
-                                  "qu'il existe et que vous pouvez y écrire.";
-const char* const kUnwritableEN =
-    "The folder Downloads Lunavelt cannot be written. Please check that it exists and that you may write in it.";
 
 // Compared without printing 300 KB of bytes on a failure.
 testing::AssertionResult holdsBlob(const std::string& bytes)
@@ -124,7 +116,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const std::string& m : m_messages)
-            for (const char* own : {kFailedFR, kFailedEN, kFullFR, kFullEN, kUnwritableFR, kUnwritableEN})
+            for (const char* own : {kFailedFR, kFailedEN})
                 if (m == own)
                     out.push_back(m);
         return out;
@@ -528,8 +520,8 @@ TEST_F(DownloadWindow, WindowThatCannotCreateItsTargetClosesUnseenAndTheNextClic
         EXPECT_EQ(live<class Download>(), nullptr);
         EXPECT_EQ(shows.total(), 0);
         EXPECT_TRUE(pumpUntil([this] { return !downloadMessages().empty(); }));
-        // the folder stopped it, not the server: trying again later would not help
-        EXPECT_EQ(downloadMessages(), std::vector<std::string>{kUnwritableEN});
+        // told with the download's own failure text, whatever stopped it
+        EXPECT_EQ(downloadMessages(), std::vector<std::string>{kFailedEN});
         EXPECT_EQ(m_server.requests(), requests);
 
         c.mend(m_folder);
@@ -595,9 +587,9 @@ struct FullFolderCase {
 };
 
 const FullFolderCase kFullFolderCases[] = {
-    {"full, in French", "French", false, kFullFR},
-    {"full, in English", "English", false, kFullEN},
-    {"read-only", "French", true, kUnwritableFR},
+    {"full, in French", "French", false, kFailedFR},
+    {"full, in English", "English", false, kFailedEN},
+    {"read-only", "French", true, kFailedFR},
 };
 
 // The small file system outlives the program, which ends in TearDown.
@@ -608,9 +600,9 @@ protected:
 
 } // namespace
 
-// A downloads folder that is full, or that cannot be written, is said to be so: not as a
-// server's fault, which the user would try again later.
-TEST_P(DownloadWindowFullFolder, AFullOrUnwritableFolderIsSaidAsSuch)
+// A downloads folder that is full, or that cannot be written, fails the download as any other
+// failure does, in the same words, and leaves what the user had.
+TEST_P(DownloadWindowFullFolder, AFullOrUnwritableFolderIsToldAsAFailedDownload)
 {
     const FullFolderCase& c = GetParam();
     const failing::FullFilesystem& disk = m_disk;

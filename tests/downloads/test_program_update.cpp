@@ -767,9 +767,9 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
     EXPECT_TRUE(m_messages.empty());
 }
 
-// In French, a failed image download is told in French, and without a network the manual
-// window does not stay searching once the user is told.
-TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
+// In French, a failed image download is told by the one English box, while the window's own
+// line reads French; without a network the manual window does not stay searching once told.
+TEST_F(ProgramUpdate, FrenchFailuresAreToldAndLeaveNoWindowStuck)
 {
     writeSettings(settingsFor("French"));
     startWithStartupCheckSpent();
@@ -780,8 +780,8 @@ TEST_F(ProgramUpdate, FailuresAreToldInFrenchAndLeaveNoWindowStuck)
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
     EXPECT_EQ(m_messages[0],
-              "Le téléchargement de la nouvelle version de Lunavelt a échoué (erreur " +
-                  fw::Str(fw::HTTPSocket::kErrorHTTPStatus) + ").");
+              "An error has occured (" + fw::Str(fw::HTTPSocket::kErrorHTTPStatus) +
+                  "). Please contact the developer.");
     EXPECT_EQ(w->ST_Install_Etat->Text(), "Téléchargement interrompu.");
     EXPECT_EQ(w->PushButton6->Caption(), "Fermer");
     w->PushButton6->Push();

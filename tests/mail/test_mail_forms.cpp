@@ -16,6 +16,7 @@
 #include "mail/envoisficheemail.h"
 #include "mail/sendDemoWindow.h"
 #include "mail/signalerprobleme.h"
+#include "shell/Pictures.h"
 #include "shell/ServerSettings.h"
 
 #include <QAccessible>
@@ -43,12 +44,19 @@
 
 namespace {
 
-// The label's text without its zero-width wrap points.
-std::string shownPath(const std::string& label)
+// What the window's shown labels read, zero-width wrap points taken out.
+std::vector<std::string> shownLabels(fw::Window* w)
 {
-    std::string out = label;
-    for (std::size_t at; (at = out.find("\u200B")) != std::string::npos;)
-        out.erase(at, 3);
+    std::vector<std::string> out;
+    for (fw::Control* c : w->controls()) {
+        const auto* label = dynamic_cast<fw::StaticText*>(c);
+        if (!label || !label->isShown())
+            continue;
+        std::string text = label->Text();
+        for (std::size_t at; (at = text.find("\u200B")) != std::string::npos;)
+            text.erase(at, 3);
+        out.push_back(text);
+    }
     return out;
 }
 
@@ -608,30 +616,31 @@ TEST_F(MailForms, SubmissionByDropReachesTheServer)
     ASSERT_TRUE(pumpUntil([&] { return !w->Canvas1->Visible(); }));
     EXPECT_EQ(w->StaticText12->Text(), "Déplacez l'application ici");
 
-    // text is no file: refused with a message, nothing changes
-    dropOn(w, text);
-    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
-    EXPECT_EQ(m_messages[0], "Seul un fichier ou un dossier de cet ordinateur peut être proposé.");
-    EXPECT_EQ(w->PagePanel1->Value(), 0);
-    m_messages.clear();
+    // a drop that brings no file of this machine changes nothing, and says nothing
     QMimeData web;
     web.setUrls({QUrl("http://example.org/app.dmg")});
-    dropOn(w, web);
-    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }));
-    EXPECT_EQ(w->PagePanel1->Value(), 0);
-    EXPECT_TRUE(w->bodyFld->Text().empty());
+    for (QMimeData* nothing : {&text, &web}) {
+        m_messages.clear();
+        dropOn(w, *nothing);
+        processEvents(); // a box put off until after the drop would be up by now
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(w->PagePanel1->Value(), 0);
+        EXPECT_EQ(w->Backdrop(), draganddrop());
+        EXPECT_TRUE(w->bodyFld->Text().empty());
+    }
 
     const std::string folder = (m_root.path() + "/Great App.app").toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     dropFiles(w, {folder});
     EXPECT_EQ(w->PagePanel1->Value(), 1);
     EXPECT_EQ(w->bodyFld->Text(), folder);
-    EXPECT_EQ(shownPath(w->StaticText16->Text()), folder);
-    EXPECT_TRUE(w->StaticText16->isShown());
+    // the confirmation page asks its question and shows no path of its own
+    for (const std::string& label : shownLabels(w))
+        EXPECT_EQ(label.find(m_root.path().toStdString()), std::string::npos) << label;
     EXPECT_TRUE(w->fileFld->Text().empty()) << "the submission goes as the body, not as an attachment";
     const std::string tool = file("tool.zip", "PK");
     dropFiles(w, {tool});
-    EXPECT_EQ(shownPath(w->StaticText16->Text()), tool);
+    EXPECT_EQ(w->bodyFld->Text(), tool);
 
     w->PushButton2->Push();
     EXPECT_EQ(w->PagePanel1->Value(), 2);
@@ -661,7 +670,9 @@ TEST_F(MailForms, SubmissionFailuresAreNeverThanks)
     dropFiles(w, {tool});
     w->PushButton2->Push();
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
-    EXPECT_EQ(m_messages[0], "Unable to send the proposal, the Tallowmarch server is overloaded at the moment.");
+    // the refusal reads in French whatever the language
+    EXPECT_EQ(m_messages[0],
+              "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le moment.");
     EXPECT_EQ(w->PagePanel1->Value(), 0);
 
     m_server.reset();
