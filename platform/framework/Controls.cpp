@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,9 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -514,20 +518,13 @@ QString boundedText(const QString& text, int maxLength)
 }
 
 // A text field taking at most maxLength characters, as a line field does: a paste is cut to
-// the room left before it is laid out, and typing stops when the field is full.
+// the room left before it is laid out, and typing stops when the field is full. What assistive
+// technology writes is cut by the field's own accessible interface (TextAreaAccessible).
 class BoundedPlainTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+
 public:
     int maxLength = -1; // no bound
-
-    BoundedPlainTextEdit()
-    {
-        // Assistive technology writes into the document itself, past the paths below: what it
-        // adds beyond the bound is taken off again before anyone reads the text.
-        connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
-            m_lastInsert = {from, added};
-        });
-        connect(this, &QPlainTextEdit::textChanged, this, [this] { holdToBound(); });
-    }
 
 protected:
     int room() const
@@ -558,32 +555,187 @@ protected:
                                e->replacementLength());
         QPlainTextEdit::inputMethodEvent(e);
     }
+};
 
-private:
-    // Cuts the tail of the last insertion that lies past the bound, a surrogate pair kept whole.
-    void holdToBound()
+// What assistive technology reads and writes of a text area. It writes straight into the
+// document, past the paths a paste and typing take: each write is cut here to the room the
+// bound leaves, before the document holds it, so a long text is never laid out, and it is one
+// step for Undo. Reading is as the toolkit's own interface for a plain text area reads, which
+// cannot be reached to be wrapped.
+class TextAreaAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+public:
+    explicit TextAreaAccessible(BoundedPlainTextEdit* edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
+    { }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
     {
-        const int excess = document()->characterCount() - 1 - maxLength;
-        if (maxLength < 0 || excess <= 0)
-            return;
-        const auto [from, added] = m_lastInsert;
-        const int end = std::min(from + added, document()->characterCount() - 1);
-        int cutFrom = std::max(from, end - excess);
-        if (cutFrom > 0 && document()->characterAt(cutFrom - 1).isHighSurrogate())
-            --cutFrom;
-        if (cutFrom >= end)
-            return;
-        QTextCursor cut(document());
-        // one step with the insertion for Undo, which would otherwise bring the excess back
-        cut.joinPreviousEditBlock();
-        cut.setPosition(cutFrom);
-        cut.setPosition(end, QTextCursor::KeepAnchor);
-        cut.removeSelectedText();
-        cut.endEditBlock();
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectableText = true;
+        s.multiLine = true;
+        if (edit()->isReadOnly())
+            s.readOnly = true;
+        else
+            s.editable = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? edit()->toPlainText() : QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (t != QAccessible::Value)
+            return QAccessibleWidget::setText(t, text);
+        // an edit of the whole text, not a new document, which would forget it for Undo
+        if (!edit()->isReadOnly())
+            write(0, characterCount(), text);
     }
 
-    std::pair<int, int> m_lastInsert{0, 0};
+    void deleteText(int from, int to) override { write(from, to, QString()); }
+    void insertText(int at, const QString& text) override { write(at, at, text); }
+    void replaceText(int from, int to, const QString& text) override { write(from, to, text); }
+
+    void selection(int index, int* from, int* to) const override
+    {
+        *from = *to = 0;
+        const QTextCursor c = edit()->textCursor();
+        if (index == 0 && c.hasSelection()) {
+            *from = c.selectionStart();
+            *to = c.selectionEnd();
+        }
+    }
+    int selectionCount() const override { return edit()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int from, int to) override { setSelection(0, from, to); }
+    void removeSelection(int index) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor c = edit()->textCursor();
+        c.clearSelection();
+        edit()->setTextCursor(c);
+    }
+    void setSelection(int index, int from, int to) override
+    {
+        if (index == 0)
+            edit()->setTextCursor(range(from, to));
+    }
+    int cursorPosition() const override { return edit()->textCursor().position(); }
+    void setCursorPosition(int at) override { edit()->setTextCursor(range(at, at)); }
+
+    QString text(int from, int to) const override
+    {
+        return range(from, to).selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+    QString textBeforeOffset(int at, QAccessible::TextBoundaryType type, int* from, int* to) const override
+    {
+        return textAround(QAccessible::qAccessibleTextBoundaryHelper(range(at, at), type).first - 1, type, from, to);
+    }
+    QString textAfterOffset(int at, QAccessible::TextBoundaryType type, int* from, int* to) const override
+    {
+        return textAround(QAccessible::qAccessibleTextBoundaryHelper(range(at, at), type).second, type, from, to);
+    }
+    QString textAtOffset(int at, QAccessible::TextBoundaryType type, int* from, int* to) const override
+    {
+        return textAround(at, type, from, to);
+    }
+    int characterCount() const override { return edit()->document()->characterCount() - 1; }
+
+    QRect characterRect(int at) const override
+    {
+        if (at < 0 || at >= characterCount())
+            return QRect();
+        QRect r = edit()->cursorRect(range(at, at));
+        r.setWidth(edit()->fontMetrics().horizontalAdvance(text(at, at + 1)));
+        return r.translated(edit()->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint p = edit()->viewport()->mapFromGlobal(point);
+        return edit()->viewport()->rect().contains(p) ? edit()->cursorForPosition(p).position() : -1;
+    }
+    // nothing, as the toolkit's own plain text area
+    void scrollToSubstring(int, int) override { }
+    // One run a line, in the area's one font.
+    QString attributes(int at, int* from, int* to) const override
+    {
+        const int count = characterCount();
+        if (at == -2)
+            at = cursorPosition();
+        if (at == -1 || at == count)
+            at = std::max(0, count - 1);
+        if (at < 0 || at > count) {
+            *from = *to = -1;
+            return QString();
+        }
+        const QTextBlock block = edit()->document()->findBlock(at);
+        *from = block.position();
+        *to = block.position() + std::max(1, block.length() - 1);
+        const QFont font = edit()->font();
+        return QStringLiteral("font-family:\"%1\";font-size:%2pt;font-weight:%3;font-style:%4;text-position:baseline;"
+                              "text-align:left;")
+            .arg(font.family())
+            .arg(QFontInfo(font).pointSize())
+            .arg(font.bold() ? QStringLiteral("bold") : QStringLiteral("normal"))
+            .arg(font.italic() ? QStringLiteral("italic") : QStringLiteral("normal"));
+    }
+
+private:
+    BoundedPlainTextEdit* edit() const { return static_cast<BoundedPlainTextEdit*>(widget()); }
+
+    // A cursor over from..to, held within the text.
+    QTextCursor range(int from, int to) const
+    {
+        const int count = characterCount();
+        QTextCursor c(edit()->document());
+        c.setPosition(std::clamp(from, 0, count));
+        c.setPosition(std::clamp(to, 0, count), QTextCursor::KeepAnchor);
+        return c;
+    }
+    QString textAround(int at, QAccessible::TextBoundaryType type, int* from, int* to) const
+    {
+        const auto [start, end] = QAccessible::qAccessibleTextBoundaryHelper(range(at, at), type);
+        *from = start;
+        *to = end;
+        return text(start, end);
+    }
+    // Puts text over from..to, cut to the room the bound leaves, as one step for Undo. A line end
+    // of CR LF is one character in the document, so it is counted as one.
+    void write(int from, int to, const QString& given)
+    {
+        QTextCursor c = range(from, to);
+        QString text = given;
+        if (edit()->maxLength >= 0) {
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            const int room = edit()->maxLength - characterCount() + (c.selectionEnd() - c.selectionStart());
+            text = boundedText(text, std::max(0, room));
+        }
+        if (text.isEmpty() && !c.hasSelection())
+            return;
+        c.beginEditBlock();
+        c.removeSelectedText();
+        c.insertText(text);
+        c.endEditBlock();
+    }
 };
+
+QAccessibleInterface* textAreaAccessible(const QString& className, QObject* object)
+{
+    auto* edit = qobject_cast<BoundedPlainTextEdit*>(object);
+    if (edit && className == QLatin1String(BoundedPlainTextEdit::staticMetaObject.className()))
+        return new TextAreaAccessible(edit);
+    return nullptr;
+}
 } // namespace
 
 EditField::EditField(Window* owner, bool multiline)
@@ -591,6 +743,9 @@ EditField::EditField(Window* owner, bool multiline)
     , m_multiline(multiline)
 {
     if (multiline) {
+        // asked for by the area's class name, so it comes before the toolkit's own interface
+        static const bool accessible = (QAccessible::installFactory(textAreaAccessible), true);
+        (void)accessible;
         auto* e = new BoundedPlainTextEdit();
         // Tab moves on to the next control, as in a form; the text takes no tab characters
         e->setTabChangesFocus(true);
@@ -1178,3 +1333,5 @@ void Canvas::Event_LostFocus()
 }
 
 } // namespace fw
+
+#include "Controls.moc"

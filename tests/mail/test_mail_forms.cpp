@@ -37,7 +37,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -988,9 +990,9 @@ TEST_P(MailFormsPaste, AMegabytePastedIsCutToTheCap)
     EXPECT_EQ(static_cast<QPlainTextEdit*>(field->widget())->toPlainText(), kept);
 }
 
-// What assistive technology writes into a text area is held to the same bound, and a single
-// Undo takes the whole insertion back.
-TEST_P(MailFormsPaste, AMegabyteInsertedByAssistiveTechnologyIsCutToTheCap)
+// What assistive technology writes into a text area is cut to the same bound before the area
+// takes it, and one Undo gives back the text from before the write.
+TEST_P(MailFormsPaste, AMegabyteWrittenByAssistiveTechnologyIsCutToTheCapAndUndoneInOneStep)
 {
     start("English");
     fw::Application::instance()->dispatchMenu(GetParam().menuItem);
@@ -998,17 +1000,40 @@ TEST_P(MailFormsPaste, AMegabyteInsertedByAssistiveTechnologyIsCutToTheCap)
     ASSERT_TRUE(field);
     auto* edit = static_cast<QPlainTextEdit*>(field->widget());
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
-    ASSERT_TRUE(a && a->editableTextInterface());
+    ASSERT_TRUE(a && a->editableTextInterface() && a->textInterface());
     field->setText("ab");
-    const QString inserted = megabyte();
-    a->editableTextInterface()->insertText(1, inserted);
-    const QString kept = "a" + inserted.left(kMailTextMax - 2) + "b";
-    EXPECT_EQ(edit->toPlainText(), kept);
-    EXPECT_EQ(field->Text(), QString(kept).replace(u'\n', u'\r').toStdString());
-    edit->undo();
-    EXPECT_EQ(edit->toPlainText(), "ab");
-    a->editableTextInterface()->replaceText(0, a->textInterface()->characterCount(), inserted);
-    EXPECT_EQ(edit->toPlainText(), inserted.left(kMailTextMax));
+    // the most characters the document held, kept as long as the area may still change
+    auto most = std::make_shared<int>(0);
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
+                     [most, edit] { *most = std::max(*most, edit->document()->characterCount() - 1); });
+    const struct {
+        const char* what;
+        QString text;
+    } texts[] = {{"lines", megabyte()}, {"one line", megabyte().replace(u'\n', u' ')}};
+    for (const auto& t : texts) {
+        const QString& written = t.text;
+        const struct {
+            const char* what;
+            std::function<void()> write;
+            QString kept;
+        } writes[] = {
+            {"insert", [&] { a->editableTextInterface()->insertText(1, written); },
+             "a" + written.left(kMailTextMax - 2) + "b"},
+            {"replace",
+             [&] { a->editableTextInterface()->replaceText(0, a->textInterface()->characterCount(), written); },
+             written.left(kMailTextMax)},
+            {"set", [&] { a->setText(QAccessible::Value, written); }, written.left(kMailTextMax)},
+        };
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::string(w.what) + ", " + t.what);
+            w.write();
+            EXPECT_EQ(edit->toPlainText(), w.kept);
+            EXPECT_EQ(field->Text(), QString(w.kept).replace(u'\n', u'\r').toStdString());
+            EXPECT_LE(*most, kMailTextMax);
+            edit->undo();
+            EXPECT_EQ(edit->toPlainText(), "ab");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsPaste,
