@@ -28,10 +28,24 @@ std::string windowName(xcb_connection_t* c, xcb_window_t w)
 
 bool wide(xcb_connection_t* c, xcb_window_t w)
 {
+    // PROBE_MIN_WIDTH: another least width, for a first window narrower than a main window
+    const char* least = std::getenv("PROBE_MIN_WIDTH");
+    const int minWidth = least && *least ? std::atoi(least) : 700;
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-    const bool ok = g && g->width >= 700;
+    const bool ok = g && g->width >= minWidth;
     std::free(g);
     return ok;
+}
+
+volatile pid_t g_child = 0;
+
+// PROBE_LIMIT seconds without the window: the program is ended (it may not answer SIGTERM while
+// stuck) and the probe fails.
+void giveUp(int)
+{
+    if (g_child > 0)
+        kill(g_child, SIGKILL);
+    _exit(1);
 }
 
 } // namespace
@@ -55,6 +69,11 @@ int main(int argc, char** argv)
     if (child == 0) {
         execv(argv[2], argv + 2);
         _exit(127);
+    }
+    g_child = child;
+    if (const char* limit = std::getenv("PROBE_LIMIT"); limit && std::atoi(limit) > 0) {
+        std::signal(SIGALRM, giveUp);
+        alarm(static_cast<unsigned>(std::atoi(limit)));
     }
     int result = 1;
     while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {

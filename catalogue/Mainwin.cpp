@@ -470,17 +470,23 @@ void Mainwin::Event_Open()
     ListBox1->SetFocus();
 }
 
-Mainwin::StringArray Mainwin::savedSettings()
+Mainwin::StringArray Mainwin::savedSettings(bool* read)
 {
+    // three texts of at most 255 bytes, each after its length byte
+    constexpr int64_t kSettingsBytes = 4 * 1024;
     StringArray saved;
     const fw::FolderItem prefs = settingsFile();
-    if (prefs.IsValid() && prefs.Exists()) {
-        if (auto in = prefs.OpenAsBinaryFile(false)) {
+    bool wasRead = !prefs.IsValid() || !prefs.Exists();
+    if (!wasRead) {
+        if (auto in = prefs.OpenAsBinaryFile(false, kSettingsBytes)) {
             while (saved.size() < 3 && !in->EOF_())
                 saved.push_back(in->ReadPString());
             (void)in->Close();
+            wasRead = true;
         }
     }
+    if (read)
+        *read = wasRead;
     return saved;
 }
 
@@ -493,7 +499,7 @@ fw::String Mainwin::savedLanguage()
 void Mainwin::LoadSettings()
 {
     // a short file leaves the fields it does not reach as they are
-    const StringArray saved = savedSettings();
+    const StringArray saved = savedSettings(&m_settingsLoaded);
     fw::EditField* const fields[] = {EditField1.get(), checklangage.get(), CheminDownload.get()};
     for (std::size_t i = 0; i < saved.size(); ++i)
         fields[i]->setText(saved[i]);
@@ -578,6 +584,9 @@ void Mainwin::Timer3_Action()
     const fw::FolderItem file = settingsFile();
     if (!file.IsValid())
         return;
+    // a file that could not be read is kept as it is: writing the fields would lose what it holds
+    if (!m_settingsLoaded && file.Exists() && !file.Directory())
+        return;
     auto out = file.CreateBinaryFile("text");
     bool written = false;
     if (out) {
@@ -586,6 +595,9 @@ void Mainwin::Timer3_Action()
         out->WritePString(CheminDownload->Text());
         written = out->Close();
     }
+    // the file now holds the fields
+    if (written)
+        m_settingsLoaded = true;
     reportWrite(SavedFile::Settings, written, file);
 }
 

@@ -206,8 +206,8 @@ public:
     // The catalogue read: the bundled file, or the user's copy when that is the newer.
     static fw::FolderItem catalogueFile();
     // The texts of the settings file in their order (update check, language, downloads
-    // folder); a short file gives fewer.
-    static StringArray savedSettings();
+    // folder); a short file gives fewer. `read`: whether the file was read or is absent.
+    static StringArray savedSettings(bool* read = nullptr);
     void Download();
     void checkupdate_Action();
     bool _RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonnées_Action();
@@ -250,6 +250,7 @@ private:
     void showFavouritesPage(bool fromLabel);
     void updateCount();
     bool m_favouritesLoaded = false;
+    bool m_settingsLoaded = false;
     // Tells the user of a failed write once, until a write of the same file goes through again.
     enum class SavedFile { Settings, Favourites };
     void reportWrite(SavedFile which, bool written, const fw::FolderItem& file);

@@ -19,7 +19,9 @@ void Mainwin::LoadFav()
         m_favouritesLoaded = true;
         return;
     }
-    auto in = file.OpenAsTextFile();
+    // room for every name of a catalogue of 50,000 records, each as long as a name can be
+    constexpr int64_t kFavouritesBytes = 16 * 1024 * 1024;
+    auto in = file.OpenAsTextFile(kFavouritesBytes);
     if (!in)
         return;
     while (!in->EOF_())

@@ -79,7 +79,9 @@ assistantaccueil::String assistantaccueil::LicenceText(const String& language)
                                     .Child("Resources")
                                     .Child("licence")
                                     .Child(isEnglish(language) ? "Licence-EN.txt" : "Licence-FR.txt");
-    auto in = file.OpenAsTextFile();
+    // a licence of some pages
+    constexpr int64_t kLicenceBytes = 1024 * 1024;
+    auto in = file.OpenAsTextFile(kLicenceBytes);
     if (!in)
         return {};
     String text = in->ReadAll();

@@ -40,7 +40,9 @@ void load()
     if (!app)
         return;
     const fw::FolderItem file = app->ExecutableFile().Parent().Parent().Child("Resources").Child("server.ini");
-    auto in = file.OpenAsTextFile();
+    // a few lines of keys and values
+    constexpr int64_t kServerSettingsBytes = 64 * 1024;
+    auto in = file.OpenAsTextFile(kServerSettingsBytes);
     if (!in)
         return;
     while (!in->EOF_()) {

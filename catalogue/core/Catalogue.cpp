@@ -1,6 +1,7 @@
 #include "catalogue/core/Catalogue.h"
 
 #include "catalogue/core/CatalogueReader.h"
+#include "framework/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,21 +51,12 @@ int32_t mark(std::string_view s)
 bool readFile(const std::string& path, ByteBlock& out)
 {
     out.resize(0);
-    if (path.empty())
+    const fw::RegularFile file = fw::RegularFile::open(path, Catalogue::kMaxFileBytes);
+    if (!file)
         return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        const auto n = static_cast<std::size_t>(size);
-        // a read this large goes straight from the kernel into the block
-        ok = std::fread(out.resize(n), 1, n, f) == n;
-    }
-    std::fclose(f);
-    return ok;
+    const auto n = static_cast<std::size_t>(file.size());
+    // a read this large goes straight from the kernel into the block
+    return file.readInto(out.resize(n), n) == static_cast<int64_t>(n);
 }
 
 class Filler final : public CatalogueSink {

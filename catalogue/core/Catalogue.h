@@ -86,6 +86,10 @@ public:
     std::vector<int32_t> Mark;
     fw::String date;
 
+    // The largest file read as a catalogue: what a download may bring (the download's own
+    // cap). 50,000 generated records take 91 MB.
+    static constexpr int64_t kMaxFileBytes = int64_t{256} * 1024 * 1024;
+
     Catalogue() = default;
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;

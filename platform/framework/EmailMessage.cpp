@@ -173,9 +173,11 @@ void EmailAttachment::LoadFromFile(const FolderItem* item)
     Name = item->Name();
     if (item->Directory())
         return;
-    auto in = item->OpenAsBinaryFile(false);
+    // what a mail server takes in one message
+    constexpr int64_t kAttachmentBytes = 64 * 1024 * 1024;
+    auto in = item->OpenAsBinaryFile(false, kAttachmentBytes);
     if (in)
-        m_data = in->Read(static_cast<int64_t>(item->Length()));
+        m_data = in->Read(in->Length());
 }
 
 void EmailMessage::AddRecipient(const String& address) { addEntry(m_to, address); }

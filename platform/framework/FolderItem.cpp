@@ -1,7 +1,9 @@
 #include "framework/FolderItem.h"
 
 #include "framework/Picture.h"
+#include "framework/RegularFile.h"
 #include "framework/Streams.h"
+#include "framework/System.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,24 +80,42 @@ std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile(const String&) const
     return BinaryStream::fromDevice(std::move(f), true);
 }
 
-std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile(bool readWrite) const
+namespace {
+// A file that is there but refused is worth a line in the log: the program goes on without it.
+void noteRefusal(const String& path, RegularFile::Refusal why)
 {
-    if (!IsValid() || Directory())
+    if (why != RegularFile::Refusal::Missing)
+        System::Log(1003, "Not read (" + String(refusalText(why)) + "): " + path);
+}
+} // namespace
+
+std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile(bool readWrite, int64_t maxBytes) const
+{
+    if (!IsValid())
         return nullptr;
-    auto f = std::make_unique<QFile>(q(m_path));
-    if (!f->open(readWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly))
+    RegularFile file = RegularFile::open(m_path, maxBytes, readWrite);
+    if (!file) {
+        noteRefusal(m_path, file.refusal());
         return nullptr;
+    }
+    auto f = std::make_unique<QFile>();
+    if (!f->open(file.fd(), readWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return nullptr;
+    (void)file.release(); // the QFile closes it now
     return BinaryStream::fromDevice(std::move(f), false);
 }
 
-std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile() const
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(int64_t maxBytes) const
 {
-    if (!IsValid() || Directory())
+    if (!IsValid())
         return nullptr;
-    QFile f(q(m_path));
-    if (!f.open(QIODevice::ReadOnly))
+    std::string bytes;
+    RegularFile::Refusal why = RegularFile::Refusal::None;
+    if (!readRegularFile(m_path, maxBytes, bytes, &why)) {
+        noteRefusal(m_path, why);
         return nullptr;
-    return TextInputStream::fromBytes(f.readAll().toStdString());
+    }
+    return TextInputStream::fromBytes(std::move(bytes));
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const

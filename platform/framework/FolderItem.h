@@ -43,8 +43,11 @@ public:
 
     // Binary stream replacing the file; written atomically when closed.
     std::unique_ptr<BinaryStream> CreateBinaryFile(const String& fileType) const;
-    std::unique_ptr<BinaryStream> OpenAsBinaryFile(bool readWrite = false) const;
-    std::unique_ptr<TextInputStream> OpenAsTextFile() const;
+    // Each reader names the largest file of its kind: a file over it, or anything but a
+    // regular file (a FIFO, a device, a folder), is refused (null) and left as it is, without
+    // waiting on it.
+    std::unique_ptr<BinaryStream> OpenAsBinaryFile(bool readWrite, int64_t maxBytes) const;
+    std::unique_ptr<TextInputStream> OpenAsTextFile(int64_t maxBytes) const;
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
     std::shared_ptr<Picture> OpenAsPicture() const;
 

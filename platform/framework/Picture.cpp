@@ -1,6 +1,9 @@
 #include "framework/Picture.h"
 
+#include "framework/RegularFile.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -164,11 +167,18 @@ QImage decodePicture(const String& nativePath)
     // The name's suffix alone picks the decoder: the bundle names each picture by its format,
     // and Qt's own guessing loads every image plug-in on the first read, even for a PNG it
     // decodes itself.
+    // many times the largest picture of the bundle
+    constexpr int64_t kPictureBytes = 16 * 1024 * 1024;
     const QString path = QString::fromStdString(nativePath);
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix.isEmpty())
         return QImage();
-    QImageReader reader(path, suffix.toLatin1());
+    RegularFile file = RegularFile::open(nativePath, kPictureBytes);
+    QFile device;
+    if (!file || !device.open(file.fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QImage();
+    (void)file.release(); // the QFile closes it now
+    QImageReader reader(&device, suffix.toLatin1());
     reader.setAutoDetectImageFormat(false);
     QImage img = reader.read();
     if (img.isNull())

@@ -788,9 +788,13 @@ int removeUnfinishedImages()
     const fw::FolderItem record = unfinishedImagesRecord();
     if (!record.Exists())
         return 0;
-    std::string paths;
-    if (auto in = record.OpenAsTextFile())
-        paths = in->ReadAll();
+    // a few images at a time, each path at most PATH_MAX long
+    constexpr int64_t kRecordBytes = 1024 * 1024;
+    auto in = record.OpenAsTextFile(kRecordBytes);
+    // no record of ours: left as it is, with whatever it names
+    if (!in)
+        return 0;
+    const std::string paths = in->ReadAll();
     int removed = 0;
     std::size_t at = 0;
     for (std::size_t end; (end = paths.find('\0', at)) != std::string::npos; at = end + 1) {

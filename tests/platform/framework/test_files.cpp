@@ -60,7 +60,7 @@ TEST(BinaryStream, LengthPrefixedStringsRoundTripAndStopAtTheEnd)
     EXPECT_EQ(bytes.substr(0, 8), std::string("\x06update\x00", 8));
     EXPECT_EQ(static_cast<unsigned char>(bytes[8]), 255);
 
-    auto in = f.OpenAsBinaryFile();
+    auto in = f.OpenAsBinaryFile(false, 1024);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->ReadPString(), "update");
     EXPECT_EQ(in->ReadPString(), "");
@@ -70,7 +70,7 @@ TEST(BinaryStream, LengthPrefixedStringsRoundTripAndStopAtTheEnd)
 
     // a length byte that promises more than the file holds
     std::ofstream(f.NativePath(), std::ios::binary | std::ios::trunc) << "\x09upd";
-    auto shortIn = f.OpenAsBinaryFile();
+    auto shortIn = f.OpenAsBinaryFile(false, 1024);
     EXPECT_EQ(shortIn->ReadPString(), "upd");
     EXPECT_TRUE(shortIn->EOF_());
 }
