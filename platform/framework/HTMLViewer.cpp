@@ -106,7 +106,7 @@ HTMLViewer::~HTMLViewer()
     m_engine.reset();
 }
 
-// The engine comes with the first page to show, not with the window.
+// The engine comes with the first page asked for, not with the window.
 WebView* HTMLViewer::engine()
 {
     if (m_engine || !widget())
@@ -182,6 +182,9 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
         DocumentBegin(url);
     dropPage();
     m_showing = true;
+    // the engine's view goes in now: in a window not shown yet, the window is made for it at
+    // once, rather than made again when the page comes
+    engine();
     m_socket = std::make_unique<HTTPSocket>();
     limit(*m_socket, m_pageCap, visit.namedByPublic);
     m_pagePublic = visit.namedByPublic;

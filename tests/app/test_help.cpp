@@ -386,7 +386,8 @@ TEST_P(HelpFailingPage, EndsAndTheNextPageIsShown)
     EXPECT_EQ(viewer.PageText(), "");
 
     viewer.LoadURL(http.url("/ServicesOnlines/aidelunavelt/page2.htm"));
-    EXPECT_TRUE(waitForText("Deuxieme page"));
+    // a fresh renderer starts first
+    EXPECT_TRUE(pumpUntil([&] { return viewer.PageText().find("Deuxieme page") != std::string::npos; }, 30000));
     EXPECT_EQ(completed, 2);
 }
 

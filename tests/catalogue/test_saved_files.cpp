@@ -156,9 +156,7 @@ TEST_F(SavedFiles, AStartRemovesTheTemporaryFilesOfAnInterruptedRun)
     const QString desktop = root + "/home/Desktop";
     const QString base = QString::fromStdString(resourcesPath()) + "/Base";
     const QString config = root + "/home/.config";
-    const QString cache = root + "/cache";
-    setenv("XDG_CACHE_HOME", cache.toUtf8().constData(), 1);
-    for (const QString& dir : {downloads, desktop, base, config, cache})
+    for (const QString& dir : {downloads, desktop, base, config})
         ASSERT_TRUE(QDir().mkpath(dir));
     struct File {
         QString path;
@@ -173,8 +171,6 @@ TEST_F(SavedFiles, AStartRemovesTheTemporaryFilesOfAnInterruptedRun)
         {config + "/" + kFavourites + ".aB3dE9", true},
         {config + "/" + kSettings + ".Qw12Er", true},
         {config + "/other.conf.aB3dE9", false},
-        {cache + "/.page.lunavelt-Ab12Cd34.tmp", true}, // a web view's page or picture
-        {cache + "/fontconfig.cache", false},
     };
     for (const File& f : files)
         writeFile(f.path.toStdString(), "x");

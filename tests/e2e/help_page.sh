@@ -56,6 +56,9 @@ _laid_out() {
     awk -v d="$DARK" 'BEGIN { exit !(d > 0.001) }'
 }
 wait_until 30 _laid_out || fail "the help page never showed"
+# the window may have been made again for the web view: its present id
+wait_window "Aide Lunavelt"
+HELP=$W
 [ -n "$E2E_SHOTS" ] && cp "$WORK/help.png" "$E2E_SHOTS/help_page.png"
 GREEN=$(convert "$WORK/help.png" -fx "g > 0.9 && r < 0.2 && b < 0.2" -colorspace Gray -format "%[fx:mean]" info:)
 # still answering: the window goes away when closed
