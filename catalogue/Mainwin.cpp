@@ -8,6 +8,7 @@
 #include "downloads/CheckForUpdate.h"
 #include "framework/Application.h"
 #include "framework/KeyText.h"
+#include "framework/Printing.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "kit/DiscBurning.h"
@@ -602,7 +603,8 @@ void Mainwin::Timer3_Action()
 }
 
 // What a killed run was writing stays beside its target, and a burn would take it along.
-// One instance runs per user, so no temporary file of ours is in use at start.
+// Another run with its own settings may share these folders: what it is writing is held, and
+// stays.
 void Mainwin::removeStaleTemporaryFiles()
 {
     if (!CheminDownload->Text().empty())
@@ -612,9 +614,11 @@ void Mainwin::removeStaleTemporaryFiles()
     fw::removeStaleTemporaryFiles(userCatalogueFile().Parent());
     // a disc image may have been on its way to any folder: the burn noted where
     kit::removeUnfinishedImages();
-    fw::removeStaleTemporaryFiles(
-        settingsFile().Parent(),
-        {settingsFile().Name(), favouritesFile().Name(), kit::unfinishedImagesRecord().Name()});
+    // and a PDF to any folder
+    fw::removeUnfinishedPrints();
+    fw::removeStaleTemporaryFiles(settingsFile().Parent(),
+                                  {settingsFile().Name(), favouritesFile().Name(), kit::unfinishedImagesRecord().Name(),
+                                   fw::unfinishedPrintsRecord().Name()});
 }
 
 void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& file)

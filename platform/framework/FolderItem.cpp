@@ -4,6 +4,7 @@
 #include "framework/RegularFile.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
+#include "framework/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -186,22 +188,34 @@ bool isOwnTemporaryName(const String& name)
 
 int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String>& savedNames)
 {
-    if (!folder.Directory())
+    if (!folder.IsValid())
         return 0;
+    const int fd = ::open(folder.NativePath().c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    // the listing takes a descriptor of its own, so the removals go by the one it reads
+    const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(fd);
+        return 0;
+    }
     int removed = 0;
-    const QDir dir(q(folder.NativePath()));
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (info.isSymLink())
-            continue;
-        const String name = info.fileName().toStdString();
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const String name = entry->d_name;
         bool own = isOwnTemporaryName(name);
         for (const String& saved : savedNames)
             own = own ||
                 (name.size() == saved.size() + 7 && name.compare(0, saved.size() + 1, saved + ".") == 0 &&
                  isAlnum(name.substr(saved.size() + 1)));
-        if (own && QFile::remove(info.absoluteFilePath()))
+        // what another program, or another run of this one, is writing is held and stays
+        if (own && removeUnheldFile(fd, name.c_str()) == TemporaryState::Removed)
             ++removed;
     }
+    ::closedir(dir);
+    ::close(fd);
     return removed;
 }
 

@@ -62,7 +62,8 @@ private:
 String temporarySiblingName(const String& targetName, uint32_t random);
 bool isOwnTemporaryName(const String& name);
 // Removes what an interrupted run left in the folder: files named by temporarySiblingName, and
-// the "<name>.XXXXXX" files an atomic writer leaves beside each of savedNames. Nothing else.
+// the "<name>.XXXXXX" files an atomic writer leaves beside each of savedNames. Nothing else, and
+// never a file a live program holds (see HeldTemporaryFile): a plain file it can lock.
 int removeStaleTemporaryFiles(const FolderItem& folder, const std::vector<String>& savedNames = {});
 
 // The n-th name of a file in a folder that already holds one of its name, as file managers give

@@ -2,6 +2,7 @@
 
 #include "framework/AddressGuard.h"
 #include "framework/CurlLibrary.h"
+#include "framework/TemporaryFiles.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -16,7 +17,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <random>
 #include <utility>
 
 #include <fcntl.h>
@@ -350,20 +350,19 @@ public:
         const auto slash = path.rfind('/');
         const String dir = slash == String::npos ? String(".") : path.substr(0, slash);
         const String base = slash == String::npos ? path : path.substr(slash + 1);
-        std::random_device random;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const String candidate = dir + "/" + temporarySiblingName(base, static_cast<uint32_t>(random()));
-            m_fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd >= 0) {
-                m_tempPath = candidate;
-                return true;
-            }
-            if (errno != EEXIST) {
-                m_writeErrno = errno;
-                return false;
-            }
+        // held until renamed or removed, so that no sweep of another run takes it meanwhile
+        if (!m_held.make(dir, base, 0666)) {
+            m_writeErrno = errno;
+            return false;
         }
-        return false;
+        m_fd = ::fcntl(m_held.descriptor(), F_DUPFD_CLOEXEC, 0);
+        m_tempPath = m_held.path();
+        if (m_fd < 0) {
+            m_writeErrno = errno;
+            discardTemp();
+            return false;
+        }
+        return true;
     }
 
     bool begin(const Limits& limits)
@@ -882,6 +881,7 @@ private:
         if (!m_tempPath.empty())
             ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
+        m_held.release();
     }
 
     HTTPSocket* m_owner;
@@ -891,6 +891,7 @@ private:
     const ReplaceCheck m_check;
     AddressGuard m_guard;
     String m_tempPath;
+    HeldTemporaryFile m_held; // the hold on m_tempPath
     String m_writtenPath; // where a keep-existing download went
     int m_fd = -1;
     // the easy handle goes first, out of its multi handle

@@ -3,13 +3,13 @@
 #include "framework/Application.h"
 #include "framework/PrinterDevice.h"
 #include "framework/System.h"
+#include "framework/TemporaryFiles.h"
 #include "framework/Window.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPainter>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -18,6 +18,12 @@
 namespace fw {
 
 namespace {
+TemporaryFilesRecord& printsRecord()
+{
+    static TemporaryFilesRecord record(&unfinishedPrintsRecord);
+    return record;
+}
+
 std::function<bool(PrinterSetup&)> g_pageSetupHook;
 std::function<bool(PrinterSetup&)> g_printerHook;
 
@@ -100,6 +106,7 @@ bool PrintGraphics::finish()
     m_result = m_result && pdfComplete(temp) && ::rename(m_pdfTemp.c_str(), m_pdfTarget.c_str()) == 0;
     if (!m_result)
         QFile::remove(temp);
+    m_pdfHold->release();
     return m_result;
 }
 
@@ -118,16 +125,18 @@ std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* pa
     }
     String pdfTarget;
     String pdfTemp;
+    // The print system writes the file itself; the hold keeps a sweep of another run off it,
+    // and the record lets the next start find it wherever it was after a kill.
+    auto pdfHold = std::make_unique<HeldTemporaryFile>();
     if (const String pdf = device->outputPDF(); !pdf.empty()) {
         const QFileInfo target(QString::fromStdString(pdf));
-        QTemporaryFile temp(target.absolutePath() + "/." + target.fileName() + ".lunavelt-XXXXXXXX.tmp");
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
+        if (!pdfHold->make(target.absolutePath().toStdString(), target.fileName().toStdString(), 0600,
+                           &printsRecord())) {
             reportJobFailure();
             return nullptr;
         }
         pdfTarget = target.absoluteFilePath().toStdString();
-        pdfTemp = temp.fileName().toStdString();
+        pdfTemp = pdfHold->path();
         device->setOutputFileName(pdfTemp);
     }
     auto painter = std::make_unique<QPainter>();
@@ -149,9 +158,14 @@ std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* pa
         new PrintGraphics(std::move(painter), static_cast<int>(width), static_cast<int>(height)));
     g->m_pdfTarget = pdfTarget;
     g->m_pdfTemp = pdfTemp;
+    g->m_pdfHold = std::move(pdfHold);
     g->m_device = device;
     return g;
 }
+
+FolderItem unfinishedPrintsRecord() { return SpecialFolder::Preferences().Child("TallowmarchLunaveltImpressions"); }
+
+int removeUnfinishedPrints() { return printsRecord().sweep(); }
 
 void setPageSetupDialogHook(std::function<bool(PrinterSetup&)> hook) { g_pageSetupHook = std::move(hook); }
 void setPrinterDialogHook(std::function<bool(PrinterSetup&)> hook) { g_printerHook = std::move(hook); }

@@ -10,6 +10,8 @@ class QPainter;
 
 namespace fw {
 
+class FolderItem;
+class HeldTemporaryFile;
 class PrintGraphics;
 class PrinterDevice;
 class Window;
@@ -51,6 +53,7 @@ private:
     // A PDF is drawn into a temporary file beside its target, renamed over it only once whole.
     String m_pdfTarget;
     String m_pdfTemp;
+    std::unique_ptr<HeldTemporaryFile> m_pdfHold;
     PrinterDevice* m_device = nullptr;
     bool m_finished = false;
     bool m_result = true;
@@ -59,6 +62,13 @@ private:
 // Shows the print dialog; the job's graphics when the user confirms, null when the user
 // cancels or the job cannot start (the print system then tells the user).
 std::unique_ptr<PrintGraphics> OpenPrinterDialog(PrinterSetup& setup, Window* parent = nullptr);
+
+// While a PDF is written, the path of its temporary file is noted in this file of the
+// program's own, so that what a killed run left is found wherever the PDF was to go.
+FolderItem unfinishedPrintsRecord();
+// For the start: removes the temporary PDFs the record names that no live program holds; the
+// record keeps those it could not reach. The number removed.
+int removeUnfinishedPrints();
 
 // Seams: a hook stands in for its dialog, may change the setup (setOutputPDF) and answers
 // true for OK, false for Cancel. Null puts the real dialog back.

@@ -3,6 +3,7 @@
 #include "framework/Lifetimes.h"
 #include "framework/Streams.h"
 #include "framework/System.h"
+#include "framework/TemporaryFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -469,8 +469,13 @@ protected:
 
 struct BurnJob;
 std::vector<BurnJob*> g_jobs;
-// Writes the record of the temporary images being written, pending (about to be made) included.
-void noteImages(const QString& pending = {});
+
+// The temporary images being written, named before they exist.
+fw::TemporaryFilesRecord& imagesRecord()
+{
+    static fw::TemporaryFilesRecord record(&unfinishedImagesRecord);
+    return record;
+}
 
 struct BurnJob {
     DRBurnPtr burn;
@@ -482,6 +487,9 @@ struct BurnJob {
     QPushButton* stop = nullptr;
     QProcess process;
     QString tempImage; // the image being written, beside its target
+    // Held by this process for the whole burn, on a descriptor xorriso does not inherit: it opens
+    // the path itself, and dies with the program, whose hold then goes.
+    fw::HeldTemporaryFile heldImage;
     QString pending;
     QStringList problems;
     int percent = 0;
@@ -513,7 +521,7 @@ struct BurnJob {
         if (!tempImage.isEmpty()) {
             QFile::remove(tempImage);
             tempImage.clear();
-            noteImages();
+            heldImage.release();
         }
     }
 
@@ -521,21 +529,9 @@ struct BurnJob {
     // it exists, so that a kill at any moment leaves nothing a later start cannot find.
     QString makeTempImage(const QFileInfo& target, QString& error)
     {
-        const fw::String name = stdstr(target.fileName());
-        int code = EEXIST;
-        for (int tries = 0; tries < 100 && code == EEXIST; ++tries) {
-            const QString path = target.absolutePath() + '/' +
-                qstr(fw::temporarySiblingName(name, QRandomGenerator::global()->generate()));
-            noteImages(path);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                ::close(fd);
-                return path;
-            }
-            code = errno;
-        }
-        noteImages();
-        error = qt_error_string(code);
+        if (heldImage.make(stdstr(target.absolutePath()), stdstr(target.fileName()), 0600, &imagesRecord()))
+            return qstr(heldImage.path());
+        error = qt_error_string(errno);
         return {};
     }
 
@@ -702,7 +698,7 @@ struct BurnJob {
                                      "L'image disque a été écrite mais n'a pas pu être enregistrée sous :\r") +
                                  qstr(burn->imageFile) + '\r' + QString::fromStdString(error.message())));
             tempImage.clear();
-            noteImages();
+            heldImage.release();
         }
         setPercent(100);
         end(true, {});
@@ -741,41 +737,6 @@ struct BurnJob {
     }
 };
 
-// One path after the other, each ended by a NUL byte, which no path holds. No image being
-// written: no record.
-void noteImages(const QString& pending)
-{
-    std::string paths;
-    for (const BurnJob* job : g_jobs) {
-        if (!job->tempImage.isEmpty())
-            paths += QFile::encodeName(job->tempImage).toStdString() + '\0';
-    }
-    if (!pending.isEmpty())
-        paths += QFile::encodeName(pending).toStdString() + '\0';
-    const fw::FolderItem record = unfinishedImagesRecord();
-    if (!record.IsValid())
-        return;
-    if (paths.empty()) {
-        if (record.Exists() && !record.Delete())
-            fw::System::Log(1003, "The record of unfinished disc images could not be removed: " + record.NativePath());
-        return;
-    }
-    bool written = false;
-    if (auto out = record.CreateTextFile()) {
-        out->Write(paths);
-        written = out->Close();
-    }
-    // the burn goes on: only what a kill would leave could not be found by the next start
-    if (!written)
-        fw::System::Log(1003, "The record of unfinished disc images could not be written: " + record.NativePath());
-}
-
-bool isBeingWritten(const std::string& path)
-{
-    return std::any_of(g_jobs.begin(), g_jobs.end(),
-                       [&path](const BurnJob* j) { return QFile::encodeName(j->tempImage).toStdString() == path; });
-}
-
 } // namespace
 
 fw::FolderItem unfinishedImagesRecord()
@@ -783,34 +744,7 @@ fw::FolderItem unfinishedImagesRecord()
     return fw::SpecialFolder::Preferences().Child("TallowmarchLunaveltGravures");
 }
 
-int removeUnfinishedImages()
-{
-    const fw::FolderItem record = unfinishedImagesRecord();
-    if (!record.Exists())
-        return 0;
-    // a few images at a time, each path at most PATH_MAX long
-    constexpr int64_t kRecordBytes = 1024 * 1024;
-    auto in = record.OpenAsTextFile(kRecordBytes);
-    // no record of ours: left as it is, with whatever it names
-    if (!in)
-        return 0;
-    const std::string paths = in->ReadAll();
-    int removed = 0;
-    std::size_t at = 0;
-    for (std::size_t end; (end = paths.find('\0', at)) != std::string::npos; at = end + 1) {
-        const std::string path = paths.substr(at, end - at);
-        const std::size_t slash = path.rfind('/');
-        // an absolute path to a plain file of our own temporary name, and nothing else, whatever
-        // the record holds
-        if (path.empty() || path[0] != '/' || !fw::isOwnTemporaryName(path.substr(slash + 1)) || isBeingWritten(path))
-            continue;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
-            ++removed;
-    }
-    noteImages();
-    return removed;
-}
+int removeUnfinishedImages() { return imagesRecord().sweep(); }
 
 DRBurnProgressPanelMBS::DRBurnProgressPanelMBS() = default;
 DRBurnProgressPanelMBS::~DRBurnProgressPanelMBS() = default;

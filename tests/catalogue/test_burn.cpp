@@ -1,4 +1,5 @@
 #include "support/CaseName.h"
+#include "support/HeldFile.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
 
@@ -511,7 +512,8 @@ protected:
     }
 
     // Starts the program and waits until xorriso has begun the image under its temporary name.
-    void startBurning()
+    void startBurning() { startBurning(m_images); }
+    void startBurning(const QString& images)
     {
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         // as from a terminal: a runner that ignores these signals would hand that on
@@ -519,7 +521,7 @@ protected:
             for (const int s : {SIGTERM, SIGHUP, SIGINT})
                 ::signal(s, SIG_DFL);
         });
-        m_program.start(LUNAVELT_BURNING_PROGRAM, {m_root.path(), m_images + "/image.iso", m_xorriso});
+        m_program.start(LUNAVELT_BURNING_PROGRAM, {m_root.path(), images + "/" + m_imageName, m_xorriso});
         const QString pidFile = m_xorriso + ".pid";
         ASSERT_TRUE(
             pumpUntil([&] { return QFile::exists(pidFile) || m_program.state() == QProcess::NotRunning; }, 30000))
@@ -529,10 +531,12 @@ protected:
         ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
         m_xorrisoPid = pid.readAll().trimmed().toLongLong();
         ASSERT_GT(m_xorrisoPid, 0);
-        QStringList written = entries(m_images);
-        written.removeIf([](const QString& name) { return !fw::isOwnTemporaryName(name.toStdString()); });
-        ASSERT_EQ(written.size(), 1) << entries(m_images).join(", ").toStdString();
-        m_tempImage = m_images + "/" + written[0];
+        QStringList written = entries(images);
+        written.removeIf([this](const QString& name) {
+            return !fw::isOwnTemporaryName(name.toStdString()) || !name.startsWith("." + m_imageName);
+        });
+        ASSERT_EQ(written.size(), 1) << entries(images).join(", ").toStdString();
+        m_tempImage = images + "/" + written[0];
     }
 
     bool waitForExit()
@@ -542,11 +546,58 @@ protected:
     std::string output() { return m_program.readAll().toStdString(); }
 
     const QString m_images = m_root.path() + "/images elsewhere";
+    QString m_imageName = "image.iso";
     const QString m_xorriso = m_root.path() + "/fake xorriso";
     QProcess m_program;
     qint64 m_xorrisoPid = 0;
     QString m_tempImage;
 };
+
+// Two runs of the program with the same home and their own settings: the second one's start
+// swept the disc image the first was writing on the desktop. xorriso went on writing a deleted
+// file, and the burn failed.
+TEST_F(BurnEndedFromOutside, AnotherRunsStartLeavesTheImageBeingWritten)
+{
+    // this xorriso keeps the image open, as the real one does, and ends it once told to
+    QFile fake(m_xorriso);
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    fake.write("#!/bin/sh\n"
+               "while [ $# -gt 0 ]; do\n"
+               "  if [ \"$1\" = -outdev ]; then out=\"${2#stdio:}\"; fi\n"
+               "  shift\n"
+               "done\n"
+               "exec 3>\"$out\"\n"
+               "printf 'half an image' >&3\n"
+               "echo $$ > \"$0.pid.new\" && mv \"$0.pid.new\" \"$0.pid\"\n"
+               "echo 'xorriso : UPDATE : Writing:       5759s   38.8%   fifo   0%  buf  50%'\n"
+               "while [ ! -e \"$0.go\" ]; do sleep 0.05; done\n"
+               "printf ', the rest' >&3\n"
+               "echo 'Writing to stdio completed successfully.'\n");
+    fake.close();
+    const QString desktop = m_root.path() + "/home/Desktop";
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    m_imageName = "Sauvegarde.iso";
+    ASSERT_NO_FATAL_FAILURE(startBurning(desktop));
+    // what a killed run left there, held by nobody
+    const QString left = desktop + "/.Ancienne.iso.lunavelt-0badf00d.tmp";
+    writeFile(left.toStdString(), "left");
+
+    const QString second = m_root.path() + "/home/.config second";
+    ASSERT_TRUE(QDir().mkpath(second));
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", second.toUtf8().constData(), 1), 0);
+    writeFile(
+        (second + "/" + kSettingsFileName).toStdString(),
+        bytesOf({.launchCheck = "noupdate", .language = "French", .downloadsFolder = m_root.path().toStdString()}));
+    startProgram();
+    EXPECT_FALSE(QFile::exists(left)) << "the start swept nothing";
+    EXPECT_TRUE(QFile::exists(m_tempImage)) << "the image being written was swept";
+
+    writeFile((m_xorriso + ".go").toStdString(), "");
+    ASSERT_TRUE(pumpUntil(
+        [&] { return QFile::exists(desktop + "/Sauvegarde.iso") || m_program.state() != QProcess::Running; }, 30000));
+    EXPECT_EQ(readFile((desktop + "/Sauvegarde.iso").toStdString()), "half an image, the rest") << output();
+    EXPECT_EQ(entries(desktop), QStringList{"Sauvegarde.iso"});
+}
 
 struct SignalCase {
     const char* what;
@@ -610,56 +661,166 @@ protected:
 };
 
 // The record is read as the start finds it: whatever it names, only a plain file of the
-// program's own temporary name, by its absolute path, is removed.
-TEST_F(BurnRecord, TheStartRemovesOnlyTheProgramsOwnUnfinishedImages)
+// program's own temporary name, by its absolute path, is removed. What could not be checked or
+// removed now (a disk not mounted, a file another program holds) stays named for a later start;
+// the rest is forgotten.
+enum class RecordKind { File, Folder, Link, Missing, FolderMissing, Held, ReadOnlyFolder };
+
+struct RecordCase {
+    const char* what;
+    const char* path; // below the test's folder
+    RecordKind kind;
+    bool removed;
+    bool stillNamed;
+    bool relative = false; // named in the record as from the test's folder
+};
+
+class BurnRecordEntry : public BurnRecord, public ::testing::WithParamInterface<RecordCase> { };
+
+// What the record names, in order.
+QStringList recordEntries()
 {
-    enum Kind { File, Folder, Link, Missing };
-    struct Entry {
-        const char* path; // below the test's folder
-        Kind kind;
-        bool removed;
-        bool relative = false; // named in the record as from the test's folder
-    };
-    const Entry table[] = {
-        {"a/.image.iso.lunavelt-1a2b3c4d.tmp", File, true},
-        {"b c/.disc é.iso.lunavelt-00ff00ff.tmp", File, true},
-        {"a/photos.iso", File, false},
-        {"a/.image.iso.lunavelt-1a2b3c4.tmp", File, false},
-        {"a/.image.iso.lunavelt-1a2b3c4d.tmp.iso", File, false},
-        {"a/.folder.lunavelt-00000000.tmp", Folder, false},
-        {"a/.link.lunavelt-11111111.tmp", Link, false},
-        {"a/.gone.lunavelt-22222222.tmp", Missing, false},
-        {"a/.relative.lunavelt-33333333.tmp", File, false, true},
-    };
+    QFile f(QString::fromStdString(kit::unfinishedImagesRecord().NativePath()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray& name : f.readAll().split('\0'))
+        names << QFile::decodeName(name);
+    names.removeLast(); // after the last NUL
+    return names;
+}
+
+TEST_P(BurnRecordEntry, TheStartRemovesOnlyTheProgramsOwnUnheldImagesAndKeepsWhatItCannotReach)
+{
+    const RecordCase& c = GetParam();
+    if (c.kind == RecordKind::ReadOnlyFolder && ::geteuid() == 0)
+        GTEST_SKIP() << "root removes files from a read-only folder";
     const QString base = m_root.path() + "/images/";
-    ASSERT_TRUE(QDir().mkpath(base + "a"));
-    ASSERT_TRUE(QDir().mkpath(base + "b c"));
+    const QString path = base + c.path;
+    const QString folder = QFileInfo(path).path();
+    ASSERT_TRUE(QDir().mkpath(base));
+    if (c.kind != RecordKind::FolderMissing) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
     ASSERT_TRUE(QDir::setCurrent(base));
-    writeFile((base + "a/linked.iso").toStdString(), "linked");
+    writeFile((base + "linked.iso").toStdString(), "linked");
+    std::optional<HeldByAnotherProcess> holder;
+    switch (c.kind) {
+    case RecordKind::File:
+    case RecordKind::Held:
+    case RecordKind::ReadOnlyFolder:
+        writeFile(path.toStdString(), "image");
+        break;
+    case RecordKind::Folder:
+        ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+        break;
+    case RecordKind::Link:
+        ASSERT_TRUE(QFile::link(base + "linked.iso", path));
+        break;
+    case RecordKind::Missing:
+    case RecordKind::FolderMissing:
+        break;
+    }
+    if (c.kind == RecordKind::Held) {
+        holder.emplace(path.toStdString());
+        ASSERT_TRUE(holder->holds());
+    }
+    if (c.kind == RecordKind::ReadOnlyFolder) {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const std::string entry = c.relative ? std::string(c.path) : path.toStdString();
+    writeFile(kit::unfinishedImagesRecord().NativePath(), entry + '\0');
+
+    EXPECT_EQ(kit::removeUnfinishedImages(), c.removed ? 1 : 0);
+    if (c.kind == RecordKind::ReadOnlyFolder) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QFileInfo left(path);
+    if (c.kind != RecordKind::Missing && c.kind != RecordKind::FolderMissing) {
+        EXPECT_EQ(left.exists() || left.isSymLink(), !c.removed);
+    }
+    EXPECT_TRUE(QFile::exists(base + "linked.iso"));
+    if (c.kind == RecordKind::Folder) {
+        EXPECT_TRUE(QFile::exists(path + "/inside"));
+    }
+    EXPECT_EQ(recordEntries(), c.stillNamed ? QStringList{QString::fromStdString(entry)} : QStringList());
+    EXPECT_EQ(kit::unfinishedImagesRecord().Exists(), c.stillNamed);
+}
+
+const RecordCase kRecordCases[] = {
+    {"own image", "a/.image.iso.lunavelt-1a2b3c4d.tmp", RecordKind::File, true, false},
+    {"own image in a folder with spaces", "b c/.disc é.iso.lunavelt-00ff00ff.tmp", RecordKind::File, true, false},
+    {"another name", "a/photos.iso", RecordKind::File, false, false},
+    {"a mark too short", "a/.image.iso.lunavelt-1a2b3c4.tmp", RecordKind::File, false, false},
+    {"a name that goes on", "a/.image.iso.lunavelt-1a2b3c4d.tmp.iso", RecordKind::File, false, false},
+    {"a folder", "a/.folder.lunavelt-00000000.tmp", RecordKind::Folder, false, false},
+    {"a link", "a/.link.lunavelt-11111111.tmp", RecordKind::Link, false, false},
+    {"a relative path", "a/.relative.lunavelt-33333333.tmp", RecordKind::File, false, false, true},
+    // removed since: nothing left to find
+    {"already removed", "a/.removed.lunavelt-55555555.tmp", RecordKind::Missing, false, false},
+    // on a disk not mounted now: the next start with the disk there removes it
+    {"folder absent", "gone/.gone.lunavelt-22222222.tmp", RecordKind::FolderMissing, false, true},
+    {"held by a live program", "a/.held.lunavelt-44444444.tmp", RecordKind::Held, false, true},
+    {"in a read only folder", "ro/.locked.lunavelt-66666666.tmp", RecordKind::ReadOnlyFolder, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(BurnRecord, BurnRecordEntry, ::testing::ValuesIn(kRecordCases), NameFromWhat());
+
+// A start without the disk the image was on, then a burn, then a start with the disk back.
+TEST_F(BurnRecord, AnImageOnADiskNotMountedIsRemovedOnceTheDiskIsBack)
+{
+    const QString disk = m_root.path() + "/disk";
+    const QString image = disk + "/.Sauvegarde.iso.lunavelt-8db0b1d2.tmp";
+    writeFile(kit::unfinishedImagesRecord().NativePath(), image.toStdString() + '\0');
+    startProgram();
+    stopStartupChecks();
+    EXPECT_EQ(recordEntries(), QStringList{image});
+
+    // a burn writes the record anew while it runs, and once it has ended
+    const QString outDir = m_root.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    std::optional<kit::DRBurnOutcomeMBS> outcome;
+    QStringList namedWhileBurning;
+    kit::DRBurnProgressPanelMBS::setFinishedHook([&](const kit::DRBurnOutcomeMBS& o) { outcome = o; });
+    kit::DRBurnSetupPanelMBS::setDevicesHook([] { return std::vector<kit::DRDeviceMBS>(); });
+    kit::DRBurnSetupPanelMBS::setRunHook([&](kit::DRBurnSetupPanelMBS& panel) {
+        panel.dialog()->findChild<QLineEdit*>("imagePath")->setText(outDir + "/image.iso");
+        panel.dialog()->findChild<QAbstractButton*>("burnButton")->click();
+    });
+    Mainwin()->CheminDownload->setText(m_root.path().toStdString());
+    const QString downloads = m_root.path() + "/Downloads Lunavelt";
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    writeFile((downloads + "/plain.dmg").toStdString(), "plain");
+    Mainwin()->PushToolbarBurn();
+    namedWhileBurning = recordEntries();
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }, 60000));
+    kit::DRBurnProgressPanelMBS::setFinishedHook(nullptr);
+    kit::DRBurnSetupPanelMBS::setDevicesHook(nullptr);
+    kit::DRBurnSetupPanelMBS::setRunHook(nullptr);
+    EXPECT_TRUE(outcome->succeeded) << outcome->message;
+    ASSERT_EQ(namedWhileBurning.size(), 2);
+    EXPECT_EQ(namedWhileBurning[0], image);
+    EXPECT_EQ(recordEntries(), QStringList{image});
+
+    ASSERT_TRUE(QDir().mkpath(disk));
+    writeFile(image.toStdString(), "738 MB, once");
+    EXPECT_EQ(kit::removeUnfinishedImages(), 1);
+    EXPECT_FALSE(QFile::exists(image));
+    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
+}
+
+// A record that names many images out of reach stays bounded: the newest are kept.
+TEST_F(BurnRecord, KeepsTheNewestOfTheImagesOutOfReach)
+{
+    QStringList named;
     std::string record;
-    for (const Entry& e : table) {
-        const QString path = base + e.path;
-        if (e.kind == File) {
-            writeFile(path.toStdString(), "image");
-        } else if (e.kind == Folder) {
-            ASSERT_TRUE(QDir().mkpath(path + "/inside"));
-        } else if (e.kind == Link) {
-            ASSERT_TRUE(QFile::link(base + "a/linked.iso", path));
-        }
-        record += (e.relative ? std::string(e.path) : path.toStdString()) + '\0';
+    for (int n = 0; n < 1000; ++n) {
+        named << QString("%1/disk %2/.image.iso.lunavelt-%3.tmp").arg(m_root.path()).arg(n).arg(n, 8, 10, QChar('0'));
+        record += named.last().toStdString() + '\0';
     }
     writeFile(kit::unfinishedImagesRecord().NativePath(), record);
-
-    EXPECT_EQ(kit::removeUnfinishedImages(), 2);
-    for (const Entry& e : table) {
-        const QFileInfo left(base + e.path);
-        if (e.kind != Missing) {
-            EXPECT_EQ(left.exists() || left.isSymLink(), !e.removed) << e.path;
-        }
-    }
-    EXPECT_TRUE(QFile::exists(base + "a/linked.iso"));
-    EXPECT_TRUE(QFile::exists(base + "a/.folder.lunavelt-00000000.tmp/inside"));
-    EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
+    EXPECT_EQ(kit::removeUnfinishedImages(), 0);
+    EXPECT_EQ(recordEntries(), named.mid(named.size() - 64));
 }
 
 struct PanelLanguageCase {

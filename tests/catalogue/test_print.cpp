@@ -6,11 +6,13 @@
 #include "framework/Printing.h"
 #include "framework/Timer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -396,4 +398,38 @@ TEST_F(SheetPrinting, LongDescriptionStaysOnOnePage)
     // the block ends above the rows that follow it
     expectRow(lines, {"Compatibilité :", "Mac OS X 10.4"});
     EXPECT_LT(lineOf(lines, "Ligne de description numero 0."), lineOf(lines, "Compatibilité :"));
+}
+
+// A print to PDF killed while it wrote left its temporary file beside the PDF, in a folder no
+// start looks through, for good.
+TEST_F(SheetPrinting, WhatAKilledPrintToPdfLeftIsRemovedByTheNextStart)
+{
+    const QString folder = m_root.path() + "/prints elsewhere";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_pdf = (folder + "/fiche.pdf").toStdString();
+    const std::string record = prefsPath("TallowmarchLunaveltImpressions");
+    const auto inFolder = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    // what a kill leaves on disk, taken while the job writes
+    QString temp;
+    std::string noted;
+    {
+        fw::PrinterSetup setup;
+        std::unique_ptr<fw::PrintGraphics> g = fw::OpenPrinterDialog(setup);
+        ASSERT_TRUE(g);
+        g->DrawString("Quillmate", 20, 20);
+        ASSERT_EQ(inFolder().size(), 1);
+        temp = folder + "/" + inFolder()[0];
+        noted = readFile(record);
+        EXPECT_TRUE(g->finish());
+    }
+    EXPECT_EQ(inFolder(), QStringList{"fiche.pdf"});
+    EXPECT_EQ(noted, temp.toStdString() + '\0');
+    writeFile(temp.toStdString(), "%PDF-1.4 cut short");
+    writeFile(record, noted);
+
+    start(kFrench);
+    EXPECT_EQ(inFolder(), QStringList{"fiche.pdf"});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(record)));
 }

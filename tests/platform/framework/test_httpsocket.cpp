@@ -1,3 +1,4 @@
+#include "framework/FolderItem.h"
 #include "framework/HTTPSocket.h"
 
 #include "support/EventPump.h"
@@ -638,6 +639,38 @@ TEST_F(HTTPSocketTest, TheReplaceCheckSeesTheWholeBodyAndMayKeepTheTarget)
         EXPECT_TRUE(readFile(target) == (accept ? kBlob : old));
         EXPECT_EQ(entries(dir), std::vector<std::string>{"target.bin"}) << "no temporary file left";
     }
+}
+
+// Another run of the program sweeping a shared downloads folder at its start removed a download
+// still on its way: the rest went to a deleted file and the download failed at its rename.
+TEST_F(HTTPSocketTest, ASweepLeavesADownloadOnItsWayWhole)
+{
+    const QString dir = m_dir.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const std::string target = (dir + "/Tool.dmg").toStdString();
+    HTTPSocket s;
+    s.SetSafeReplace(true);
+    s.SetTimeout(80);
+    int sweptAtCheck = -1;
+    s.SetReplaceCheck([&](const fw::FolderItem&) {
+        sweptAtCheck = fw::removeStaleTemporaryFiles(fw::FolderItem(dir.toStdString()));
+        return true;
+    });
+    Recorder rec;
+    rec.attach(s);
+    s.Get(m_server.url("/stall"), fw::FolderItem(target));
+    ASSERT_TRUE(harness::pumpUntil([&] { return rec.newData == "partial" || rec.ended(); }));
+    ASSERT_FALSE(rec.ended());
+    ASSERT_EQ(entries(dir).size(), 1u);
+
+    EXPECT_EQ(fw::removeStaleTemporaryFiles(fw::FolderItem(dir.toStdString())), 0);
+    EXPECT_EQ(entries(dir).size(), 1u);
+    m_server.release();
+    ASSERT_TRUE(rec.waitEnd());
+    EXPECT_EQ(sweptAtCheck, 0) << "the body was swept while it was being checked";
+    EXPECT_EQ(rec.events.back(), "complete") << rec.errorCode;
+    EXPECT_EQ(readFile(target), "partial-rest");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"Tool.dmg"});
 }
 
 TEST_F(HTTPSocketTest, DownloadThatCannotConnectRaisesError)

@@ -8,11 +8,13 @@
 #include "framework/System.h"
 #include "support/EventPump.h"
 #include "support/FailingWrites.h"
+#include "support/HeldFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -22,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace fw;
 
@@ -245,3 +249,50 @@ TEST(StaleTemporaryFiles, OnlyTheProgramsOwnAreRemoved)
     for (const std::string& name : others)
         EXPECT_TRUE(QFile::exists(QString::fromStdString(dir + "/" + name))) << name;
 }
+
+namespace {
+
+enum class Holder { None, OtherProcess, EndedProcess, Fifo };
+
+struct HeldCase {
+    const char* name;
+    Holder holder;
+    bool removed;
+};
+
+class StaleTemporaryHolders : public ::testing::TestWithParam<HeldCase> { };
+
+} // namespace
+
+// A second run of the program, with its own settings and the same home, swept at its start the
+// disc image the first was writing: a sweep must leave what a live program holds.
+TEST_P(StaleTemporaryHolders, ASweepRemovesOnlyWhatNoLiveProgramHolds)
+{
+    const HeldCase& c = GetParam();
+    QTemporaryDir tmp;
+    const std::string dir = tmp.path().toStdString();
+    const std::string path = dir + "/" + temporarySiblingName("Sauvegarde.iso", 0x8db0b1d2);
+    std::optional<HeldByAnotherProcess> holder;
+    if (c.holder == Holder::Fifo) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+        put(path, "half an image");
+    }
+    if (c.holder == Holder::OtherProcess || c.holder == Holder::EndedProcess) {
+        holder.emplace(path);
+        ASSERT_TRUE(holder->holds());
+    }
+    if (c.holder == Holder::EndedProcess)
+        holder->end();
+
+    // a FIFO is never opened, so the sweep cannot wait on it
+    EXPECT_EQ(removeStaleTemporaryFiles(FolderItem(dir)), c.removed ? 1 : 0);
+    EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path)), !c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(StaleTemporaryFiles, StaleTemporaryHolders,
+                         ::testing::Values(HeldCase{"unheld", Holder::None, true},
+                                           HeldCase{"held_by_another_process", Holder::OtherProcess, false},
+                                           HeldCase{"held_by_a_process_that_ended", Holder::EndedProcess, true},
+                                           HeldCase{"a_fifo_of_that_name", Holder::Fifo, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
