@@ -32,6 +32,8 @@ if [ -n "$BASE" ]; then
   cp -r "$(cd "$BASE" && pwd)/Lunavelt.app" "$WORK/base/"
 fi
 cp "$WORK/now/Lunavelt.app/Contents/Resources/Base/Freeware.xml" "$WORK/bundled.xml"
+# the start-up check asks a closed loopback port (discard), never the maker's host
+WEB_SERVER=http://127.0.0.1:9
 median() { sort -n | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}'; }
 
 if [ -n "$SESSION" ]; then
@@ -57,11 +59,12 @@ start() {
   unset DBUS_SESSION_BUS_ADDRESS
   if [ -n "$SESSION" ]; then
     DISPLAY=$DISPLAYNUM LUNAVELT_FIRST_FRAME=$2 HOME="$H" XDG_CONFIG_HOME="$H/.config" \
-      XDG_DATA_HOME="$H/.local/share" XDG_RUNTIME_DIR="$H" \
-      "$BUILD/bench/first_frame" "$WORK/$1/Lunavelt.app/Contents/MacOS/Lunavelt"
+      XDG_DATA_HOME="$H/.local/share" XDG_CACHE_HOME="$H/.cache" XDG_RUNTIME_DIR="$H" \
+      LUNAVELT_WEB_SERVER=$WEB_SERVER "$BUILD/bench/first_frame" "$WORK/$1/Lunavelt.app/Contents/MacOS/Lunavelt"
   else
     LUNAVELT_FIRST_FRAME=$2 HOME="$H" XDG_CONFIG_HOME="$H/.config" XDG_DATA_HOME="$H/.local/share" \
-      XDG_RUNTIME_DIR="$H" xvfb-run -a -n "${DISPLAY_FROM:-99}" -s "-screen 0 1280x1024x24" \
+      XDG_CACHE_HOME="$H/.cache" XDG_RUNTIME_DIR="$H" LUNAVELT_WEB_SERVER=$WEB_SERVER \
+      xvfb-run -a -n "${DISPLAY_FROM:-99}" -s "-screen 0 1280x1024x24" \
       "$BUILD/bench/first_frame" "$WORK/$1/Lunavelt.app/Contents/MacOS/Lunavelt"
   fi
 }

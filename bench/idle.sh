@@ -46,8 +46,8 @@ measure() {
   chmod 700 "$H"
   # French chosen and no catalogue check, so no assistant opens and nothing is fetched
   printf '\010noupdate\006French\000' >"$H/.config/com.tallowmarch.checkpref.plist"
-  HOME="$H" XDG_CONFIG_HOME="$H/.config" XDG_DATA_HOME="$H/.local/share" XDG_RUNTIME_DIR="$H" \
-    LUNAVELT_WEB_SERVER=http://127.0.0.1:9 dbus-run-session -- \
+  HOME="$H" XDG_CONFIG_HOME="$H/.config" XDG_DATA_HOME="$H/.local/share" XDG_CACHE_HOME="$H/.cache" \
+    XDG_RUNTIME_DIR="$H" LUNAVELT_WEB_SERVER=http://127.0.0.1:9 dbus-run-session -- \
     sh -c 'echo $$ >"$0"; exec "$@"' "$WORK/pid" "$@" >"$WORK/out.log" 2>&1 &
   sleep "$SETTLE"
   APP=$(cat "$WORK/pid")

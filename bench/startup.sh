@@ -22,6 +22,8 @@ cleanup() {
 trap cleanup EXIT
 cp -r "$BUILD/Lunavelt.app" "$WORK/"
 [ -n "$CATALOGUE" ] && cp "$CATALOGUE" "$WORK/Lunavelt.app/Contents/Resources/Base/Freeware.xml"
+# the start-up check asks a closed loopback port (discard), never the maker's host
+WEB_SERVER=http://127.0.0.1:9
 median() { sort -n | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}'; }
 
 if [ -n "$SESSION" ]; then
@@ -49,9 +51,11 @@ start() {
   printf '\006update\006French\000' >"$H/.config/com.tallowmarch.checkpref.plist"
   if [ -n "$SESSION" ]; then
     DISPLAY=$DISPLAYNUM HOME="$H" XDG_CONFIG_HOME="$H/.config" XDG_DATA_HOME="$H/.local/share" \
-      XDG_RUNTIME_DIR="$H" "$BUILD/bench/startup_probe" - "$@"
+      XDG_CACHE_HOME="$H/.cache" XDG_RUNTIME_DIR="$H" LUNAVELT_WEB_SERVER=$WEB_SERVER \
+      "$BUILD/bench/startup_probe" - "$@"
   else
-    HOME="$H" XDG_CONFIG_HOME="$H/.config" XDG_DATA_HOME="$H/.local/share" XDG_RUNTIME_DIR="$H" \
+    HOME="$H" XDG_CONFIG_HOME="$H/.config" XDG_DATA_HOME="$H/.local/share" XDG_CACHE_HOME="$H/.cache" \
+      XDG_RUNTIME_DIR="$H" LUNAVELT_WEB_SERVER=$WEB_SERVER \
       xvfb-run -a -s "-screen 0 1280x1024x24" "$BUILD/bench/startup_probe" - "$@"
   fi
 }

@@ -25,10 +25,12 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -40,6 +42,10 @@ namespace {
 Application* g_app = nullptr;
 String g_exeOverride;
 std::function<void(int)> g_quitHook;
+// Set once a quit is under way (asked for by a signal or by the program) and for good once the
+// event loop is over; read by the signal handler.
+std::atomic<bool> g_quitting = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 // Constant-initialised: other layers add their hooks while they load.
 constinit std::vector<std::function<void()>> g_endHooks;
 
@@ -163,6 +169,7 @@ void Application::Quit(int exitCode)
             return;
     }
     m_quitRequested = true;
+    g_quitting = true;
     m_exitCode = exitCode;
     // windows close first, so their close handlers save what they hold
     std::vector<Window*> open = m_windows;
@@ -591,11 +598,28 @@ void joinIfRunning(std::thread& t)
         t.join();
 }
 
-// A signal only writes a byte here; the event loop reads it and quits.
+// A signal only writes a byte here; the event loop reads it and quits. Made once and never
+// closed, so a handler running on another thread never writes to a closed or reused descriptor.
 int g_signalPipe[2] = {-1, -1};
 
-void onTerminationSignal(int)
+// A signal that finds a quit under way ends the program at once: a quit held by a box (a save
+// that failed), a start or a teardown that does not return would otherwise leave only SIGKILL.
+void onTerminationSignal(int signal)
 {
+    if (g_quitting.exchange(true)) {
+        struct sigaction standard = {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        ::sigaction(signal, &standard, nullptr);
+        // blocked while its handler runs: it ends the program as soon as it is let through
+        ::raise(signal);
+        sigset_t mask;
+        sigemptyset(&mask);
+        sigaddset(&mask, signal);
+        ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
+        // only if it could not
+        ::_exit(128 + signal);
+    }
     const int saved = errno;
     const char byte = 1;
     (void)!::write(g_signalPipe[1], &byte, 1);
@@ -612,10 +636,14 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [] {
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
-        if (Application* app = Application::instance())
+        if (Application* app = Application::instance()) {
             app->Quit(0);
-        else
+            // a window refused: the program goes on, and the next signal asks again
+            if (!app->quitRequested())
+                g_quitting = false;
+        } else {
             QCoreApplication::exit(0);
+        }
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -650,6 +678,8 @@ Runtime::Runtime(int& argc, char** argv)
 
 Runtime::~Runtime()
 {
+    // what ends from here on is the teardown: a signal now ends the program at once
+    g_quitting = true;
     joinIfRunning(m_busSetup);
     // what lives until the application ends lets go while Qt is still there
     delete Application::instance();

@@ -134,7 +134,8 @@ void prepareApplication();
 
 // Owns the GUI runtime; the program's main creates one and runs start-up through it. While it
 // lives, SIGTERM, SIGHUP and SIGINT end the program as its Quit does (a signal the program was
-// started ignoring stays ignored).
+// started ignoring stays ignored); one that comes while a quit is under way, or once the runtime
+// is ending, ends the program at once.
 class Runtime {
 public:
     Runtime(int& argc, char** argv);

@@ -282,15 +282,17 @@ String moveToFreeName(const String& from, const String& folder, const String& na
 namespace {
 
 // The folder an XDG variable names, else its default below HOME; made when missing, as it
-// always is on the desktop the program came from.
+// always is on the desktop the program came from. A relative path in either is no folder: the
+// base-directory rules say to ignore it, and taken as it is it names the working folder.
 FolderItem xdgFolder(const char* variable, const char* belowHome)
 {
+    const auto absolute = [](const char* path) { return path && path[0] == '/'; };
     String path;
     const char* xdg = std::getenv(variable);
     const char* home = std::getenv("HOME");
-    if (xdg && *xdg)
+    if (absolute(xdg))
         path = xdg;
-    else if (home && *home)
+    else if (absolute(home))
         path = String(home) + belowHome;
     else
         return FolderItem();
@@ -306,7 +308,9 @@ FolderItem SpecialFolder::Preferences() { return xdgFolder("XDG_CONFIG_HOME", "/
 
 FolderItem SpecialFolder::Desktop()
 {
-    return FolderItem(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString());
+    // below a relative HOME it would be found by way of the working folder
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QDir::isAbsolutePath(path) ? FolderItem(path.toStdString()) : FolderItem();
 }
 
 FolderItem SpecialFolder::Temporary() { return FolderItem(QDir::tempPath().toStdString()); }

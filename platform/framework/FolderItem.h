@@ -73,8 +73,10 @@ String numberedName(const String& name, int n);
 // no file bears, never over another file. The path it took, or "" with errno set.
 String moveToFreeName(const String& from, const String& folder, const String& name);
 
-// The framework's special folders.
+// The framework's special folders. A relative path in an XDG variable or in HOME is ignored;
+// with no absolute HOME to fall back on, the folder is invalid.
 struct SpecialFolder {
+    // The user's settings folder: $XDG_CONFIG_HOME, else ~/.config; made when missing.
     static FolderItem Preferences();
     // The user's data folder: $XDG_DATA_HOME, else ~/.local/share; made when missing.
     static FolderItem ApplicationData();

@@ -543,7 +543,12 @@ protected:
     {
         return pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }, 30000);
     }
-    std::string output() { return m_program.readAll().toStdString(); }
+    // all it printed so far
+    std::string output()
+    {
+        m_output += m_program.readAll().toStdString();
+        return m_output;
+    }
 
     const QString m_images = m_root.path() + "/images elsewhere";
     QString m_imageName = "image.iso";
@@ -551,6 +556,7 @@ protected:
     QProcess m_program;
     qint64 m_xorrisoPid = 0;
     QString m_tempImage;
+    std::string m_output;
 };
 
 // Two runs of the program with the same home and their own settings: the second one's start
@@ -623,6 +629,31 @@ TEST_P(BurnSignal, EndsTheProgramAsQuitDoes)
     EXPECT_EQ(entries(m_images), QStringList());
     EXPECT_TRUE(pumpUntil([this] { return processGone(m_xorrisoPid); })) << "xorriso outlived the program";
     EXPECT_FALSE(kit::unfinishedImagesRecord().Exists());
+}
+
+// A quit held by a box (the favourites could not be saved) left every later signal unanswered:
+// only a kill ended the program. The second signal ends it at once, and what the burn left is
+// dealt with as after a kill.
+TEST_P(BurnSignal, ASecondSignalEndsTheProgramWhileItsQuitWaitsOnABox)
+{
+    // no file can replace a folder
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(prefsPath("TallowmarchLunaveltFavoris"))));
+    ASSERT_NO_FATAL_FAILURE(startBurning());
+    const auto pid = static_cast<pid_t>(m_program.processId());
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(pumpUntil(
+        [this] { return output().find("message: ") != std::string::npos || m_program.state() == QProcess::NotRunning; },
+        30000));
+    ASSERT_EQ(m_program.state(), QProcess::Running) << output();
+    ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+    ASSERT_TRUE(waitForExit()) << "only a kill ends it";
+    EXPECT_EQ(m_program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(m_program.exitCode(), GetParam().signal);
+    EXPECT_TRUE(pumpUntil([this] { return processGone(m_xorrisoPid); })) << "xorriso outlived the program";
+
+    startProgram();
+    EXPECT_EQ(entries(m_images), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnSignal,

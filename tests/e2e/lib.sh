@@ -170,7 +170,8 @@ wait_narrowed() {
     wait_until "${1:-30}" _narrow
 }
 
-# Runs the script "$1" under an Xvfb of its own, with HOME in $WORK/home and the maker's server a
+# Runs the script "$1" under an Xvfb of its own, with HOME and the XDG settings, data and cache
+# folders in $WORK/home (never the developer's: a start sweeps the cache) and the maker's server a
 # stub that has nothing newer. The server picks a free display and names it (-displayfd), so parallel runs never
 # race for one, and never resets (-noreset), so a client that connects while the last one leaves
 # is not refused; the script runs inside its own D-Bus session, whose daemon ends with it, and
@@ -190,7 +191,8 @@ run_in_xvfb() {
     env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS DISPLAY=":$DISPLAY_NUMBER" \
         QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
         LUNAVELT_WEB_SERVER="http://127.0.0.1:$STUB_PORT" HOME="$WORK/home" \
-        XDG_CONFIG_HOME="$WORK/home/.config" WORK="$WORK" E2E_LIB="$E2E_LIB" E2E_SHOTS="${E2E_SHOTS:-}" \
+        XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
+        XDG_CACHE_HOME="$WORK/home/.cache" WORK="$WORK" E2E_LIB="$E2E_LIB" E2E_SHOTS="${E2E_SHOTS:-}" \
         dbus-run-session -- "$1" || status=$?
     kill $XVFB $STUB 2>/dev/null
     wait $XVFB $STUB 2>/dev/null

@@ -1,6 +1,7 @@
 // The program as its main runs it, on a bundle and home under ROOT (as the harness makes them),
 // that burns its downloads folder to the disc image IMAGE with XORRISO once its window is open:
-// for the tests that end it from outside, as a logout or a kill does.
+// for the tests that end it from outside, as a logout or a kill does. Its boxes wait for an
+// answer that never comes.
 // Usage: lunavelt_burning_program ROOT IMAGE XORRISO
 
 #include "support/ProgramHarness.h"
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <string>
@@ -48,7 +50,13 @@ int main(int argc, char** argv)
         return 3;
     // Quit ends the event loop, as in the program
     fw::Application::setQuitHook(nullptr);
-    fw::setMsgBoxHook([](const fw::String& m) { std::fprintf(stderr, "message: %s\n", m.c_str()); });
+    // a box waits for an answer, as in the program; what it says is printed first
+    fw::setMsgBoxHook([](const fw::String& m) {
+        std::fprintf(stderr, "message: %s\n", m.c_str());
+        QMessageBox box;
+        box.setText(QString::fromStdString(m));
+        box.exec();
+    });
     kit::setXorrisoProgram(argv[3]);
     kit::DRBurnSetupPanelMBS::setDevicesHook([] { return std::vector<kit::DRDeviceMBS>(); });
     kit::DRBurnSetupPanelMBS::setRunHook([image](kit::DRBurnSetupPanelMBS& panel) {

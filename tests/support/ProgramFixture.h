@@ -13,7 +13,7 @@
 #include <vector>
 
 // Runs the program in-process against a copy of the bundle in a temporary folder,
-// with HOME and XDG_CONFIG_HOME pointing at temporary folders, and with every modal
+// with HOME and the XDG settings, data and cache folders in temporary folders, and with every modal
 // dialog and Quit replaced by a recorder.
 class ProgramFixture : public ::testing::Test {
 protected:

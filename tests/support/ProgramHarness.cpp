@@ -47,6 +47,8 @@ bool prepare(const std::string& rootPath, std::vector<std::string>* messages, st
     setenv("HOME", home.toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8().constData(), 1);
+    // a start sweeps the cache: never the developer's, nor another test's under ctest -j
+    setenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8().constData(), 1);
     setenv("LUNAVELT_WEB_SERVER", "http://127.0.0.1:9", 1);
     const QString bundle = root + "/Lunavelt.app/Contents";
     QDir().mkpath(bundle + "/MacOS");

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Runs the program in-process against a copy of the built bundle under a folder of
-// the caller's, with HOME and XDG_CONFIG_HOME inside it, every modal dialog and Quit
+// the caller's, with HOME and the XDG settings, data and cache folders inside it, every modal dialog and Quit
 // replaced by a recorder, and no network. Shared by the tests and the benchmarks.
 namespace harness {
 

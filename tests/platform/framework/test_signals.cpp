@@ -1,0 +1,114 @@
+#include "support/CaseName.h"
+#include "support/EventPump.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HeldCase {
+    const char* what;
+    const char* stage; // lunavelt_signal_program's
+    int first; // sent once the event loop runs, 0 for none
+    std::vector<int> whileHeld;
+};
+
+// The runtime held where a quit cannot finish: a start that does not return, a quit waiting on a
+// box nobody answers, a teardown that does not return. Termination signals were swallowed there
+// (each one only asked for a quit again), so only SIGKILL ended the program.
+const HeldCase kHeld[] = {
+    {"a start that does not return", "start", 0, {SIGTERM, SIGINT}},
+    {"a quit asked for by a signal that waits on a box", "box", SIGTERM, {SIGHUP}},
+    {"a quit asked for by the program that waits on a box", "own-box", 0, {SIGINT}},
+    {"a teardown that does not return", "teardown", 0, {SIGTERM}},
+    {"the process going on after the teardown", "after", 0, {SIGHUP}},
+};
+
+class SignalWhileHeld : public ::testing::TestWithParam<HeldCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            env.insert(name, m_home.path());
+        m_program.setProcessEnvironment(env);
+        // as from a terminal: a runner that ignores these signals would hand that on
+        m_program.setChildProcessModifier([] {
+            for (const int s : {SIGTERM, SIGHUP, SIGINT})
+                ::signal(s, SIG_DFL);
+        });
+    }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+    bool said(const char* word)
+    {
+        return harness::pumpUntil([&] {
+                   m_output += m_program.readAllStandardOutput().toStdString();
+                   return m_output.find(std::string(word) + "\n") != std::string::npos ||
+                       m_program.state() == QProcess::NotRunning;
+               }) &&
+            m_output.find(std::string(word) + "\n") != std::string::npos;
+    }
+
+    // Sent once the last one sent was taken, so two are never merged into one or taken out of
+    // order.
+    void send(int signal)
+    {
+        const QString status = QString("/proc/%1/status").arg(m_program.processId());
+        ASSERT_TRUE(harness::pumpUntil([&] {
+            QFile f(status);
+            if (!f.open(QIODevice::ReadOnly))
+                return true;
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("ShdPnd:"))
+                    return line.mid(7).trimmed().toULongLong(nullptr, 16) == 0;
+            return true;
+        }));
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), signal), 0);
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_program;
+    std::string m_output;
+};
+
+TEST_P(SignalWhileHeld, EndsTheProgramAtOnce)
+{
+    const HeldCase& c = GetParam();
+    m_program.start(LUNAVELT_SIGNAL_PROGRAM, {c.stage});
+    ASSERT_TRUE(m_program.waitForStarted());
+    if (c.first) {
+        ASSERT_TRUE(said("ready")) << m_output;
+        ASSERT_NO_FATAL_FAILURE(send(c.first));
+    }
+    ASSERT_TRUE(said("held")) << m_output;
+    for (const int signal : c.whileHeld) {
+        ASSERT_EQ(m_program.state(), QProcess::Running) << "ended before its last signal";
+        ASSERT_NO_FATAL_FAILURE(send(signal));
+    }
+    ASSERT_TRUE(harness::pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }))
+        << "only a kill ends it";
+    // ended by the last signal, as the shell that sent it expects
+    EXPECT_EQ(m_program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(m_program.exitCode(), c.whileHeld.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileHeld, ::testing::ValuesIn(kHeld), NameFromWhat());
+
+} // namespace
