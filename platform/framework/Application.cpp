@@ -661,7 +661,14 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
 
 } // namespace
 
-void prepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+void prepareApplication()
+{
+    // the web views' engine asks for a shared GL context; the program draws with the processor
+    // alone, engine included, so no GL stack is loaded at start for it
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 Runtime::Runtime(int& argc, char** argv)
     : m_fontSetup(sideThread([] { FcInit(); }))

@@ -312,8 +312,8 @@ TEST_F(Help, ALinkOfThePageGoesIntoTheHistory)
     http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
                {.reply = Reply::Whole,
                 .body = "<html><body><h1>Accueil de l'aide</h1><a id=\"next\" href=\"page2.htm\">suite</a>"
-                        "<script>addEventListener('load', function () { document.getElementById('next').click(); "
-                        "});</script></body></html>",
+                        "<script>addEventListener('load', function () { setTimeout(function () { "
+                        "document.getElementById('next').click(); }, 100); });</script></body></html>",
                 .type = "text/html"});
     http.serve(
         "/ServicesOnlines/aidelunavelt/page2.htm",
@@ -415,7 +415,9 @@ TEST_F(Help, CtrlQQuitsWhileAPageHoldsItsRenderer)
     window->activateWindow();
     fw::HTMLViewer* viewer = aidelunavelt()->HTMLViewer1.get();
     ASSERT_TRUE(pumpUntil([&] { return viewer->rendererPid() > 0; }, 30000));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Q, Qt::ControlModifier);
+    viewer->SetFocus();
+    ASSERT_TRUE(pumpUntil([&] { return viewer->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
     pumpUntil([this] { return !m_quits.empty(); });
     EXPECT_EQ(m_quits, std::vector<int>{0});
     EXPECT_EQ(fw::Window::liveInstance(typeid(class aidelunavelt)), nullptr);

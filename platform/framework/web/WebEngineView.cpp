@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
@@ -101,6 +103,9 @@ void prepareEngine()
     flags += " --host-resolver-rules=\"MAP * ~NOTFOUND\" --proxy-server=http://proxy.invalid:9"
              " --force-webrtc-ip-handling-policy=disable_non_proxied_udp --disable-background-networking";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // drawn by the processor into the widget's own paint: a view drawn with GL would make its
+    // window be made again, with a GL surface, when the first page comes
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     for (const QString& name : {kPlain, kSecure}) {
         QWebEngineUrlScheme scheme(name.toLatin1());
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::HostPortAndUserInformation);
@@ -139,8 +144,9 @@ class EngineView;
 
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    explicit SchemeHandler(EngineView* view)
-        : m_view(view)
+    SchemeHandler(EngineView* view, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent)
+        , m_view(view)
     { }
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
@@ -194,7 +200,7 @@ public:
         m_profile->setSpellCheckEnabled(false);
         m_interceptor = new Interceptor(this);
         m_profile->setUrlRequestInterceptor(m_interceptor);
-        m_handler = new SchemeHandler(this);
+        m_handler = new SchemeHandler(this, this);
         m_profile->installUrlSchemeHandler(kPlain.toLatin1(), m_handler);
         m_profile->installUrlSchemeHandler(kSecure.toLatin1(), m_handler);
         connect(m_profile, &QWebEngineProfile::downloadRequested, this,
