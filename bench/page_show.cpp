@@ -1,0 +1,589 @@
+// One page fetched from a local server into a viewer the size of one of the program's web views
+// (the help window's, the record's icon view, the screenshot viewer), as those views fetch their
+// pages. Prints how long until DocumentComplete and whether the page showed or failed, the
+// longest gap between the ticks of a 10 ms timer from the request until two seconds after that,
+// the program's peak memory and the engine's processes' (sampled every 50 ms on a thread of its
+// own); or, in a quit mode, how long a quit sent while the page loads takes to end the event loop.
+// Run by page_show.sh, which ends a run that does not finish.
+//
+// Usage: page_show PAGE VIEW [MODE]
+//   PAGE: rowspan bmp png12 tall32 title divs selectors colspan bigpng photos word96 marks wbr
+//         narrow picture plain
+//   VIEW: help (644 x 454), icon (150 x 140), screenshot (570 x 422); the last two frame pictures
+//   MODE: show (the default); quit (Application::Quit) or ctrlq (Ctrl+Q pressed on the focus
+//         widget), sent QUIT_AT ms (default 300) after the request
+// The view's engine starts with a small page of its own first; with COLD set, with the page.
+
+#include "framework/Application.h"
+#include "framework/HTMLViewer.h"
+#include "framework/Window.h"
+#include "support/EventPump.h"
+#include "support/HttpTestServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMainWindow>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTest>
+#include <QTimer>
+
+#include <malloc.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string repeat(const std::string& s, std::size_t n)
+{
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::string words(std::size_t bytes)
+{
+    const std::string sentence = "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    std::string out;
+    out.reserve(bytes + sentence.size());
+    while (out.size() + sentence.size() <= bytes)
+        out += sentence;
+    return out;
+}
+
+void put32be(std::string& s, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += static_cast<char>((v >> shift) & 0xff);
+}
+
+void put16le(std::string& s, uint32_t v)
+{
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>((v >> 8) & 0xff);
+}
+
+void put32le(std::string& s, uint32_t v)
+{
+    put16le(s, v & 0xffff);
+    put16le(s, v >> 16);
+}
+
+void chunk(std::string& png, const char* type, const std::string& data)
+{
+    put32be(png, static_cast<uint32_t>(data.size()));
+    const std::string typed = std::string(type, 4) + data;
+    png += typed;
+    put32be(
+        png,
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+// A PNG whose rows are all `row` (the filter byte included), compressed as it goes: a huge
+// picture costs its compressed size only.
+std::string uniformPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType, const std::string& row)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    put32be(header, width);
+    put32be(header, height);
+    header += static_cast<char>(bitDepth);
+    header += static_cast<char>(colourType);
+    header += std::string(3, '\0');
+    chunk(png, "IHDR", header);
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string data;
+    std::vector<unsigned char> out(1 << 16);
+    for (uint32_t y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            data.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+    }
+    deflateEnd(&z);
+    chunk(png, "IDAT", data);
+    chunk(png, "IEND", std::string());
+    return png;
+}
+
+// A bitmap whose header says 1 x 9,000,000 px, in 64 bytes: its pixels are not there.
+std::string tallBmp()
+{
+    std::string bmp = "BM";
+    put32le(bmp, 64); // file size
+    put32le(bmp, 0);
+    put32le(bmp, 14 + 40 + 8); // pixels' offset
+    put32le(bmp, 40);
+    put32le(bmp, 1); // width
+    put32le(bmp, 9000000); // height
+    put16le(bmp, 1); // planes
+    put16le(bmp, 1); // bits per pixel
+    put32le(bmp, 0); // uncompressed
+    put32le(bmp, 0);
+    put32le(bmp, 2835);
+    put32le(bmp, 2835);
+    put32le(bmp, 2); // colours
+    put32le(bmp, 0);
+    put32le(bmp, 0x00000000);
+    put32le(bmp, 0x00ffffff);
+    bmp += std::string(2, '\xff');
+    return bmp;
+}
+
+std::string encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes.toStdString();
+}
+
+// Something like a photograph: a sky-to-ground gradient, soft blobs and grain, so that JPEG
+// finds about as much to keep as in a real one.
+std::string photo(int seed)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    uint32_t state = 2463534242u + static_cast<uint32_t>(seed) * 7919u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    {
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 1080);
+        sky.setColorAt(0, QColor::fromHsv(static_cast<int>(next() % 360), 120, 230));
+        sky.setColorAt(0.55, QColor::fromHsv(static_cast<int>(next() % 360), 60, 200));
+        sky.setColorAt(1, QColor::fromHsv(static_cast<int>(next() % 360), 150, 90));
+        p.fillRect(image.rect(), sky);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 40; ++i) {
+            const QPointF centre(next() % 1920, next() % 1080);
+            const qreal radius = 40 + next() % 300;
+            QRadialGradient blob(centre, radius);
+            blob.setColorAt(
+                0, QColor::fromHsv(static_cast<int>(next() % 360), 160, 60 + static_cast<int>(next() % 190), 200));
+            blob.setColorAt(1, QColor(0, 0, 0, 0));
+            p.setBrush(blob);
+            p.drawEllipse(centre, radius, radius);
+        }
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = static_cast<int>(next() % 25) - 12;
+            const QRgb c = line[x];
+            line[x] = qRgb(std::clamp(qRed(c) + grain, 0, 255), std::clamp(qGreen(c) + grain, 0, 255),
+                           std::clamp(qBlue(c) + grain, 0, 255));
+        }
+    }
+    return encoded(image, "JPEG", 85);
+}
+
+struct Served {
+    std::string body;
+    std::string type;
+};
+
+struct Page {
+    std::string path = "/page.htm";
+    std::map<std::string, Served> files;
+};
+
+const char* const kHtml = "text/html; charset=utf-8";
+
+Page makePage(const std::string& name, const std::string& view)
+{
+    Page page;
+    std::string& html = page.files["/page.htm"].body;
+    page.files["/page.htm"].type = kHtml;
+    if (name == "rowspan") {
+        const std::size_t lines = view == "icon" ? 149 : 700;
+        html = "<table>" + repeat("<tr><td rowspan=2>a<td><pre>" + repeat("x\n", lines) + "</pre><tr><td>c", 100);
+    } else if (name == "bmp") {
+        html = "<p>a picture of 1 x 9,000,000 px in 64 bytes</p><p><img src=tall.bmp></p>";
+        page.files["/tall.bmp"] = {tallBmp(), "image/bmp"};
+    } else if (name == "png12") {
+        html = "<p>twelve uses of a picture of 1 x 1,000,000 px</p>" + repeat("<img src=tall.png>", 12);
+        page.files["/tall.png"] = {uniformPng(1, 1000000, 1, 0, std::string("\0\x80", 2)), "image/png"};
+    } else if (name == "tall32") {
+        html = "<p>32 pictures of 1 x 300,000 px</p>";
+        for (int i = 0; i < 32; ++i) {
+            const std::string file = "/p" + std::to_string(i) + ".png";
+            html += "<p><img src=" + file.substr(1) + "></p>";
+            const std::string row = {'\0', static_cast<char>(i * 8), static_cast<char>(255 - i * 8), '\x40'};
+            page.files[file] = {uniformPng(1, 300000, 8, 2, row), "image/png"};
+        }
+    } else if (name == "title") {
+        html = "<p title=\"" + repeat("x", 40000) + "\">" + repeat("a ", 300000);
+    } else if (name == "divs") {
+        const std::string open = "<div style=\"" + repeat("margin:0;", 220) + "\">";
+        html = repeat(open, 20) + "<a href=\"next.htm?" + repeat("q", 2000) + "\">a link</a> " + words(400 * 1024) +
+            repeat("</div>", 20);
+    } else if (name == "selectors") {
+        html = "<style>" + repeat("i b{}", 100) + "</style>" + repeat("<b>", 47) + repeat("<b>y</b>", 1000);
+    } else if (name == "colspan") {
+        html = "<table><tr>" + repeat("<td colspan=64>x", 19990);
+    } else if (name == "bigpng") {
+        html = "<p>8 transparent pictures of 5792 x 5792 px shown at 50 x 50</p>";
+        const std::string png = uniformPng(5792, 5792, 8, 6, std::string(1 + 5792 * 4, '\0'));
+        for (int i = 0; i < 8; ++i) {
+            const std::string file = "/big" + std::to_string(i) + ".png";
+            html += "<img width=50 height=50 src=" + file.substr(1) + ">";
+            page.files[file] = {png, "image/png"};
+        }
+    } else if (name == "photos") {
+        html = "<h1>Photos</h1>";
+        for (int i = 0; i < 32; ++i) {
+            const std::string file = "/photo" + std::to_string(i) + ".jpg";
+            html += "<p>Photo " + std::to_string(i + 1) + "<br><img width=400 src=" + file.substr(1) + "></p>";
+            page.files[file] = {photo(i), "image/jpeg"};
+        }
+    } else if (name == "word96") {
+        const std::string open = "<p style=\"font-size:96px;letter-spacing:3px\">";
+        html = open + repeat("W", 2 * 1024 * 1024 - open.size());
+    } else if (name == "marks") {
+        html = "<p>a" + repeat("\xcc\x81", 100000) + "</p>"; // U+0301
+    } else if (name == "wbr") {
+        html = "<p>" + repeat("w<wbr>", 200000) + "</p>";
+    } else if (name == "narrow") {
+        html = "<p>" + repeat("W", 512 * 1024 - 3);
+    } else if (name == "picture") {
+        QImage image(3000, 3000, QImage::Format_RGB32);
+        for (int y = 0; y < 3000; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < 3000; ++x)
+                line[x] = qRgb(x * 255 / 2999, y * 255 / 2999, ((x / 300 + y / 300) % 2) * 160);
+        }
+        page.files.clear();
+        page.path = "/picture.png";
+        page.files[page.path] = {encoded(image, "PNG"), "image/png"};
+    } else if (name == "plain") {
+        html = "<h1>Aide</h1>";
+        for (int i = 0; i < 8; ++i)
+            html += "<p>" + words(480) + "<a href=\"p" + std::to_string(i) + ".htm\">suite</a></p>";
+    } else {
+        page.files.clear();
+    }
+    return page;
+}
+
+// The memory of this process and of the engine's: its processes are this one's descendants
+// (the zygote and its renderers, the GPU process...).
+int64_t statusKiB(int64_t pid, const char* field)
+{
+    std::ifstream in("/proc/" + (pid ? std::to_string(pid) : std::string("self")) + "/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::atoll(line.c_str() + n + 1);
+    return 0;
+}
+
+int64_t pssKiB(int64_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 4, "Pss:") == 0)
+            return std::atoll(line.c_str() + 4);
+    return 0;
+}
+
+void descendants(int64_t pid, std::vector<int64_t>& out)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream in(tasks.filePath(task + "/children").toStdString());
+        int64_t child;
+        while (in >> child) {
+            out.push_back(child);
+            descendants(child, out);
+        }
+    }
+}
+
+struct Peaks {
+    std::atomic<int64_t> renderer{0};
+    std::atomic<bool> stop{false};
+    // KiB
+    int64_t rendererRss = 0;
+    int64_t othersRss = 0;
+    int64_t totalRss = 0;
+    int64_t totalPss = 0;
+    std::set<int64_t> renderers;
+    std::set<int64_t> processes;
+};
+
+void sample(Peaks& peaks)
+{
+    const int64_t self = ::getpid();
+    while (!peaks.stop) {
+        std::vector<int64_t> children;
+        descendants(self, children);
+        const int64_t renderer = peaks.renderer;
+        int64_t rendererRss = 0, others = 0;
+        int64_t total = statusKiB(0, "VmRSS");
+        int64_t pss = pssKiB(self);
+        for (const int64_t pid : children) {
+            const int64_t rss = statusKiB(pid, "VmRSS");
+            total += rss;
+            pss += pssKiB(pid);
+            peaks.processes.insert(pid);
+            if (pid == renderer)
+                rendererRss = rss;
+            else
+                others += rss;
+        }
+        if (renderer > 0)
+            peaks.renderers.insert(renderer);
+        peaks.rendererRss = std::max(peaks.rendererRss, rendererRss);
+        peaks.othersRss = std::max(peaks.othersRss, others);
+        peaks.totalRss = std::max(peaks.totalRss, total);
+        peaks.totalPss = std::max(peaks.totalPss, pss);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+class ViewerWindow : public fw::Window {
+public:
+    ViewerWindow(int width, int height, bool framesPictures)
+        : m_width(width)
+        , m_height(height)
+        , m_framesPictures(framesPictures)
+    { }
+    std::unique_ptr<fw::HTMLViewer> Viewer;
+
+protected:
+    void Layout() override { setSize(m_width, m_height); }
+    void CreateControls() override
+    {
+        Viewer = std::make_unique<fw::HTMLViewer>(this);
+        Viewer->setBounds(0, 0, m_width, m_height);
+        if (m_framesPictures)
+            Viewer->setFramesPictures();
+    }
+
+private:
+    int m_width;
+    int m_height;
+    bool m_framesPictures;
+};
+
+// Whether the view shows anything but its background.
+bool painted(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    if (const char* save = std::getenv("PAGE_SHOW_GRAB"))
+        image.save(QString::fromLocal8Bit(save));
+    if (image.isNull())
+        return false;
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (image.pixel(x, y) != background)
+                return true;
+    return false;
+}
+
+// Ticks of a 10 ms timer; the longest time between two, or since the last.
+class Ticks {
+public:
+    explicit Ticks(Peaks& peaks, fw::HTMLViewer& viewer)
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, &peaks, &viewer] {
+            const qint64 now = m_clock.elapsed();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestAt = m_last;
+            }
+            m_last = now;
+            peaks.renderer = viewer.rendererPid();
+        });
+        m_timer.start(10);
+    }
+    qint64 now() const { return m_clock.elapsed(); }
+    qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+    // when the longest gap began
+    qint64 longestAt() const { return m_clock.elapsed() - m_last > m_longest ? m_last : m_longestAt; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_longestAt = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string name = argc > 1 ? argv[1] : "";
+    const std::string view = argc > 2 ? argv[2] : "help";
+    const std::string mode = argc > 3 ? argv[3] : "show";
+    const Page page = makePage(name, view);
+    if (page.files.empty() || (view != "help" && view != "icon" && view != "screenshot") ||
+        (mode != "show" && mode != "quit" && mode != "ctrlq")) {
+        std::fprintf(stderr, "usage: page_show PAGE help|icon|screenshot [show|quit|ctrlq]\n");
+        return 2;
+    }
+    std::size_t bytes = 0;
+    for (const auto& [path, file] : page.files)
+        bytes += file.body.size();
+    // what making the page took is not the program's
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+
+    fw::prepareApplication();
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    fw::Application::setPlugInsFolderOverride(LUNAVELT_BUILD_PLUGINS);
+    // the application object, for its Quit; started, so the window opens when built
+    auto program = std::make_unique<fw::Application>();
+    program->start();
+
+    HttpTestServer server;
+    for (const auto& [path, file] : page.files)
+        server.serve(path, {.reply = Reply::Whole, .body = file.body, .type = file.type});
+    server.serve("/warm.htm", {.reply = Reply::Whole, .body = "<p>warm</p>", .type = kHtml});
+
+    const int width = view == "help" ? 644 : view == "icon" ? 150 : 570;
+    const int height = view == "help" ? 454 : view == "icon" ? 140 : 422;
+    auto window = std::make_unique<ViewerWindow>(width, height, view != "help");
+    window->buildAndOpen();
+    fw::HTMLViewer& viewer = *window->Viewer;
+    // the menu bar's Quit, as the program has it
+    auto* quitAction = new QAction(window->frameWidget());
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(quitAction, &QAction::triggered, [] { fw::Application::instance()->Quit(0); });
+    window->frameWidget()->addAction(quitAction);
+    window->frameWidget()->activateWindow();
+    viewer.widget()->setFocus();
+    harness::pumpUntil([] { return QApplication::activeWindow() != nullptr; }, 2000);
+    // the engine starts with the view's first page: unless COLD is set, a small page first, so
+    // that what is measured is the page's own
+    const bool cold = std::getenv("COLD") != nullptr;
+    if (!cold) {
+        viewer.LoadURL(server.url("/warm.htm"));
+        harness::pumpUntil([&] { return viewer.PageShown() && !viewer.PageText().empty(); }, 60000);
+    }
+    harness::pumpFor(200);
+
+    Peaks peaks;
+    std::thread sampler([&peaks] { sample(peaks); });
+    Ticks ticks(peaks, viewer);
+    qint64 complete = -1;
+    viewer.DocumentComplete = [&](const fw::String&) {
+        if (complete < 0)
+            complete = ticks.now();
+    };
+    const std::string url = server.url(page.path);
+    const auto memory = [&] {
+        peaks.stop = true;
+        sampler.join();
+        std::printf(" program %.0f MB  renderer %.0f MB  others %.0f MB  all (RSS) %.0f MB  all (PSS) %.0f MB"
+                    "  renderers %zu  processes %zu",
+                    statusKiB(0, "VmHWM") / 1024.0, peaks.rendererRss / 1024.0, peaks.othersRss / 1024.0,
+                    peaks.totalRss / 1024.0, peaks.totalPss / 1024.0, peaks.renderers.size(), peaks.processes.size());
+    };
+
+    if (mode != "show") {
+        const int quitAt = std::getenv("QUIT_AT") ? std::atoi(std::getenv("QUIT_AT")) : 300;
+        qint64 sent = -1;
+        bool completeThen = false;
+        QTimer::singleShot(quitAt, [&] {
+            completeThen = complete >= 0;
+            sent = ticks.now();
+            if (mode == "quit") {
+                fw::Application::instance()->Quit(0);
+                return;
+            }
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : viewer.widget(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        const qint64 start = ticks.now();
+        viewer.LoadURL(url);
+        QApplication::exec();
+        const qint64 loopEnded = ticks.now();
+        window.reset();
+        program.reset();
+        app.reset();
+        const qint64 ended = ticks.now();
+        std::printf("%-9s %-10s %-5s %8zu bytes  sent at %5lld ms (%s)  loop ended after %6lld ms  torn down after "
+                    "%6lld ms (after the time asked: %lld ms)%s ",
+                    name.c_str(), view.c_str(), mode.c_str(), bytes, static_cast<long long>(sent),
+                    completeThen ? "complete" : "loading", static_cast<long long>(loopEnded - sent),
+                    static_cast<long long>(ended - sent), static_cast<long long>(loopEnded - start - quitAt),
+                    cold ? " cold" : "");
+        memory();
+        std::printf("\n");
+        std::fflush(stdout);
+        server.stop();
+        return 0;
+    }
+
+    viewer.LoadURL(url);
+    harness::pumpUntil([&] { return complete >= 0; }, 600000);
+    // the page's text, asked of the renderer once it loaded
+    harness::pumpUntil([&] { return viewer.PageShown(); }, 30000);
+    const qint64 textKnown = ticks.now();
+    const bool shown = !viewer.PageText().empty();
+    if (name == "narrow") {
+        // the screenshot viewer narrowed by hand, 10 px at a time
+        for (int w = width - 10; w >= 200; w -= 10) {
+            viewer.setBounds(0, 0, w, height);
+            harness::pumpFor(30);
+        }
+    }
+    harness::pumpFor(2000);
+    const qint64 gap = ticks.longest();
+    const bool drawn = painted(viewer.widget());
+    std::printf("%-9s %-10s %8zu bytes  complete %6lld ms  %s (text %zu chars, at %lld ms)  painted %s  longest gap "
+                "%5lld ms (at %lld ms)%s ",
+                name.c_str(), view.c_str(), bytes, static_cast<long long>(complete), shown ? "shown" : "failed",
+                viewer.PageText().size(), static_cast<long long>(textKnown), drawn ? "yes" : "no",
+                static_cast<long long>(gap), static_cast<long long>(ticks.longestAt()), cold ? " cold" : "");
+    memory();
+    std::printf("\n");
+    std::fflush(stdout);
+    window.reset();
+    program.reset();
+    server.stop();
+    return complete >= 0 ? 0 : 1;
+}
