@@ -459,9 +459,10 @@ private:
         const int64_t pid = rendererPid();
         m_ping = 0;
         m_watch.stop();
-        if (pid > 0)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-        finish(false);
+        // the page fails once the engine knows its renderer is gone: a page given before that
+        // would go to the dead one
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGKILL) != 0)
+            finish(false);
     }
 
     void finish(bool ok)
