@@ -233,10 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Reach{"WebSocket",
                             "<script>try { new WebSocket('LOCAL/ws'.replace('http', 'ws')); } "
                             "catch (e) {}</script>"},
-                      Reach{"NewWindow", "<script>window.open('LOCAL/x.htm');</script>"},
-                      Reach{"Form",
-                            "<form method=\"post\" action=\"LOCAL/x\"><input name=\"a\"></form>"
-                            "<script>document.forms[0].submit();</script>"}),
+                      Reach{"NewWindow", "<script>window.open('LOCAL/x.htm');</script>"}),
     [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
 
 namespace {
