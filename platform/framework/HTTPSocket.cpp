@@ -320,6 +320,30 @@ public:
         int rateSeconds = 0;
     };
 
+    // The limits of a download, as set on the socket.
+    static Limits downloadLimits(const HTTPSocket& socket)
+    {
+        Limits limits;
+        limits.idleSeconds = socket.m_timeout;
+        limits.deadlineSeconds = socket.m_deadline;
+        limits.rateBytes = socket.m_minRateBytes;
+        limits.rateSeconds = socket.m_minRateSeconds;
+        return limits;
+    }
+
+    // A transfer with no file to open starts from the event loop, and fails from there too.
+    static std::shared_ptr<Transfer> started(std::shared_ptr<Transfer> transfer, const String& url,
+                                             const Limits& limits)
+    {
+        if (!CurlLibrary::get())
+            transfer->failLater(CURLE_FAILED_INIT);
+        else if (!isFetchable(url))
+            transfer->failLater(kErrorURLRefused);
+        else if (!transfer->begin(limits))
+            transfer->failLater(CURLE_FAILED_INIT);
+        return transfer;
+    }
+
     bool finished() const { return m_stopped || m_done; }
     void setMaxBytes(int64_t bytes) { m_maxBytes = bytes; }
     // The body is kept in memory and handed to done instead of written to a file.
@@ -1022,12 +1046,7 @@ void HTTPSocket::Get(const String& url, const FolderItem& file)
             fn(m_errorCode);
         return;
     }
-    Transfer::Limits limits;
-    limits.idleSeconds = m_timeout;
-    limits.deadlineSeconds = m_deadline;
-    limits.rateBytes = m_minRateBytes;
-    limits.rateSeconds = m_minRateSeconds;
-    if (!transfer->begin(limits))
+    if (!transfer->begin(Transfer::downloadLimits(*this)))
         transfer->failLater(CURLE_FAILED_INIT);
     m_transfer = std::move(transfer);
 }
@@ -1039,18 +1058,7 @@ void HTTPSocket::GetBody(const String& url, BodyDone done)
     auto transfer = std::make_shared<Transfer>(this, url, FolderItem(), false, nullptr, m_namedByPublic);
     transfer->setHeld(done ? std::move(done) : [](int32_t, const String&) {});
     transfer->setMaxBytes(m_maxBytes);
-    Transfer::Limits limits;
-    limits.idleSeconds = m_timeout;
-    limits.deadlineSeconds = m_deadline;
-    limits.rateBytes = m_minRateBytes;
-    limits.rateSeconds = m_minRateSeconds;
-    if (!CurlLibrary::get())
-        transfer->failLater(CURLE_FAILED_INIT);
-    else if (!isFetchable(url))
-        transfer->failLater(kErrorURLRefused);
-    else if (!transfer->begin(limits))
-        transfer->failLater(CURLE_FAILED_INIT);
-    m_transfer = std::move(transfer);
+    m_transfer = Transfer::started(std::move(transfer), url, Transfer::downloadLimits(*this));
 }
 
 void HTTPSocket::Query(const String& url, int timeoutSeconds, QueryDone done, int64_t maxBytes)
@@ -1062,13 +1070,7 @@ void HTTPSocket::Query(const String& url, int timeoutSeconds, QueryDone done, in
     transfer->setMaxBytes(maxBytes);
     Transfer::Limits limits;
     limits.deadlineSeconds = timeoutSeconds;
-    if (!CurlLibrary::get())
-        transfer->failLater(CURLE_FAILED_INIT);
-    else if (!isFetchable(url))
-        transfer->failLater(kErrorURLRefused);
-    else if (!transfer->begin(limits))
-        transfer->failLater(CURLE_FAILED_INIT);
-    m_transfer = std::move(transfer);
+    m_transfer = Transfer::started(std::move(transfer), url, limits);
 }
 
 } // namespace fw

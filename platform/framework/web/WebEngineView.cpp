@@ -58,7 +58,8 @@ QUrl toWeb(const QUrl& engine)
 
 QString q(const String& s) { return QString::fromStdString(s); }
 
-// A small file of the system's, read whole: a regular file, within a few bytes.
+// A small file of the system's, read whole: a regular file, within a few bytes. Files of /proc
+// say they are empty, so the size taken at open (RegularFile's bound) cannot be read to.
 std::string readSmallFile(const char* path)
 {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -198,11 +199,10 @@ public:
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         m_profile->setSpellCheckEnabled(false);
-        m_interceptor = new Interceptor(this);
-        m_profile->setUrlRequestInterceptor(m_interceptor);
-        m_handler = new SchemeHandler(this, this);
-        m_profile->installUrlSchemeHandler(kPlain.toLatin1(), m_handler);
-        m_profile->installUrlSchemeHandler(kSecure.toLatin1(), m_handler);
+        m_profile->setUrlRequestInterceptor(new Interceptor(this));
+        auto* handler = new SchemeHandler(this, this);
+        m_profile->installUrlSchemeHandler(kPlain.toLatin1(), handler);
+        m_profile->installUrlSchemeHandler(kSecure.toLatin1(), handler);
         connect(m_profile, &QWebEngineProfile::downloadRequested, this,
                 [](QWebEngineDownloadRequest* download) { download->cancel(); });
         QWebEngineSettings* s = m_profile->settings();
@@ -475,7 +475,6 @@ private:
             m_ping = 0;
             m_watch.stop();
         }
-        // the answer to the last ping tells the page is laid out
         QTimer::singleShot(0, this, [this, ok] {
             if (m_events.loaded)
                 m_events.loaded(ok);
@@ -485,8 +484,6 @@ private:
     Events m_events;
     WebViewLimits m_limits;
     QWebEngineProfile* m_profile = nullptr;
-    Interceptor* m_interceptor = nullptr;
-    SchemeHandler* m_handler = nullptr;
     Page* m_page = nullptr;
     QPointer<QWebEngineView> m_view;
     QKeySequence m_ranShortcut;
