@@ -157,6 +157,8 @@ void HTMLViewer::dropPage()
     if (m_socket)
         m_socket->Disconnect();
     m_fetches.clear();
+    m_waiting.clear();
+    m_requested = 0;
     m_picturesFetched = 0;
     m_othersFetched = 0;
     m_pagePixels = 0;
@@ -254,6 +256,7 @@ void HTMLViewer::engineLoaded(bool ok)
 void HTMLViewer::failed()
 {
     m_fetches.clear();
+    m_waiting.clear();
     m_pageText.clear();
     ++m_textAsked;
     if (m_engine)
@@ -266,13 +269,29 @@ void HTMLViewer::failed()
     }
 }
 
+// A page asks for its counts at most; a few come at a time, the rest wait their turn, so that
+// what is held in memory meanwhile stays within a few caps whatever the page names.
 void HTMLViewer::fetchForEngine(const String& url, WebView::Reply reply)
 {
-    // past its counts, a page gets nothing more; a picture's count is known once it came
-    if (m_picturesFetched >= kPicturesPerPage && m_othersFetched >= kOtherFetchesPerPage) {
+    if (++m_requested > kPicturesPerPage + kOtherFetchesPerPage) {
         reply(false, String(), String());
         return;
     }
+    m_waiting.push_back({url, std::move(reply)});
+    fetchWaiting();
+}
+
+void HTMLViewer::fetchWaiting()
+{
+    while (m_fetches.size() < kFetchesAtOnce && !m_waiting.empty()) {
+        Waiting next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        startFetch(next.url, std::move(next.reply));
+    }
+}
+
+void HTMLViewer::startFetch(const String& url, WebView::Reply reply)
+{
     auto owned = std::make_unique<Fetch>();
     Fetch* f = owned.get();
     limit(f->socket, std::max(kPictureCap, m_pageCap), m_pagePublic);
@@ -285,6 +304,7 @@ void HTMLViewer::fetchForEngine(const String& url, WebView::Reply reply)
             m_fetches.erase(it);
         }
         later(context(), [reply, ok, type, body] { reply(ok, type, body); });
+        fetchWaiting();
     };
     f->socket.Error = [done](int32_t) { done(false, String(), String()); };
     f->socket.GetBody(url, [this, f, done](int32_t status, const String& body) {

@@ -2,7 +2,9 @@
 
 #include "framework/Controls.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +62,8 @@ public:
     static constexpr int kPicturesPerPage = 32;
     // Everything else a page names (styles, frames, scripts' requests).
     static constexpr int kOtherFetchesPerPage = 32;
+    // Fetches under way at once; the others wait.
+    static constexpr std::size_t kFetchesAtOnce = 6;
     // A picture's pixels, read from its header before anything decodes it, and a page's in all.
     static constexpr int64_t kPicturePixels = 16 * 1024 * 1024;
     static constexpr int64_t kPagePixels = 64 * 1024 * 1024;
@@ -73,7 +77,10 @@ private:
         bool namedByPublic; // a link of a page from a public server
     };
     void fetch(const Visit& visit, bool addToHistory);
-    void fetchForEngine(const String& url, std::function<void(bool, const String&, const String&)> reply);
+    using Reply = std::function<void(bool, const String&, const String&)>;
+    void fetchForEngine(const String& url, Reply reply);
+    void fetchWaiting();
+    void startFetch(const String& url, Reply reply);
     void pageArrived(const String& url, int32_t status, const String& body);
     void showInEngine(const String& url, const String& mimeType, const String& body);
     void engineLoaded(bool ok);
@@ -84,6 +91,12 @@ private:
     std::unique_ptr<WebView> m_engine;
     std::unique_ptr<HTTPSocket> m_socket;
     std::vector<std::unique_ptr<Fetch>> m_fetches;
+    struct Waiting {
+        String url;
+        Reply reply;
+    };
+    std::deque<Waiting> m_waiting;
+    int m_requested = 0;
     int m_picturesFetched = 0;
     int m_othersFetched = 0;
     int64_t m_pagePixels = 0;

@@ -167,6 +167,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PicturePage{"NotAPicture", {QByteArray("<html>not a picture</html>")}, 0, 1}),
     [](const ::testing::TestParamInfo<PicturePage>& info) { return std::string(info.param.name); });
 
+// A page that names far more pictures than it may have gets its counts' worth, a few at a time,
+// and is shown: the rest are never asked for.
+TEST_F(Help, APageOfManyPicturesIsFetchedWithinItsCounts)
+{
+    HttpTestServer http;
+    std::atomic<int> asked{0};
+    std::atomic<int> atOnce{0};
+    std::atomic<int> most{0};
+    http.handle("/ServicesOnlines/aidelunavelt/p[0-9]+[.]png", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        const int now = ++atOnce;
+        for (int m = most; now > m && !most.compare_exchange_weak(m, now);) { }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --atOnce;
+        res.set_content(pngBytes(2, 2).toStdString(), "image/png");
+    });
+    std::string page = "<html><body><p>Pictures</p>";
+    for (int i = 0; i < 300; ++i)
+        page += "<img src=\"p" + std::to_string(i) + ".png\">";
+    http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole, .body = page + "</body></html>", .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Pictures") != std::string::npos; },
+                          30000));
+    EXPECT_LE(asked, fw::HTMLViewer::kPicturesPerPage + fw::HTMLViewer::kOtherFetchesPerPage);
+    EXPECT_LE(most, static_cast<int>(fw::HTMLViewer::kFetchesAtOnce));
+}
+
 namespace {
 
 // A local server that a public page names in one way or another.
