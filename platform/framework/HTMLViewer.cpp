@@ -117,7 +117,10 @@ WebView* HTMLViewer::engine()
         return nullptr;
     WebView::Events events;
     events.fetch = [this](const String& url, WebView::Reply reply) { fetchForEngine(url, std::move(reply)); };
-    events.navigate = [this](const String& url) { fetch({url, m_pagePublic}, true); };
+    events.navigate = [this](const String& url) {
+        if (m_engineCurrent)
+            fetch({url, m_pagePublic}, true);
+    };
     events.loaded = [this](bool ok) { engineLoaded(ok); };
     m_engine.reset(create(std::move(events), WebViewLimits()));
     QWidget* view = m_engine->widget();
@@ -164,6 +167,8 @@ void HTMLViewer::dropPage()
     m_pagePixels = 0;
     m_pageBytes = 0;
     m_reportComplete = false;
+    // the page still in the engine is left: nothing more it asks for is fetched
+    m_engineCurrent = false;
     m_pageText.clear();
     ++m_textAsked;
 }
@@ -229,6 +234,7 @@ void HTMLViewer::showInEngine(const String& url, const String& mimeType, const S
         failed();
         return;
     }
+    m_engineCurrent = true;
     view->show(url, mimeType, body);
 }
 
@@ -273,6 +279,10 @@ void HTMLViewer::failed()
 // what is held in memory meanwhile stays within a few caps whatever the page names.
 void HTMLViewer::fetchForEngine(const String& url, WebView::Reply reply)
 {
+    if (!m_engineCurrent) {
+        reply(false, String(), String());
+        return;
+    }
     if (++m_requested > kPicturesPerPage + kOtherFetchesPerPage) {
         reply(false, String(), String());
         return;
@@ -348,6 +358,7 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     if (!view)
         return;
     m_showing = true;
+    m_engineCurrent = true;
     view->show(isWebAddress(baseURL) ? baseURL : String("http://page.invalid/"), "text/html;charset=utf-8", html);
 }
 

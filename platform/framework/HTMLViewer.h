@@ -104,6 +104,7 @@ private:
     int64_t m_pageCap = kPageCap;
     bool m_pagePublic = false; // the page shown came from a public server
     bool m_showing = false;
+    bool m_engineCurrent = false; // the engine shows the page asked for last
     bool m_reportComplete = false; // the page shown owes a DocumentComplete
     int m_textAsked = 0;
     std::vector<Visit> m_history;

@@ -50,6 +50,8 @@ struct WebViewLimits {
     int busyMs = 5000;
     // a renderer that holds more than this while a page loads is ended
     int64_t rendererBytes = int64_t(1536) * 1024 * 1024;
+    // a page still loading after this is said loaded, as far as it came
+    int loadMs = 60000;
 };
 
 // The plug-in's one entry point.

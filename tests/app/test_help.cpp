@@ -199,6 +199,54 @@ TEST_F(Help, APageOfManyPicturesIsFetchedWithinItsCounts)
     EXPECT_LE(most, static_cast<int>(fw::HTMLViewer::kFetchesAtOnce));
 }
 
+// An address written otherwise than the engine writes it is shown, fetched once and said
+// finished once.
+TEST_F(Help, AnAddressInAnyFormIsShownOnce)
+{
+    HelpSite site;
+    setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    ASSERT_TRUE(waitForText("Accueil de l'aide"));
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    int completed = 0;
+    viewer.DocumentComplete = [&completed](const fw::String&) { ++completed; };
+    viewer.LoadURL(site.base() + "/ServicesOnlines/aidelunavelt/x/../page2.htm");
+    EXPECT_TRUE(pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Deuxieme") != std::string::npos; },
+                          30000));
+    EXPECT_EQ(completed, 1);
+}
+
+// The page left for the next one asks for nothing more while that one comes: a public page's
+// scripts never run under the guard of the page that follows it.
+TEST_F(Help, APageLeftReachesNothingWhileTheNextComes)
+{
+    HttpTestServer site;
+    HttpTestServer local;
+    HttpTestServer slow;
+    local.handle(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    slow.serve("/slow.htm", {.reply = Reply::Silent, .body = "<html><body>slow</body></html>", .type = "text/html"});
+    site.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><p>Public</p><script>setInterval(function () { new Image().src = '" +
+                    local.url("/x.png") + "?' + Math.random(); }, 50);</script></body></html>",
+                .type = "text/html"});
+    const PublicTestServers publicSite{&site};
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Public") != std::string::npos; }, 30000));
+    viewer.LoadURL(slow.url("/slow.htm"));
+    ASSERT_TRUE(pumpUntil([&] { return slow.requests() > 0; }));
+    pumpFor(1000); // the left page's timer would ask for a picture twenty times meanwhile
+    EXPECT_EQ(local.requests(), 0);
+    slow.release();
+}
+
 namespace {
 
 // A local server that a public page names in one way or another.

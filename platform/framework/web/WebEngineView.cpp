@@ -49,6 +49,18 @@ QUrl toEngine(const QUrl& web)
     return url;
 }
 
+// An address as the engine writes it: its own form is what its loads and requests carry.
+QUrl canonical(const QUrl& web)
+{
+    QUrl url = web.adjusted(QUrl::NormalizePathSegments);
+    url.setHost(url.host().toLower());
+    if (url.port() == (url.scheme() == QLatin1String("https") ? 443 : 80))
+        url.setPort(-1);
+    if (url.path().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    return url;
+}
+
 QUrl toWeb(const QUrl& engine)
 {
     QUrl url = engine;
@@ -161,8 +173,6 @@ public:
         : QWebEnginePage(profile)
         , m_view(view)
     { }
-    // Main-frame loads the view starts itself pass once each.
-    int ownLoads = 0;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -236,7 +246,13 @@ public:
                 finish(false);
         });
         connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
-                [this](QWebEnginePage::RenderProcessTerminationStatus, int) { finish(false); });
+                [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                    // a renderer ended for a page already left fails nothing of the next one
+                    const bool forAnother = !m_ended.isEmpty() && m_ended != m_loading;
+                    m_ended.clear();
+                    if (!forAnother)
+                        finish(false);
+                });
         // a page may ask for a new window in other ways too: none is opened
         connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest&) {});
         qApp->installEventFilter(this);
@@ -296,7 +312,7 @@ public:
 
     void show(const String& url, const String& mimeType, const String& body) override
     {
-        const QUrl address = toEngine(QUrl(q(url)));
+        const QUrl address = toEngine(canonical(QUrl(q(url))));
         m_held.clear();
         m_heldUrl = address;
         if (QByteArray::fromStdString(mimeType).startsWith("image/")) {
@@ -309,7 +325,6 @@ public:
         }
         m_held.push_back({QByteArray::fromStdString(mimeType), QByteArray::fromStdString(body)});
         startWatching(address);
-        m_page->ownLoads = 1;
         m_page->load(address);
     }
 
@@ -319,7 +334,6 @@ public:
         m_watch.stop();
         m_held.clear();
         m_heldUrl.clear();
-        m_page->ownLoads = 1;
         m_page->setHtml(QString());
     }
 
@@ -330,6 +344,14 @@ public:
             if (self)
                 done(text.toStdString());
         });
+    }
+
+    // A page still loading past its time is shown as far as it came.
+    void stopWaiting()
+    {
+        if (m_loading.isEmpty())
+            return;
+        finish(true);
     }
 
     void copy() override { m_page->triggerAction(QWebEnginePage::Copy); }
@@ -370,11 +392,10 @@ public:
     // A main-frame load the page itself asks for goes to the viewer, which keeps the history.
     bool navigation(const QUrl& url, QWebEnginePage::NavigationType type)
     {
-        if (m_page->ownLoads > 0 && type != QWebEnginePage::NavigationTypeLinkClicked &&
-            type != QWebEnginePage::NavigationTypeFormSubmitted) {
-            --m_page->ownLoads;
+        // the loads the view starts itself: the page given to show, and an empty one
+        if ((url == m_heldUrl || url.scheme() == QLatin1String("data")) &&
+            type != QWebEnginePage::NavigationTypeLinkClicked && type != QWebEnginePage::NavigationTypeFormSubmitted)
             return true;
-        }
         // the viewer sends nothing of the user's: a form goes nowhere
         if (type == QWebEnginePage::NavigationTypeFormSubmitted)
             return false;
@@ -407,6 +428,7 @@ private:
     void startWatching(const QUrl& address)
     {
         m_loading = address;
+        m_loadDeadline = QDeadlineTimer(m_limits.loadMs);
         m_ping = 0;
         m_pingSent = QDeadlineTimer();
         m_watch.start();
@@ -420,6 +442,9 @@ private:
             m_watch.stop();
             return;
         }
+        // what a page still brings after this is not waited for
+        if (!m_loading.isEmpty() && m_loadDeadline.hasExpired())
+            stopWaiting();
         const int64_t pid = rendererPid();
         if (pid > 0 && residentBytes(pid) > m_limits.rendererBytes) {
             endRenderer();
@@ -463,6 +488,8 @@ private:
         // would go to the dead one
         if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGKILL) != 0)
             finish(false);
+        else
+            m_ended = m_loading;
     }
 
     void finish(bool ok)
@@ -490,6 +517,8 @@ private:
     QUrl m_heldUrl;
     std::deque<Held> m_held;
     QUrl m_loading;
+    QDeadlineTimer m_loadDeadline;
+    QUrl m_ended; // the page whose renderer was ended, until the engine says it is gone
     QTimer m_watch;
     int m_ping = 0;
     int m_pingCount = 0;
@@ -500,9 +529,9 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) { m_view->serve
 
 bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    // a frame's page comes through the program's fetch like a picture
+    // a frame's page comes through the program's fetch like a picture; its forms go nowhere
     if (!isMainFrame)
-        return true;
+        return type != NavigationTypeFormSubmitted;
     return m_view->navigation(url, type);
 }
 
