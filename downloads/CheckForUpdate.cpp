@@ -397,16 +397,15 @@ void UpdateCheckWindow::Download()
 void UpdateCheckWindow::DSocket_ReceiveProgress(int32_t bytesReceived, int32_t totalBytes, const String&)
 {
     const bool english = isEnglish(LangLunavelt->Text());
-    String line = String(english ? "Download : " : "Téléchargement : ") + FormatSize(bytesReceived);
     if (totalBytes > 0) {
         ProgressBar1->setMaximum(kBarMaximum);
         ProgressBar1->setValue(DownloadPercentage(ProgressBar1->Maximum(), bytesReceived, totalBytes));
-        line += (english ? " on " : " sur ") + FormatSize(totalBytes);
     } else {
-        // no length announced: the bar only shows activity and the line only what arrived
+        // no length announced: no percentage to divide out, the bar only shows activity
         ProgressBar1->setMaximum(0);
     }
-    ST_Install_Etat->setText(line);
+    ST_Install_Etat->setText(String(english ? "Download : " : "Téléchargement : ") + FormatSize(bytesReceived) +
+                             (english ? " on " : " sur ") + FormatSize(totalBytes));
 }
 
 void UpdateCheckWindow::DSocket_DownloadComplete(const String&, int32_t, const fw::InternetHeaders&,

@@ -630,8 +630,9 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
                 EXPECT_TRUE(QFileInfo(QString::fromStdString(image())).isDir());
             }
             if (c.mode == UpdateServer::Image::NoLength) {
-                // bytes without a percentage, and no division by the missing length
-                EXPECT_EQ(w->ST_Install_Etat->Text(), kEnglish.progressWord + FormatSize(size));
+                // against a total of 0 bytes, and no division by the missing length
+                EXPECT_EQ(w->ST_Install_Etat->Text(),
+                          kEnglish.progressWord + FormatSize(size) + kEnglish.of + ".00 Bit(s)");
                 EXPECT_EQ(w->ProgressBar1->Maximum(), 0);
             } else {
                 EXPECT_EQ(w->ST_Install_Etat->Text(),
