@@ -270,7 +270,6 @@ private:
     void launchCheckAnswered(bool answered, const String& version);
     void menuCheckAnswered(bool answered, const String& version);
     std::unique_ptr<fw::HTTPSocket> m_versionQuery = std::make_unique<fw::HTTPSocket>();
-    const struct UpdateTexts& updateTexts() const;
     int m_updateTimeout = 80;
     bool m_announcing = false;
     bool m_failureWaiting = false;

@@ -23,33 +23,18 @@ const char* const kCataloguePath = "/Download/Updates/TallowmarchLunavelt/Freewa
 
 } // namespace
 
-struct UpdateTexts {
-    const char* connectionError;
-    const char* downloading;
-    const char* latest;
-    const char* downloadFailed;
-    const char* stopDownload;
-};
-
 namespace {
 
-const UpdateTexts kFrench = {
+// The update speaks French in both interface languages, its own failure texts too, so that one
+// dialog never mixes the two.
+const char* const kConnectionError =
     "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
-    "Veuillez vérifier vos configurations et essayez encore.",
-    "Une mise à jour de la base de données est en cours de téléchargement.",
-    "Vous avez la toute dernière mise à jour de la base de données.",
-    "Le téléchargement de la mise à jour de la base de données a échoué. La base de données actuelle est conservée.",
-    "Arrêter le téléchargement",
-};
-// the connection text is the program update's English one
-const UpdateTexts kEnglish = {
-    "An error occured while trying to connect to the server. Please check your internet connection or try "
-    "again later.",
-    "A data base update is being downloaded.",
-    "You already have the latest data base update.",
-    "The data base update could not be downloaded. The current data base is kept.",
-    "Stop the download",
-};
+    "Veuillez vérifier vos configurations et essayez encore.";
+const char* const kDownloading = "Une mise à jour de la base de données est en cours de téléchargement.";
+const char* const kLatest = "Vous avez la toute dernière mise à jour de la base de données.";
+const char* const kDownloadFailed =
+    "Le téléchargement de la mise à jour de la base de données a échoué. La base de données actuelle est conservée.";
+const char* const kStopDownload = "Arrêter le téléchargement";
 
 // The light after a failed update: red, drawn here as the bundle has no picture for it.
 fw::PicturePtr failedLight()
@@ -143,8 +128,6 @@ void Mainwin::queryCatalogueVersion(std::function<void(bool answered, const Stri
                           });
 }
 
-const UpdateTexts& Mainwin::updateTexts() const { return isEnglish(checklangage->Text()) ? kEnglish : kFrench; }
-
 void Mainwin::checkupdate_Action()
 {
     if (!fw::textEquals(EditField1->Text(), "update"))
@@ -152,7 +135,7 @@ void Mainwin::checkupdate_Action()
     if (catalogueUpdateRunning() || catalogueCheckRunning())
         return;
     if (!fw::System::Network::IsConnected()) {
-        fw::MsgBox(updateTexts().connectionError);
+        fw::MsgBox(kConnectionError);
         return;
     }
     queryCatalogueVersion([this](bool answered, const String& version) { launchCheckAnswered(answered, version); });
@@ -187,7 +170,7 @@ bool Mainwin::_RechercherlesmisesàjoursRechercherunemiseàjourpourlabasededonn�
     if (catalogueCheckRunning())
         return false;
     if (!fw::System::Network::IsConnected()) {
-        fw::MsgBox(updateTexts().connectionError);
+        fw::MsgBox(kConnectionError);
         return false;
     }
     queryCatalogueVersion([this](bool answered, const String& version) { menuCheckAnswered(answered, version); });
@@ -198,7 +181,7 @@ void Mainwin::menuCheckAnswered(bool answered, const String& version)
 {
     if (!answered) {
         Canvas9->setBackdrop(failedLight());
-        fw::MsgBox(updateTexts().connectionError);
+        fw::MsgBox(kConnectionError);
         return;
     }
     if (fw::textCompare(version, StaticText6->Text()) > 0) {
@@ -209,7 +192,7 @@ void Mainwin::menuCheckAnswered(bool answered, const String& version)
         }
     } else {
         Canvas9->setBackdrop(connexionbaseOuiMask());
-        fw::MsgBox(updateTexts().latest);
+        fw::MsgBox(kLatest);
     }
 }
 
@@ -221,13 +204,12 @@ void Mainwin::offerToStopDownload()
         announceDownload();
         return;
     }
-    const UpdateTexts& texts = updateTexts();
     fw::MessageDialog dialog;
-    dialog.Message = texts.downloading;
+    dialog.Message = kDownloading;
     dialog.ActionButton.Caption = "OK";
     dialog.CancelButton.Visible = false;
     dialog.AlternateActionButton.Visible = true;
-    dialog.AlternateActionButton.Caption = texts.stopDownload;
+    dialog.AlternateActionButton.Caption = kStopDownload;
     m_announcing = true;
     const fw::WindowGuard guard(this);
     fw::MessageDialogButton* pressed = dialog.ShowModal();
@@ -237,7 +219,7 @@ void Mainwin::offerToStopDownload()
     if (m_failureWaiting) {
         // it ended meanwhile: the failure is the last word
         m_failureWaiting = false;
-        fw::MsgBox(texts.downloadFailed);
+        fw::MsgBox(kDownloadFailed);
         return;
     }
     if (pressed != &dialog.AlternateActionButton || !TCPSocket1->IsConnected())
@@ -256,14 +238,14 @@ void Mainwin::announceDownload()
 {
     m_announcing = true;
     const fw::WindowGuard guard(this);
-    fw::MsgBox(updateTexts().downloading);
+    fw::MsgBox(kDownloading);
     // a window closed meanwhile still tells the failure that waited
     if (!guard.exists())
         return;
     m_announcing = false;
     if (m_failureWaiting) {
         m_failureWaiting = false;
-        fw::MsgBox(updateTexts().downloadFailed);
+        fw::MsgBox(kDownloadFailed);
     }
 }
 
@@ -317,7 +299,7 @@ void Mainwin::catalogueDownloadFailed()
         m_failureWaiting = true;
         return;
     }
-    fw::MsgBox(updateTexts().downloadFailed);
+    fw::MsgBox(kDownloadFailed);
 }
 
 void Mainwin::Timer1_Action()

@@ -56,8 +56,6 @@ struct UpdateCheckTexts {
     const char* message;
     const char* explanation;
     const char* notConnected;
-    const char* imageFailedLine;
-    const char* close;
 };
 
 namespace {
@@ -68,8 +66,6 @@ const UpdateCheckTexts kCheckFrench = {
     "Cette nouvelle version inclue des nouveautés et corriges certains problèmes rapportés.",
     "Tallowmarch Lunavelt a détecté une erreur lors de la connexion au service Update Tallowmarch. "
     "Veuillez vérifier vos configurations et essayez encore.",
-    "Téléchargement interrompu.",
-    "Fermer",
 };
 const UpdateCheckTexts kCheckEnglish = {
     "Download",
@@ -78,8 +74,6 @@ const UpdateCheckTexts kCheckEnglish = {
     "This new version includes new features and fixes some bugs.",
     "An error occured while trying to connect to the server. Please check your internet connection or try "
     "again later.",
-    "Download interrupted.",
-    "Close",
 };
 } // namespace
 
@@ -323,8 +317,7 @@ void UpdateCheckWindow::versionAnswered(const UpdateCheckTexts& texts, const Str
     }
 
     fw::MessageDialog dialog;
-    // good news, not an error: the note icon
-    dialog.Icon = 0;
+    dialog.Icon = 2;
     dialog.ActionButton.Caption = texts.action;
     dialog.CancelButton.Visible = false;
     dialog.AlternateActionButton.Visible = true;
@@ -351,15 +344,9 @@ void UpdateCheckWindow::checkFailed(const UpdateCheckTexts& texts)
         tellNotConnected(texts);
 }
 
-void UpdateCheckWindow::tellNotConnected(const UpdateCheckTexts& texts)
-{
-    const fw::WindowGuard guard(this);
-    fw::MsgBox(texts.notConnected);
-    // the manual window would otherwise search for ever on a page without a button; the
-    // start-up one stays hidden until the program quits
-    if (!m_design.startup && guard.open())
-        Close();
-}
+// The manual window stays on its searching page, closed by its close box or the Close item;
+// the start-up one stays hidden until the program quits.
+void UpdateCheckWindow::tellNotConnected(const UpdateCheckTexts& texts) { fw::MsgBox(texts.notConnected); }
 
 UpdateCheckWindow* UpdateCheckWindow::imageDownloadElsewhere() const
 {
@@ -410,16 +397,15 @@ void UpdateCheckWindow::Download()
 void UpdateCheckWindow::DSocket_ReceiveProgress(int32_t bytesReceived, int32_t totalBytes, const String&)
 {
     const bool english = isEnglish(LangLunavelt->Text());
-    String line = String(english ? "Download : " : "Téléchargement : ") + FormatSize(bytesReceived);
     if (totalBytes > 0) {
         ProgressBar1->setMaximum(kBarMaximum);
         ProgressBar1->setValue(DownloadPercentage(ProgressBar1->Maximum(), bytesReceived, totalBytes));
-        line += (english ? " on " : " sur ") + FormatSize(totalBytes);
     } else {
-        // no length announced: the bar only shows activity and the line only what arrived
+        // no length announced: no percentage to divide out, the bar only shows activity
         ProgressBar1->setMaximum(0);
     }
-    ST_Install_Etat->setText(line);
+    ST_Install_Etat->setText(String(english ? "Download : " : "Téléchargement : ") + FormatSize(bytesReceived) +
+                             (english ? " on " : " sur ") + FormatSize(totalBytes));
 }
 
 void UpdateCheckWindow::DSocket_DownloadComplete(const String&, int32_t, const fw::InternetHeaders&,
@@ -434,12 +420,11 @@ void UpdateCheckWindow::DSocket_Error(int32_t code)
 {
     if (g_imageDownloader == this)
         g_imageDownloader = nullptr;
-    // the window says what failed and can be closed
-    const UpdateCheckTexts& texts = isEnglish(LangLunavelt->Text()) ? kCheckEnglish : kCheckFrench;
-    ST_Install_Etat->setText(texts.imageFailedLine);
-    ProgressBar1->setMaximum(kBarMaximum);
-    ProgressBar1->setValue(0);
-    PushButton6->setCaption(texts.close);
+    // a bar without a length would go on showing activity when nothing moves
+    if (ProgressBar1->Maximum() == 0) {
+        ProgressBar1->setMaximum(kBarMaximum);
+        ProgressBar1->setValue(0);
+    }
     fw::MsgBox(kImageFailed + fw::Str(code) + kImageFailedEnd);
 }
 

@@ -96,7 +96,7 @@ private:
     // What follows the version query, once the server answered or the time ran out.
     void versionAnswered(const UpdateCheckTexts& texts, const String& body);
     void checkFailed(const UpdateCheckTexts& texts);
-    // The not-connected message; the manual window then closes.
+    // The not-connected message; the window stays as it is.
     void tellNotConnected(const UpdateCheckTexts& texts);
     void acceptOffer();
     void noNewerVersion();

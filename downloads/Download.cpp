@@ -142,9 +142,7 @@ void Download::TCPSocket1_ReceiveProgress(int32_t bytesReceived, int32_t totalBy
 {
     Pb_install->setMaximum(totalBytes);
     Pb_install->setValue(bytesReceived);
-    // without an announced length there is nothing to count against
-    ST_Install_Etat->setText(totalBytes > 0 ? FormatSize(bytesReceived) + " sur " + FormatSize(totalBytes)
-                                            : FormatSize(bytesReceived));
+    ST_Install_Etat->setText(FormatSize(bytesReceived) + " sur " + FormatSize(totalBytes));
     StaticText1->setText(english() ? "Downloading in progress towards the folder Downloads Lunavelt..."
                                    : "Téléchargement vers le dossier Downloads Lunavelt ...");
 }

@@ -3,6 +3,7 @@
 #include "components/Design.h"
 #include "components/FadeTransition.h"
 #include "framework/DragItem.h"
+#include "framework/Lifetimes.h"
 #include "framework/System.h"
 #include "kit/Transition.h"
 #include "shell/Pictures.h"
@@ -188,9 +189,12 @@ void sendDemoWindow::Socket1_MailSent()
 void sendDemoWindow::Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr)
 {
     ProgressBar1->setVisible(false);
+    const fw::WindowGuard guard(this);
+    fw::MsgBox(kRefused);
+    if (!guard.open())
+        return;
     PagePanel1->setValue(0);
     setBackdrop(draganddrop());
-    fw::MsgBox(kRefused);
 }
 
 void sendDemoWindow::AddMenuHandlers()

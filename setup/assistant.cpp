@@ -222,8 +222,7 @@ void assistant::PushButton3_Action()
     // a target that cannot be written failed inside Get
     if (!guard.open() || !m_downloading)
         return;
-    // a server that crawls must not hold the user on this page: cancelling keeps the old catalogue
-    PushButton6->setEnabled(true);
+    // no button acts here: the socket's time-out, deadline and rate floor end a transfer that stalls
     PagePanel1->setValue(2);
 }
 
@@ -270,11 +269,7 @@ void assistant::TCPSocket1_Error(int32_t)
 void assistant::PushButton2_Action() { Close(); }
 void assistant::PushButton4_Action() { Close(); }
 void assistant::PushButton5_Action() { }
-void assistant::PushButton6_Action()
-{
-    if (m_downloading)
-        Close();
-}
+void assistant::PushButton6_Action() { }
 void assistant::PushButton7_Action() { Close(); }
 
 // Every way out shows the main window again; a download cut short keeps the old catalogue.

@@ -853,12 +853,8 @@ TEST_P(CatalogueUpdateStart, TheUserCopyIsReadAtStartWhenItIsTheNewer)
 
 INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateStart, ::testing::ValuesIn(kStartCases), NameFromWhat());
 
-// The interface speaks English: so do the update's messages.
+// The update speaks French in the English interface too, its own failure text included.
 namespace {
-
-const std::string kConnectionEN =
-    "An error occured while trying to connect to the server. Please check your internet connection or try again "
-    "later.";
 
 struct EnglishCase {
     const char* what;
@@ -872,35 +868,34 @@ const EnglishCase kEnglishCases[] = {
      .version = {Reply::Whole, kNewDate},
      .catalogue = {Reply::Whole, kNewCatalogue},
      .network = true,
-     .messages = {"A data base update is being downloaded."}},
+     .messages = {kDownloading}},
     {.what = "same",
      .version = {Reply::Whole, kOldDate},
      .catalogue = kNoCatalogue,
      .network = true,
-     .messages = {"You already have the latest data base update."}},
+     .messages = {kLatest}},
     {.what = "network down",
      .version = {Reply::Whole, kNewDate},
      .catalogue = kNoCatalogue,
      .network = false,
-     .messages = {kConnectionEN}},
+     .messages = {kConnection}},
     {.what = "failed query",
      .version = {Reply::NotFound, "x"},
      .catalogue = kNoCatalogue,
      .network = true,
-     .messages = {kConnectionEN}},
+     .messages = {kConnection}},
     {.what = "failed download",
      .version = {Reply::Whole, kNewDate},
      .catalogue = {Reply::NotFound, "x"},
      .network = true,
-     .messages = {"A data base update is being downloaded.",
-                  "The data base update could not be downloaded. The current data base is kept."}},
+     .messages = {kDownloading, kFailed}},
 };
 
 class CatalogueUpdateEnglish : public CatalogueUpdate, public ::testing::WithParamInterface<EnglishCase> { };
 
 } // namespace
 
-TEST_P(CatalogueUpdateEnglish, EnglishInterfaceGetsEnglishMessages)
+TEST_P(CatalogueUpdateEnglish, EnglishInterfaceGetsTheFrenchMessages)
 {
     const EnglishCase& c = GetParam();
     UpdateSite site(c.version, c.catalogue);
@@ -908,6 +903,7 @@ TEST_P(CatalogueUpdateEnglish, EnglishInterfaceGetsEnglishMessages)
     fw::System::Network::setIsConnectedHook([network] { return network; });
     // without the program's own check, whose failure would be told too on a slow start
     start(site, false, "English");
+    ASSERT_EQ(Mainwin()->checklangage->Text(), "English");
     m_messages.clear();
     fw::Application::instance()->dispatchMenu(kMenuItem);
     ASSERT_TRUE(settle(c.messages.size()));

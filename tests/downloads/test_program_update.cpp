@@ -106,6 +106,8 @@ struct Language {
     const char* onDesktop;
     const char* progressWord;
     const char* of;
+    const char* downloading; // the download page's line before the first progress
+    const char* cancel;
 };
 
 const Language kFrench = {
@@ -120,6 +122,8 @@ const Language kFrench = {
     "La nouvelle version se trouve sur votre bureau.",
     "Téléchargement : ",
     " sur ",
+    "Téléchargement en cours...",
+    "Annuler",
 };
 
 const Language kEnglish = {
@@ -134,6 +138,8 @@ const Language kEnglish = {
     "The newest version is now on your desktop.",
     "Download : ",
     " on ",
+    "Downloading in progress...",
+    "Cancel",
 };
 
 // What one offer dialog looked like when it came up.
@@ -145,6 +151,16 @@ struct Offer {
     bool startupLive = false;
     bool startupVisible = false;
 };
+
+// The download page says only what the window's own words say: its line before the first
+// progress or a progress line, and its cancel button.
+void expectDownloadPageWords(UpdateCheckWindow& w, const Language& lang)
+{
+    const std::string line = w.ST_Install_Etat->Text();
+    EXPECT_TRUE(line == lang.downloading || (line.rfind(lang.progressWord, 0) == 0 && line.find(lang.of) != line.npos))
+        << line;
+    EXPECT_EQ(w.PushButton6->Caption(), lang.cancel);
+}
 
 template <class T> T* live() { return static_cast<T*>(fw::Window::liveInstance(typeid(T))); }
 
@@ -335,14 +351,19 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                 };
                 ASSERT_TRUE(pumpUntil(
                     [&] { return !m_offers.empty() || !m_messages.empty() || gone() || w->PagePanel1->Value() != 0; }));
-                // where the window ends: only the manual window stays, to say there is nothing newer
-                const bool stays = c.outcome == UpToDate && !startup;
-                ASSERT_TRUE(pumpUntil([&] { return stays ? !gone() && w->PagePanel1->Value() == 3 : gone(); }));
+                // where the window ends: the manual window stays, on page 3 when there is nothing
+                // newer, on its searching page once a failure was told
+                const bool stays = c.outcome != Offered && !startup;
+                const int page = c.outcome == UpToDate ? 3 : 0;
+                ASSERT_TRUE(pumpUntil([&] {
+                    return stays ? !gone() && w->PagePanel1->Value() == page && m_messages.size() == (page == 0)
+                                 : gone();
+                }));
 
                 switch (c.outcome) {
                 case Offered:
                     ASSERT_EQ(m_offers.size(), 1u);
-                    EXPECT_EQ(m_offers[0].icon, 0) << "an offer is no error";
+                    EXPECT_EQ(m_offers[0].icon, 2);
                     EXPECT_EQ(m_offers[0].message, lang->message);
                     EXPECT_EQ(m_offers[0].explanation, lang->explanation);
                     EXPECT_EQ(m_offers[0].action, lang->action);
@@ -378,7 +399,11 @@ TEST_F(ProgramUpdate, VersionFileDecidesTheOfferInBothLanguagesAndBothWindows)
                     } else {
                         ASSERT_EQ(m_messages.size(), 1u);
                         EXPECT_EQ(m_messages[0], lang->notConnected);
-                        // never "you have the latest", and no searching window left behind
+                        // never "you have the latest"; the Close item ends the searching window
+                        ASSERT_FALSE(gone());
+                        EXPECT_EQ(w->PagePanel1->Value(), 0);
+                        w->Show();
+                        fw::Application::instance()->dispatchMenu("FenêtreFermer");
                         EXPECT_TRUE(gone());
                     }
                     break;
@@ -523,7 +548,9 @@ TEST_P(ProgramUpdateQueryFailure, LaunchCheckClosesUnseenAndManualCheckSaysItFai
     EXPECT_EQ(m_messages, std::vector<std::string>{c.language->notConnected});
     EXPECT_FALSE(upToDate);
     EXPECT_TRUE(m_offers.empty());
-    EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; }));
+    ASSERT_EQ(live<class CheckForUpdate>(), w) << "told, the window stays searching";
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+    w->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramUpdate, ProgramUpdateQueryFailure, ::testing::ValuesIn(kQueryFailureCases),
@@ -580,12 +607,11 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
         UpdateCheckWindow* w = acceptManualOffer();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2 || !m_messages.empty(); }));
-        // the file in place, or the window saying what failed with the temporary file gone
+        // the file in place, or the transfer over with the temporary file gone
         pumpUntil([&] {
             if (c.completes)
                 return desktopEntries() == landed;
-            return w->ST_Install_Etat->Text() == "Download interrupted." &&
-                (c.previous != NoFile || desktopEntries().empty());
+            return !w->DSocket->IsConnected() && (c.previous != NoFile || desktopEntries().empty());
         });
 
         if (c.completes) {
@@ -604,8 +630,9 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
                 EXPECT_TRUE(QFileInfo(QString::fromStdString(image())).isDir());
             }
             if (c.mode == UpdateServer::Image::NoLength) {
-                // bytes without a percentage, and no division by the missing length
-                EXPECT_EQ(w->ST_Install_Etat->Text(), kEnglish.progressWord + FormatSize(size));
+                // against a total of 0 bytes, and no division by the missing length
+                EXPECT_EQ(w->ST_Install_Etat->Text(),
+                          kEnglish.progressWord + FormatSize(size) + kEnglish.of + ".00 Bit(s)");
                 EXPECT_EQ(w->ProgressBar1->Maximum(), 0);
             } else {
                 EXPECT_EQ(w->ST_Install_Etat->Text(),
@@ -622,9 +649,8 @@ TEST_F(ProgramUpdate, ImageDownloadCompletesOrLeavesNoFile)
             }
             EXPECT_EQ(m.rfind(said, 0), 0u) << m;
             EXPECT_EQ(w->PagePanel1->Value(), 1) << "the window stays on its download page";
-            // and says there what failed, no longer the bytes received, with a button that closes it
-            EXPECT_EQ(w->ST_Install_Etat->Text(), "Download interrupted.");
-            EXPECT_EQ(w->PushButton6->Caption(), "Close");
+            // as it stood: the box alone tells the failure
+            expectDownloadPageWords(*w, kEnglish);
             switch (c.previous) {
             case NoFile:
                 EXPECT_TRUE(desktopEntries().empty());
@@ -768,8 +794,8 @@ TEST_F(ProgramUpdate, ToolbarAndMenuOpenOneManualCheckAtATime)
 }
 
 // In French, a failed image download is told by the one English box, while the window's own
-// line reads French; without a network the manual window does not stay searching once told.
-TEST_F(ProgramUpdate, FrenchFailuresAreToldAndLeaveNoWindowStuck)
+// words stay French; without a network the manual window stays searching once told.
+TEST_F(ProgramUpdate, FrenchFailuresAreToldAndTheWindowStays)
 {
     writeSettings(settingsFor("French"));
     startWithStartupCheckSpent();
@@ -782,8 +808,8 @@ TEST_F(ProgramUpdate, FrenchFailuresAreToldAndLeaveNoWindowStuck)
     EXPECT_EQ(m_messages[0],
               "An error has occured (" + fw::Str(fw::HTTPSocket::kErrorHTTPStatus) +
                   "). Please contact the developer.");
-    EXPECT_EQ(w->ST_Install_Etat->Text(), "Téléchargement interrompu.");
-    EXPECT_EQ(w->PushButton6->Caption(), "Fermer");
+    EXPECT_EQ(w->PagePanel1->Value(), 1);
+    expectDownloadPageWords(*w, kFrench);
     w->PushButton6->Push();
     EXPECT_TRUE(pumpUntil([] { return live<class CheckForUpdate>() == nullptr; }));
 
@@ -791,10 +817,15 @@ TEST_F(ProgramUpdate, FrenchFailuresAreToldAndLeaveNoWindowStuck)
     m_messages.clear();
     CheckForUpdate()->Show();
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 10000));
-    pumpUntil([] { return live<class CheckForUpdate>() == nullptr; });
+    // a window that closed would be gone once the box's event is over
     processEvents();
     EXPECT_EQ(m_messages, std::vector<std::string>{kFrench.notConnected});
-    EXPECT_EQ(live<class CheckForUpdate>(), nullptr);
+    class CheckForUpdate* searching = live<class CheckForUpdate>();
+    ASSERT_NE(searching, nullptr);
+    EXPECT_EQ(searching->PagePanel1->Value(), 0);
+    EXPECT_TRUE(searching->Visible());
+    EXPECT_EQ(m_server.versionRequests(), 1) << "no query without a network";
+    searching->Close();
 }
 
 // The start-up offer speaks the interface language of the settings, though the main window

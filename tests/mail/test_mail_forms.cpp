@@ -628,6 +628,7 @@ TEST_F(MailForms, SubmissionByDropReachesTheServer)
         EXPECT_TRUE(m_messages.empty());
         EXPECT_EQ(w->PagePanel1->Value(), 0);
         EXPECT_EQ(w->Backdrop(), draganddrop());
+        fw::setMsgBoxHook([this](const fw::String& m) { m_messages.push_back(m); });
         EXPECT_TRUE(w->bodyFld->Text().empty());
     }
 
@@ -670,12 +671,20 @@ TEST_F(MailForms, SubmissionFailuresAreNeverThanks)
     ASSERT_TRUE(w);
     const std::string tool = file("tool.zip", "PK");
     dropFiles(w, {tool});
+    // the box comes first, over the page that was sending; the drop page follows it
+    std::vector<int> pageUnderBox;
+    fw::setMsgBoxHook([&](const fw::String& m) {
+        m_messages.push_back(m);
+        pageUnderBox.push_back(w->PagePanel1->Value());
+    });
     w->PushButton2->Push();
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
     // the refusal reads in French whatever the language
     EXPECT_EQ(m_messages[0],
               "Impossible d'envoyer la proposition, le serveur de Tallowmarch est surchargé pour le moment.");
+    EXPECT_EQ(pageUnderBox, std::vector<int>{2});
     EXPECT_EQ(w->PagePanel1->Value(), 0);
+    EXPECT_EQ(w->Backdrop(), draganddrop());
 
     m_server.reset();
     m_messages.clear();

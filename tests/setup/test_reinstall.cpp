@@ -125,7 +125,7 @@ TEST_P(ReinstallCatalogue, OnlyAWholeCatalogueReplacesTheOldOne)
     a->PushButton3->Push();
     EXPECT_EQ(a->PagePanel1->Value(), 2);
     EXPECT_FALSE(a->PushButton5->Enabled());
-    EXPECT_TRUE(a->PushButton6->Enabled()) << "a transfer that crawls can be cancelled";
+    EXPECT_FALSE(a->PushButton6->Enabled());
 
     if (c.succeeds) {
         ASSERT_TRUE(pumpUntil([&] { return a->PagePanel1->Value() == 3; }, 10000));
@@ -191,22 +191,31 @@ INSTANTIATE_TEST_SUITE_P(Reinstall, ReinstallCancel, ::testing::Values(0, 1),
                              return std::string(info.param == 0 ? "on_the_first_page" : "on_the_second_page");
                          });
 
-// A server that keeps the download alive a byte at a time: "Annuler" on the progress page
-// stops it, nothing is told, and the old catalogue stays.
-TEST_F(Reinstall, CancelStopsACrawlingDownload)
+// A server that keeps the download alive a byte at a time: the progress page's buttons never
+// act, the transfer's rate floor ends it, the failure is told and the old catalogue stays.
+TEST_F(Reinstall, ACrawlingDownloadEndsWithoutTheUser)
 {
+    MainwinState::CatalogueDownloadLimits& limits = MainwinState::catalogueDownloadLimits();
+    limits.rateBytes = 1000; // ten bytes a second is no download
+    limits.rateSeconds = 1;
     Site site({Reply::Trickle, kNewCatalogue});
     class assistant* a = open(site, "French");
     a->PushButton1->Push();
     a->PushButton3->Push();
     ASSERT_EQ(a->PagePanel1->Value(), 2);
     ASSERT_TRUE(pumpUntil([&] { return Mainwin()->catalogueUpdateRunning() && a->TCPSocket1->BytesReceived64() > 0; }));
-    a->PushButton6->Push();
-    EXPECT_FALSE(isLive<class assistant>());
+    for (fw::PushButton* b : {a->PushButton5.get(), a->PushButton6.get()}) {
+        b->Push();
+        b->Action();
+    }
+    EXPECT_TRUE(isLive<class assistant>());
+    EXPECT_TRUE(a->TCPSocket1->IsConnected());
+    EXPECT_FALSE(Mainwin()->Visible());
+
+    ASSERT_TRUE(pumpUntil([&] { return !isLive<class assistant>(); }, 10000));
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Une erreure c'est produite !"});
     EXPECT_TRUE(Mainwin()->Visible());
     EXPECT_FALSE(Mainwin()->catalogueUpdateRunning()) << "a new re-installation may start";
-    pumpFor(200);
-    EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(catalogueOnDisk(), kOldCatalogue);
     EXPECT_EQ(Mainwin()->Names, kOldNames);
     EXPECT_EQ(baseFolder(), std::vector<std::string>{"Freeware.xml"});
