@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/FolderItem.h"
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
 #include "framework/KeyboardAccess.h"
@@ -592,6 +593,14 @@ std::thread sideThread(void (*work)())
     }
 }
 
+// The environment is settled first: the font configuration reads HOME and XDG_CACHE_HOME on its
+// own thread, and setenv must not run beside a reader.
+std::thread settleThenLoadFonts()
+{
+    SpecialFolder::settleEnvironment();
+    return sideThread([] { FcInit(); });
+}
+
 void joinIfRunning(std::thread& t)
 {
     if (t.joinable())
@@ -671,7 +680,7 @@ void prepareApplication()
 }
 
 Runtime::Runtime(int& argc, char** argv)
-    : m_fontSetup(sideThread([] { FcInit(); }))
+    : m_fontSetup(settleThenLoadFonts())
     , m_app(newApplication(argc, argv))
     , m_busSetup(sideThread([] { (void)QDBusConnection::sessionBus(); }))
     , m_signals(quitOnTerminationSignals())
