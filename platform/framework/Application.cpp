@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/FolderItem.h"
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
 #include "framework/KeyboardAccess.h"
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
 
 #include <fontconfig/fontconfig.h>
@@ -42,10 +44,35 @@ namespace {
 Application* g_app = nullptr;
 String g_exeOverride;
 std::function<void(int)> g_quitHook;
-// Set once a quit is under way (asked for by a signal or by the program) and for good once the
-// event loop is over; read by the signal handler.
-std::atomic<bool> g_quitting = false;
-static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
+// Where the program stands toward its end, for the signal handler: no quit; a quit asked for by
+// a signal the event loop has not taken up yet; a quit under way (taken up, asked for by the
+// program, or the teardown).
+enum QuitStage : int { kNoQuit, kQuitAsked, kQuitUnderWay };
+std::atomic<int> g_quitStage = kNoQuit;
+// Since when (monotonic nanoseconds) the quit has been asked for or under way.
+std::atomic<int64_t> g_quitSince = 0;
+// A signal that came while a quit was asked for or under way: the program ends by it if that
+// quit is held past its time.
+std::atomic<int> g_heldSignal = 0;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "read inside a signal handler");
+
+int64_t monotonicNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The quit's time starts now, unless a quit was already under way.
+void quitUnderWay()
+{
+    if (g_quitStage.load() == kQuitUnderWay)
+        return;
+    g_quitSince = monotonicNs();
+    g_quitStage = kQuitUnderWay;
+}
+
 // Constant-initialised: other layers add their hooks while they load.
 constinit std::vector<std::function<void()>> g_endHooks;
 
@@ -169,7 +196,7 @@ void Application::Quit(int exitCode)
             return;
     }
     m_quitRequested = true;
-    g_quitting = true;
+    quitUnderWay();
     m_exitCode = exitCode;
     // windows close first, so their close handlers save what they hold
     std::vector<Window*> open = m_windows;
@@ -592,6 +619,14 @@ std::thread sideThread(void (*work)())
     }
 }
 
+// The environment is settled first: the font configuration reads HOME and XDG_CACHE_HOME on its
+// own thread, and setenv must not run beside a reader.
+std::thread settleThenLoadFonts()
+{
+    SpecialFolder::settleEnvironment();
+    return sideThread([] { FcInit(); });
+}
+
 void joinIfRunning(std::thread& t)
 {
     if (t.joinable())
@@ -602,27 +637,75 @@ void joinIfRunning(std::thread& t)
 // closed, so a handler running on another thread never writes to a closed or reused descriptor.
 int g_signalPipe[2] = {-1, -1};
 
-// A signal that finds a quit under way ends the program at once: a quit held by a box (a save
-// that failed), a start or a teardown that does not return would otherwise leave only SIGKILL.
+// How long a quit may take before a signal that comes meanwhile is taken to mean that it is
+// held: a box nobody answers, a teardown that does not end. A logout sends SIGTERM and SIGHUP
+// at once, and Ctrl+C is often pressed twice: those only wait for the quit the first started.
+constexpr int64_t kQuitTimeNs = 1'000'000'000;
+
+// Fires at the end of the quit's time once a signal waits on it.
+timer_t g_quitTimer{};
+bool g_haveQuitTimer = false;
+
+[[noreturn]] void endBySignal(int signal)
+{
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    // blocked while a handler runs: it ends the program as soon as it is let through
+    ::raise(signal);
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
+    // only if it could not
+    ::_exit(128 + signal);
+}
+
+// A signal waits on the quit asked for or under way: once the quit's time is over and the
+// program still runs, the quit is held and the signal ends the program. Until then the timer
+// comes back here at the end of that time.
+void endIfHeld()
+{
+    const int signal = g_heldSignal.load();
+    if (signal == 0 || g_quitStage.load() == kNoQuit)
+        return;
+    const int64_t due = g_quitSince.load() + kQuitTimeNs;
+    if (!g_haveQuitTimer || monotonicNs() >= due)
+        endBySignal(signal);
+    itimerspec at{};
+    at.it_value.tv_sec = due / 1'000'000'000;
+    at.it_value.tv_nsec = due % 1'000'000'000;
+    if (::timer_settime(g_quitTimer, TIMER_ABSTIME, &at, nullptr) != 0)
+        endBySignal(signal);
+}
+
+// The first signal asks the event loop for a quit; one that comes while a quit is asked for or
+// under way waits on it (endIfHeld). Without that wait a quit held by a box, a start or a
+// teardown that does not return would leave only SIGKILL.
 void onTerminationSignal(int signal)
 {
-    if (g_quitting.exchange(true)) {
-        struct sigaction standard = {};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        ::sigaction(signal, &standard, nullptr);
-        // blocked while its handler runs: it ends the program as soon as it is let through
-        ::raise(signal);
-        sigset_t mask;
-        sigemptyset(&mask);
-        sigaddset(&mask, signal);
-        ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
-        // only if it could not
-        ::_exit(128 + signal);
-    }
     const int saved = errno;
-    const char byte = 1;
-    (void)!::write(g_signalPipe[1], &byte, 1);
+    if (g_quitStage.load() == kNoQuit) {
+        g_quitSince = monotonicNs();
+        int none = kNoQuit;
+        if (g_quitStage.compare_exchange_strong(none, kQuitAsked)) {
+            const char byte = 1;
+            (void)!::write(g_signalPipe[1], &byte, 1);
+            errno = saved;
+            return;
+        }
+    }
+    int none = 0;
+    g_heldSignal.compare_exchange_strong(none, signal);
+    endIfHeld();
+    errno = saved;
+}
+
+void onQuitTimer(int)
+{
+    const int saved = errno;
+    endIfHeld();
     errno = saved;
 }
 
@@ -637,10 +720,15 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
         if (Application* app = Application::instance()) {
+            // taken up: the quit's time starts now
+            g_quitSince = monotonicNs();
+            g_quitStage = kQuitUnderWay;
             app->Quit(0);
             // a window refused: the program goes on, and the next signal asks again
-            if (!app->quitRequested())
-                g_quitting = false;
+            if (!app->quitRequested()) {
+                g_heldSignal = 0;
+                g_quitStage = kNoQuit;
+            }
         } else {
             QCoreApplication::exit(0);
         }
@@ -649,6 +737,8 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&action.sa_mask, signal);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         // started with nohup, or in the background of a script: what was ignored stays so
         struct sigaction was = {};
@@ -656,6 +746,14 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
             continue;
         ::sigaction(signal, &action, nullptr);
     }
+    struct sigaction timerAction = action;
+    timerAction.sa_handler = onQuitTimer;
+    sigevent event = {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGALRM;
+    if (!g_haveQuitTimer)
+        g_haveQuitTimer = ::sigaction(SIGALRM, &timerAction, nullptr) == 0 &&
+            ::timer_create(CLOCK_MONOTONIC, &event, &g_quitTimer) == 0;
     return notifier;
 }
 
@@ -671,7 +769,7 @@ void prepareApplication()
 }
 
 Runtime::Runtime(int& argc, char** argv)
-    : m_fontSetup(sideThread([] { FcInit(); }))
+    : m_fontSetup(settleThenLoadFonts())
     , m_app(newApplication(argc, argv))
     , m_busSetup(sideThread([] { (void)QDBusConnection::sessionBus(); }))
     , m_signals(quitOnTerminationSignals())
@@ -685,8 +783,8 @@ Runtime::Runtime(int& argc, char** argv)
 
 Runtime::~Runtime()
 {
-    // what ends from here on is the teardown: a signal now ends the program at once
-    g_quitting = true;
+    // what ends from here on is the teardown, the end of a quit: a signal now waits on it
+    quitUnderWay();
     joinIfRunning(m_busSetup);
     // what lives until the application ends lets go while Qt is still there
     delete Application::instance();

@@ -17,10 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,19 +284,42 @@ String moveToFreeName(const String& from, const String& folder, const String& na
 
 namespace {
 
-// The folder an XDG variable names, else its default below HOME; made when missing, as it
-// always is on the desktop the program came from. A relative path in either is no folder: the
-// base-directory rules say to ignore it, and taken as it is it names the working folder.
+std::optional<String> g_accountHome; // for tests: what the password database says
+
+// A folder the program may write below: named by an absolute path, and not the root itself
+// (HOME=/ would put the settings at /.config). A relative path names something below whatever
+// folder the program was started from, and the base-directory rules say to ignore it.
+bool counts(const char* path)
+{
+    if (!path || path[0] != '/')
+        return false;
+    return QDir::cleanPath(QString::fromLocal8Bit(path)) != QLatin1String("/");
+}
+
+String accountHome()
+{
+    if (g_accountHome)
+        return *g_accountHome;
+    // getpwuid_r: another thread may look an account up meanwhile
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return String();
+    return found->pw_dir ? String(found->pw_dir) : String();
+}
+
+// The folder an XDG variable names, else its default below the home; made when missing, as it
+// always is on the desktop the program came from.
 FolderItem xdgFolder(const char* variable, const char* belowHome)
 {
-    const auto absolute = [](const char* path) { return path && path[0] == '/'; };
-    String path;
     const char* xdg = std::getenv(variable);
-    const char* home = std::getenv("HOME");
-    if (absolute(xdg))
+    String path;
+    if (counts(xdg))
         path = xdg;
-    else if (absolute(home))
-        path = String(home) + belowHome;
+    else if (const String home = SpecialFolder::Home(); !home.empty())
+        path = home + belowHome;
     else
         return FolderItem();
     QDir().mkpath(q(path));
@@ -308,12 +334,48 @@ FolderItem SpecialFolder::Preferences() { return xdgFolder("XDG_CONFIG_HOME", "/
 
 FolderItem SpecialFolder::Desktop()
 {
-    // below a relative HOME it would be found by way of the working folder
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return QDir::isAbsolutePath(path) ? FolderItem(path.toStdString()) : FolderItem();
+    const String home = Home();
+    if (home.empty())
+        return FolderItem();
+    // the user may have moved it (user-dirs.dirs): the toolkit knows where, as long as the
+    // environment it reads says what these folders say
+    QString path;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (const char* set = std::getenv("HOME"); set && home == set && (!config || !*config || counts(config)))
+        path = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return FolderItem(counts(path.toLocal8Bit().constData()) ? path.toStdString() : home + "/Desktop");
 }
 
-FolderItem SpecialFolder::Temporary() { return FolderItem(QDir::tempPath().toStdString()); }
+FolderItem SpecialFolder::Temporary()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return FolderItem(counts(tmp) ? String(tmp) : String("/tmp"));
+}
+
+String SpecialFolder::Home()
+{
+    if (const char* home = std::getenv("HOME"); counts(home))
+        return home;
+    const String account = accountHome();
+    return counts(account.c_str()) ? account : String();
+}
+
+void SpecialFolder::settleEnvironment()
+{
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        if (const char* value = std::getenv(name); value && !counts(value))
+            ::unsetenv(name);
+    }
+    const String home = Home();
+    const char* set = std::getenv("HOME");
+    if (!home.empty() && (!set || home != set))
+        ::setenv("HOME", home.c_str(), 1);
+    else if (home.empty() && set)
+        ::unsetenv("HOME");
+}
+
+void SpecialFolder::setAccountHome(std::optional<String> home) { g_accountHome = std::move(home); }
 
 FolderItem SpecialFolder::Caches() { return xdgFolder("XDG_CACHE_HOME", "/.cache"); }
 

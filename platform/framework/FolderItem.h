@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fw {
@@ -73,17 +74,33 @@ String numberedName(const String& name, int n);
 // no file bears, never over another file. The path it took, or "" with errno set.
 String moveToFreeName(const String& from, const String& folder, const String& name);
 
-// The framework's special folders. A relative path in an XDG variable or in HOME is ignored;
-// with no absolute HOME to fall back on, the folder is invalid.
+// The framework's special folders, under one rule. HOME counts when it is an absolute path other
+// than the root; else the account's home from the password database, under the same rule. An
+// XDG variable counts when it is such a path, else its default below that home. Where nothing
+// counts the folder is invalid, and what needs it fails as a write fails: nothing is written at
+// the root or in the working folder.
 struct SpecialFolder {
     // The user's settings folder: $XDG_CONFIG_HOME, else ~/.config; made when missing.
     static FolderItem Preferences();
     // The user's data folder: $XDG_DATA_HOME, else ~/.local/share; made when missing.
     static FolderItem ApplicationData();
+    // The desktop folder the toolkit knows (user-dirs.dirs), else ~/Desktop.
     static FolderItem Desktop();
+    // $TMPDIR, else /tmp.
     static FolderItem Temporary();
     // The user's cache folder: $XDG_CACHE_HOME, else ~/.cache; made when missing.
     static FolderItem Caches();
+    // The user's home; "" when there is none.
+    static String Home();
+
+    // Makes the environment say what these folders say, for the toolkit (QStandardPaths,
+    // QDir::homePath, QDir::tempPath), the font configuration and child processes: a relative
+    // XDG folder or TMPDIR is removed, HOME set to Home() (removed when there is none). Call it
+    // before a second thread runs.
+    static void settleEnvironment();
+    // For tests: the home the password database gives the account ("" for none); nullopt for
+    // the real one.
+    static void setAccountHome(std::optional<String> home);
 };
 
 } // namespace fw

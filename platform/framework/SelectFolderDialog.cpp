@@ -2,7 +2,6 @@
 
 #include "framework/Window.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QMainWindow>
 
@@ -25,8 +24,9 @@ FolderItem SelectFolderDialog::ShowModalWithin(Window* parent)
     if (!PromptText.empty())
         dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(PromptText));
     // the user's home unless told otherwise, not whatever folder the program was started from
-    dialog.setDirectory(InitialDirectory.IsValid() ? QString::fromStdString(InitialDirectory.NativePath())
-                                                   : QDir::homePath());
+    const String start = InitialDirectory.IsValid() ? InitialDirectory.NativePath() : SpecialFolder::Home();
+    if (!start.empty())
+        dialog.setDirectory(QString::fromStdString(start));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return FolderItem();
     return FolderItem(dialog.selectedFiles().constFirst().toStdString());

@@ -1,9 +1,9 @@
 #include "framework/SingleInstance.h"
 
+#include "framework/FolderItem.h"
 #include "framework/System.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -58,7 +58,7 @@ String socketFolder()
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && privateFolder(runtime))
         return runtime;
-    const String own = QDir::tempPath().toStdString() + "/Lunavelt-" + std::to_string(::geteuid());
+    const String own = SpecialFolder::Temporary().NativePath() + "/Lunavelt-" + std::to_string(::geteuid());
     ::mkdir(own.c_str(), S_IRWXU);
     return privateFolder(own) ? own : String();
 }
@@ -163,6 +163,10 @@ bool SingleInstance::claim(const String& key, std::function<void()> onAnotherSta
     // socket can do: with no socket to be had, a second program would write over the first's
     // settings and favourites.
     m_told = false;
+    // no settings folder (no home): nothing of the key to keep, and its lock would go at the
+    // root or in the working folder
+    if (key.empty() || key[0] != '/' || key == "/")
+        return true;
     m_lockFd = ::open(lockPath(key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     const bool anotherRuns = m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     const String path = socketPath(key);

@@ -22,7 +22,7 @@ public:
     // True when this process now holds the key; onAnotherStart then runs each time a later
     // start knocks. False when another process of this user holds it: told() says whether it
     // could be told (brought forward). True as well when neither the socket nor the lock can
-    // be had: the program then runs alone.
+    // be had, or the key is no absolute folder: the program then runs alone.
     bool claim(const String& key, std::function<void()> onAnotherStart);
     bool told() const { return m_told; }
 

@@ -389,9 +389,11 @@ int32_t DRBurnSetupPanelMBS::runSetupPanel()
     });
     QObject::connect(p.cancelButton, &QPushButton::clicked, &d, &QDialog::reject);
     QObject::connect(p.chooseButton, &QPushButton::clicked, &d, [&p] {
-        const QString start = p.imagePath->text().isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/Disc.iso"
-            : p.imagePath->text();
+        // the user's desktop; with no home, no folder is proposed
+        const fw::FolderItem desktop = fw::SpecialFolder::Desktop();
+        QString start = p.imagePath->text();
+        if (start.isEmpty() && desktop.IsValid())
+            start = QString::fromStdString(desktop.Child("Disc.iso").NativePath());
         const QString file = QFileDialog::getSaveFileName(
             &p.dialog, tr2("Save the disc image", "Enregistrer l'image disque"), start,
             tr2("Disc images (*.iso);;All files (*)", "Images disque (*.iso);;Tous les fichiers (*)"));

@@ -5,6 +5,7 @@
 //   own-box   the same, the program quitting of its own accord
 //   teardown  the teardown does not return
 //   after     the runtime has ended and the process goes on
+//   run       nothing holds it: a quit ends it, its window writing "saved" in $HOME as it closes
 // It prints "ready" once its event loop runs and "held" once it is held.
 // Usage: lunavelt_signal_program STAGE
 
@@ -14,6 +15,7 @@
 #include "framework/Window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -43,13 +45,26 @@ protected:
     }
 };
 
+// what a window saves as the program quits
+class SavesOnClose : public fw::Window {
+protected:
+    void Event_Close() override
+    {
+        const char* home = std::getenv("HOME");
+        std::FILE* f = home ? std::fopen((std::string(home) + "/saved").c_str(), "w") : nullptr;
+        if (f)
+            std::fclose(f);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string stage = argc == 2 ? argv[1] : "";
-    if (stage != "start" && stage != "box" && stage != "own-box" && stage != "teardown" && stage != "after") {
-        std::fprintf(stderr, "usage: %s start|box|own-box|teardown|after\n", argv[0]);
+    if (stage != "start" && stage != "box" && stage != "own-box" && stage != "teardown" && stage != "after" &&
+        stage != "run") {
+        std::fprintf(stderr, "usage: %s start|box|own-box|teardown|after|run\n", argv[0]);
         return 2;
     }
     {
@@ -62,9 +77,11 @@ int main(int argc, char** argv)
                 fw::implicitInstance<BoxOnClose>();
             if (stage == "teardown")
                 fw::Application::addEndHook(hold);
+            if (stage == "run")
+                fw::implicitInstance<SavesOnClose>();
             fw::later([&stage] {
                 say("ready");
-                if (stage != "box")
+                if (stage != "box" && stage != "run")
                     fw::Application::instance()->Quit(0);
             });
         });

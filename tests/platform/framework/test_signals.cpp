@@ -1,6 +1,7 @@
 #include "support/CaseName.h"
 #include "support/EventPump.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,7 +33,8 @@ const HeldCase kHeld[] = {
     {"the process going on after the teardown", "after", 0, {SIGHUP}},
 };
 
-class SignalWhileHeld : public ::testing::TestWithParam<HeldCase> {
+// The runtime run as a program's main (lunavelt_signal_program), and the signals sent to it.
+class SignalProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,6 +72,12 @@ protected:
     // order.
     void send(int signal)
     {
+        ASSERT_NO_FATAL_FAILURE(waitTaken());
+        ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), signal), 0);
+    }
+
+    void waitTaken()
+    {
         const QString status = QString("/proc/%1/status").arg(m_program.processId());
         ASSERT_TRUE(harness::pumpUntil([&] {
             QFile f(status);
@@ -80,13 +88,14 @@ protected:
                     return line.mid(7).trimmed().toULongLong(nullptr, 16) == 0;
             return true;
         }));
-        ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), signal), 0);
     }
 
     QTemporaryDir m_home;
     QProcess m_program;
     std::string m_output;
 };
+
+class SignalWhileHeld : public SignalProgram, public ::testing::WithParamInterface<HeldCase> { };
 
 TEST_P(SignalWhileHeld, EndsTheProgramAtOnce)
 {
@@ -110,5 +119,46 @@ TEST_P(SignalWhileHeld, EndsTheProgramAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileHeld, ::testing::ValuesIn(kHeld), NameFromWhat());
+
+struct QuitCase {
+    const char* what;
+    std::vector<int> sent;
+    bool oneByOne; // each sent once the last was taken; else all sent together
+};
+
+// What a logout sends (logind's SIGTERM, then SIGHUP to the session's processes) and Ctrl+C
+// pressed twice: the second signal came while the first's quit was still on its way, was taken
+// for a held quit, and killed the program before it had saved anything.
+const QuitCase kQuits[] = {
+    {"SIGTERM and SIGHUP together, as a logout sends them", {SIGTERM, SIGHUP}, false},
+    {"SIGHUP and SIGTERM together", {SIGHUP, SIGTERM}, false},
+    {"SIGTERM then SIGHUP once the first was taken", {SIGTERM, SIGHUP}, true},
+    {"SIGINT twice", {SIGINT, SIGINT}, true},
+    {"SIGTERM alone", {SIGTERM}, true},
+};
+
+class SignalsWhileQuitting : public SignalProgram, public ::testing::WithParamInterface<QuitCase> { };
+
+TEST_P(SignalsWhileQuitting, EndAsQuitDoes)
+{
+    const QuitCase& c = GetParam();
+    m_program.start(LUNAVELT_SIGNAL_PROGRAM, {"run"});
+    ASSERT_TRUE(m_program.waitForStarted());
+    ASSERT_TRUE(said("ready")) << m_output;
+    for (const int signal : c.sent) {
+        if (c.oneByOne)
+            ASSERT_NO_FATAL_FAILURE(send(signal));
+        else
+            ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), signal), 0);
+    }
+    ASSERT_TRUE(harness::pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(m_home.filePath("saved"))) << "the window's close did not save";
+    // the socket that brings the program forward went with it; the lock file stays by design
+    EXPECT_EQ(QDir(m_home.path()).entryList({"Lunavelt-*"}, QDir::AllEntries | QDir::System), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalsWhileQuitting, ::testing::ValuesIn(kQuits), NameFromWhat());
 
 } // namespace
