@@ -812,10 +812,16 @@ bool EditField::ReadOnly() const
 
 void EditField::setReadOnly(bool ro)
 {
-    if (m_multiline)
-        static_cast<QPlainTextEdit*>(widget())->setReadOnly(ro);
-    else
+    if (m_multiline) {
+        auto* e = static_cast<QPlainTextEdit*>(widget());
+        e->setReadOnly(ro);
+        // read with the keys as with the mouse: the page keys and Ctrl+End move
+        // through it
+        if (ro)
+            e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    } else {
         static_cast<QLineEdit*>(widget())->setReadOnly(ro);
+    }
 }
 
 void EditField::setPassword(bool on)
