@@ -2,9 +2,12 @@
 // interface, as a screen reader or voice input writes it: the longest time the window went
 // without answering (the longest gap between the ticks of a 10 ms timer) from the write until
 // a second after it, then the same for one Undo, and whether that Undo gave back the text from
-// before. Run by text_area_write.sh, which ends a run that does not finish.
+// before, and the same for a key typed at the end after the Undo is redone. Run by
+// text_area_write.sh, which ends a run that does not finish.
 //
-// Usage: text_area_write set|insert|replace CHARS [lines]
+// Usage: text_area_write set|insert|replace CHARS [lines|oneline|marks|stacks]
+//   marks: one letter followed by combining accents, the costliest text to lay out
+//   stacks: letters each under 30 accents, the most a text area keeps on one
 
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
@@ -16,6 +19,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,9 +34,19 @@
 
 namespace {
 
-// Lines of words as a pasted log, or the same words on one line.
-QString text(int chars, bool lines)
+// Lines of words as a pasted log, the same words on one line, or letters under marks.
+QString text(int chars, const std::string& shape)
 {
+    if (shape == "marks")
+        return u'a' + QString(chars - 1, QChar(0x0301));
+    if (shape == "stacks") { // as many marks on each letter as a text area keeps
+        QString out;
+        while (out.size() < chars)
+            out += u'a' + QString(30, QChar(0x0301));
+        out.truncate(chars);
+        return out;
+    }
+    const bool lines = shape == "lines";
     const QString line = QStringLiteral("the same words again and again until the line ends");
     QString out;
     out.reserve(chars + line.size() + 1);
@@ -78,7 +92,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const std::string kind = argc > 2 ? argv[1] : "";
     const int chars = argc > 2 ? std::atoi(argv[2]) : 0;
-    const bool lines = argc > 3 && std::string(argv[3]) == "lines";
+    const std::string shape = argc > 3 ? argv[3] : "oneline";
     if ((kind != "set" && kind != "insert" && kind != "replace") || chars <= 0) {
         std::fprintf(stderr, "usage: text_area_write set|insert|replace CHARS [lines]\n");
         return 2;
@@ -110,7 +124,7 @@ int main(int argc, char** argv)
     w->EditField1->setText(before.toStdString());
     harness::pumpFor(200);
 
-    const QString written = text(chars, lines);
+    const QString written = text(chars, shape);
     const qint64 writeGap = longestGap([&] {
         if (kind == "set")
             a->setText(QAccessible::Value, written);
@@ -122,11 +136,21 @@ int main(int argc, char** argv)
     const qsizetype held = edit->toPlainText().size();
     const qint64 undoGap = longestGap([edit] { edit->undo(); });
     const bool restored = edit->toPlainText() == before;
+    edit->redo();
+    harness::pumpFor(200);
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    const qint64 keyGap = longestGap([edit] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(edit, &release);
+    });
 
     std::printf("%-7s %8d chars %-8s  write: longest gap %6lld ms, %6lld chars held  undo: longest gap %6lld ms, "
-                "text before %s\n",
-                kind.c_str(), chars, lines ? "lines" : "one line", static_cast<long long>(writeGap),
-                static_cast<long long>(held), static_cast<long long>(undoGap), restored ? "back" : "NOT back");
+                "text before %s  key: longest gap %6lld ms\n",
+                kind.c_str(), chars, shape.c_str(), static_cast<long long>(writeGap), static_cast<long long>(held),
+                static_cast<long long>(undoGap), restored ? "back" : "NOT back", static_cast<long long>(keyGap));
     harness::stop();
     return 0;
 }

@@ -11,7 +11,7 @@ LIMIT=${LIMIT:-180}
 SIZES=${*:-"65536 262144 1048576"}
 for n in $SIZES; do
     for kind in set insert replace; do
-        for shape in lines oneline; do
+        for shape in ${SHAPES:-lines oneline marks stacks}; do
             if ! QT_QPA_PLATFORM=offscreen timeout "$LIMIT" "$BUILD/bench/text_area_write" "$kind" "$n" "$shape" 2>/dev/null; then
                 echo "$kind $n $shape: not finished after ${LIMIT} s"
             fi

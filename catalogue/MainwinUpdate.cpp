@@ -48,7 +48,10 @@ fw::PicturePtr failedLight()
             g.FillRect(0, 0, 13, 13);
             g.ForeColor = fw::RGB(210, 30, 30);
             g.FillOval(1, 1, 11, 11);
+            // a new mask leaves the whole square opaque: only the oval is to show
             fw::Graphics& m = light->Mask()->graphics();
+            m.ForeColor = fw::RGB(255, 255, 255);
+            m.FillRect(0, 0, 13, 13);
             m.ForeColor = fw::RGB(0, 0, 0);
             m.FillOval(1, 1, 11, 11);
         }

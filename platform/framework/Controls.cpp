@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -34,10 +35,11 @@
 
 namespace fw {
 
-// The designs' system fonts are not on this desktop. Of the families here, the one whose
-// widths come closest to the designs' lets their texts fit the boxes drawn for them: measured
-// over every window's texts in both languages, Lato fits all but dotted rules, Nimbus Sans
-// (Helvetica's widths) a few more, DejaVu Sans (the usual default) twice as many.
+// The designs' system fonts are not on this desktop. Of the families here, the
+// one whose widths come closest to the designs' lets their texts fit the boxes
+// drawn for them: measured over every window's texts in both languages, Lato
+// fits all but dotted rules, Nimbus Sans (Helvetica's widths) a few more,
+// DejaVu Sans (the usual default) twice as many.
 static QString designFamily()
 {
     static const QString family = [] {
@@ -55,7 +57,8 @@ QFont makeFont(const String& name, double size, bool bold, bool italic, bool und
 {
     QFont f = QApplication::font();
     const QString wanted = QString::fromStdString(name);
-    // a family the design names is used where it is installed, else the design family stands in
+    // a family the design names is used where it is installed, else the design
+    // family stands in
     if (!name.empty() && !textEquals(name, "System") && !textEquals(name, "SmallSystem") &&
         QFontDatabase::families().contains(wanted, Qt::CaseInsensitive))
         f.setFamily(wanted);
@@ -63,7 +66,8 @@ QFont makeFont(const String& name, double size, bool bold, bool italic, bool und
         f.setFamily(designFamily());
     const double px = size > 0 ? size : (textEquals(name, "SmallSystem") ? 11 : 13);
     f.setPixelSize(std::max(1, static_cast<int>(px + 0.5)));
-    // no ligatures: Lato joins "ti", which a printed sheet's text then loses when copied
+    // no ligatures: Lato joins "ti", which a printed sheet's text then loses when
+    // copied
     f.setStyleStrategy(QFont::PreferNoShaping);
     f.setBold(bold);
     f.setItalic(italic);
@@ -136,7 +140,8 @@ void Control::setLabel(StaticText* label)
     applyAccessibleName();
 }
 
-// A label's text as a name: one line, without the colon that leads to the value.
+// A label's text as a name: one line, without the colon that leads to the
+// value.
 static String nameFromLabel(const String& text)
 {
     String n = text;
@@ -182,8 +187,8 @@ void Control::setTabStop(bool on)
 }
 
 namespace {
-// What assistive tools see of a widget the program made a button: its role, its caption (or the
-// label's text) and a press action.
+// What assistive tools see of a widget the program made a button: its role, its
+// caption (or the label's text) and a press action.
 class PressableAccessible : public QAccessibleWidget {
 public:
     PressableAccessible(QWidget* w, QAccessible::Role role)
@@ -212,7 +217,8 @@ public:
     }
 };
 
-// Registered in place of the toolkit's own interface, which would read a label as plain text.
+// Registered in place of the toolkit's own interface, which would read a label
+// as plain text.
 void markPressable(QWidget* w, QAccessible::Role role)
 {
     QAccessible::registerAccessibleInterface(new PressableAccessible(w, role));
@@ -225,8 +231,8 @@ void Control::attach(QWidget* widget)
     m_widgetAlive = widget;
     if (m_window && widget) {
         widget->setParent(m_window->contentWidget());
-        // placed before it shows: a widget shown unplaced is first sized to fit its text, work
-        // the control's bounds then undo
+        // placed before it shows: a widget shown unplaced is first sized to fit its
+        // text, work the control's bounds then undo
         widget->setGeometry(m_left, m_top, m_width, m_height);
         widget->show();
     }
@@ -297,8 +303,9 @@ void Control::updateShown()
     if (m_widget) {
         const bool shown = isShown();
         m_widget->setVisible(shown);
-        // Qt leaves the focus on a hidden widget when nothing shown can take it, and the keys
-        // still reach it there: a button gone with its page would be pressed by Return
+        // Qt leaves the focus on a hidden widget when nothing shown can take it,
+        // and the keys still reach it there: a button gone with its page would be
+        // pressed by Return
         if (!shown) {
             QWidget* focus = m_widget->window()->focusWidget();
             if (focus && (focus == m_widget || m_widget->isAncestorOf(focus)))
@@ -345,8 +352,9 @@ protected:
             return;
         QLabel::mousePressEvent(e);
     }
-    // A text that does not fit its box shows as many lines as fit, the last one ending in an
-    // ellipsis, and the whole text as its tooltip: never a line cut through.
+    // A text that does not fit its box shows as many lines as fit, the last one
+    // ending in an ellipsis, and the whole text as its tooltip: never a line cut
+    // through.
     void paintEvent(QPaintEvent*) override
     {
         const QRect box = contentsRect();
@@ -361,7 +369,8 @@ protected:
             layout.beginLayout();
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(box.width());
-                // the space a line breaks at stays with the line but takes no room in the box
+                // the space a line breaks at stays with the line but takes no room in
+                // the box
                 QString text = paragraph.mid(line.textStart(), line.textLength());
                 while (text.endsWith(QLatin1Char(' ')))
                     text.chop(1);
@@ -376,8 +385,9 @@ protected:
             lines = lines.mid(0, fitting - 1);
             const QString all = rest.join(QLatin1Char(' ')).simplified();
             const QString ellipsis(QChar(0x2026));
-            // the longest start of the rest that fits with the ellipsis, by halving: a long
-            // text measured one character shorter at a time took seconds to paint
+            // the longest start of the rest that fits with the ellipsis, by halving:
+            // a long text measured one character shorter at a time took seconds to
+            // paint
             qsizetype fits = 0, over = all.size() + 1;
             while (over - fits > 1) {
                 const qsizetype mid = fits + (over - fits) / 2;
@@ -442,8 +452,9 @@ public:
     bool isCut() const { return m_cut; }
 
 protected:
-    // A label that starts above its window's content shows its text from the content's top edge:
-    // the designs were drawn with fonts that sit lower in their line than ours, which the edge cuts.
+    // A label that starts above its window's content shows its text from the
+    // content's top edge: the designs were drawn with fonts that sit lower in
+    // their line than ours, which the edge cuts.
     void moveEvent(QMoveEvent* e) override
     {
         QLabel::moveEvent(e);
@@ -517,14 +528,94 @@ QString boundedText(const QString& text, int maxLength)
     return text.left(keep);
 }
 
-// A text field taking at most maxLength characters, as a line field does: a paste is cut to
-// the room left before it is laid out, and typing stops when the field is full. What assistive
-// technology writes is cut by the field's own accessible interface (TextAreaAccessible).
+// A cluster (a letter with the marks and joiners that go with it) holds at most
+// this many characters, the letter and the 30 marks of Unicode's stream-safe
+// form: the time it takes to lay out grows with a cluster's length, and no
+// script needs longer ones.
+constexpr int kMostInCluster = 31;
+// How much of the text on either side of a write is read to see the clusters
+// the write joins.
+constexpr int kClusterContext = 4 * kMostInCluster;
+
+// Of text, written between before and after (the text on either side), what
+// keeps the clusters it makes within kMostInCluster characters: what is already
+// there stays, and the written characters past the bound are left out. Where
+// the write joins two clusters already there into a longer one, *dropAfter is
+// how many units at the start of after go too.
+QString heldClusters(const QString& before, const QString& text, const QString& after, int* dropAfter)
+{
+    *dropAfter = 0;
+    const QString all = before + text + after;
+    const qsizetype textStart = before.size();
+    const qsizetype textEnd = textStart + text.size();
+    const auto unitsAt = [&all](qsizetype i) {
+        return all[i].isHighSurrogate() && i + 1 < all.size() && all[i + 1].isLowSurrogate() ? 2 : 1;
+    };
+    QString kept;
+    kept.reserve(text.size());
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, all);
+    qsizetype start = 0;
+    for (qsizetype end = clusters.toNextBoundary(); end > 0 && start < textEnd;
+         start = end, end = clusters.toNextBoundary()) {
+        if (end <= textStart)
+            continue;
+        // the characters the cluster has on either side of the write leave room for
+        // the rest; a cluster that starts in the write keeps its first character,
+        // the letter the rest is on
+        int around = 0;
+        for (qsizetype i = start; i < end; i += unitsAt(i))
+            around += i < textStart || i >= textEnd;
+        const int room = kMostInCluster - around;
+        int written = 0;
+        for (qsizetype i = std::max(start, textStart); i < std::min(end, textEnd); i += unitsAt(i)) {
+            if (written < room || i == start) {
+                kept += all.mid(i, unitsAt(i));
+                ++written;
+            }
+        }
+        // a cluster that goes on past the write: what lies past the bound there
+        // goes as well
+        int over = around + written - kMostInCluster;
+        for (qsizetype i = textEnd; over > 0 && i < end; i += unitsAt(i), --over)
+            *dropAfter += unitsAt(i);
+    }
+    return kept;
+}
+
+// A text field taking at most maxLength characters, as a line field does: a
+// paste is cut to the room left before it is laid out, and typing stops when
+// the field is full. What comes in from outside (typed, pasted, from an input
+// method) keeps its clusters within their bound too. What assistive technology
+// writes is held by the field's own accessible interface (TextAreaAccessible).
 class BoundedPlainTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
 public:
     int maxLength = -1; // no bound
+
+    // Of text to go over the cursor's selection, what keeps the clusters within
+    // their bound; *dropAfter as heldClusters gives it.
+    QString held(const QTextCursor& over, const QString& text, int* dropAfter) const
+    {
+        const int count = document()->characterCount() - 1;
+        const int from = over.selectionStart();
+        const int to = over.selectionEnd();
+        QTextCursor c(document());
+        c.setPosition(std::max(0, from - kClusterContext));
+        c.setPosition(from, QTextCursor::KeepAnchor);
+        const QString before = c.selectedText();
+        c.setPosition(to);
+        c.setPosition(std::min(count, to + kClusterContext), QTextCursor::KeepAnchor);
+        return heldClusters(before, text, c.selectedText(), dropAfter);
+    }
+    // The selection of c, taken on by units past its end.
+    static QTextCursor widened(QTextCursor c, int units)
+    {
+        const int to = c.selectionEnd();
+        c.setPosition(c.selectionStart());
+        c.setPosition(to + units, QTextCursor::KeepAnchor);
+        return c;
+    }
 
 protected:
     int room() const
@@ -533,35 +624,58 @@ protected:
     }
     void insertFromMimeData(const QMimeData* source) override
     {
-        if (maxLength < 0 || !source->hasText() || source->text().size() <= room())
+        if (!source->hasText())
             return QPlainTextEdit::insertFromMimeData(source);
+        QString text = source->text();
+        if (maxLength >= 0 && text.size() > room())
+            text = boundedText(text, std::max(0, room()));
+        int dropAfter = 0;
+        text = held(textCursor(), text, &dropAfter);
+        if (text == source->text() && dropAfter == 0)
+            return QPlainTextEdit::insertFromMimeData(source);
+        if (dropAfter > 0)
+            setTextCursor(widened(textCursor(), dropAfter));
         QMimeData cut;
-        cut.setText(boundedText(source->text(), std::max(0, room())));
+        cut.setText(text);
         QPlainTextEdit::insertFromMimeData(&cut);
     }
     void keyPressEvent(QKeyEvent* e) override
     {
-        // anything but a control character inserts, a character outside the BMP included
+        // anything but a control character inserts, a character outside the BMP
+        // included
         const bool inserts =
             !e->text().isEmpty() && (e->text()[0] >= u' ' || e->text() == u"\r") && e->text()[0] != QChar(0x7f);
-        if (maxLength >= 0 && inserts && room() < e->text().size())
-            return e->accept();
+        if (inserts && !isReadOnly()) {
+            if (maxLength >= 0 && room() < e->text().size())
+                return e->accept();
+            // a mark past the bound of its cluster is not taken
+            int dropAfter = 0;
+            if (held(textCursor(), e->text(), &dropAfter) != e->text())
+                return e->accept();
+            if (dropAfter > 0)
+                setTextCursor(widened(textCursor(), dropAfter));
+        }
         QPlainTextEdit::keyPressEvent(e);
     }
     void inputMethodEvent(QInputMethodEvent* e) override
     {
-        if (maxLength >= 0 && e->commitString().size() > room())
-            e->setCommitString(boundedText(e->commitString(), std::max(0, room())), e->replacementStart(),
-                               e->replacementLength());
+        QString commit = e->commitString();
+        if (maxLength >= 0 && commit.size() > room())
+            commit = boundedText(commit, std::max(0, room()));
+        int dropAfter = 0;
+        commit = held(textCursor(), commit, &dropAfter);
+        if (commit != e->commitString())
+            e->setCommitString(commit, e->replacementStart(), e->replacementLength());
         QPlainTextEdit::inputMethodEvent(e);
     }
 };
 
-// What assistive technology reads and writes of a text area. It writes straight into the
-// document, past the paths a paste and typing take: each write is cut here to the room the
-// bound leaves, before the document holds it, so a long text is never laid out, and it is one
-// step for Undo. Reading is as the toolkit's own interface for a plain text area reads, which
-// cannot be reached to be wrapped.
+// What assistive technology reads and writes of a text area. It writes straight
+// into the document, past the paths a paste and typing take: each write is cut
+// here to the room the bound leaves, before the document holds it, so a long
+// text is never laid out, and it is one step for Undo. Reading is as the
+// toolkit's own interface for a plain text area reads, which cannot be reached
+// to be wrapped.
 class TextAreaAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -597,9 +711,9 @@ public:
     {
         if (t != QAccessible::Value)
             return QAccessibleWidget::setText(t, text);
-        // an edit of the whole text, not a new document, which would forget it for Undo
-        if (!edit()->isReadOnly())
-            write(0, characterCount(), text);
+        // an edit of the whole text, not a new document, which would forget it for
+        // Undo
+        write(0, characterCount(), text);
     }
 
     void deleteText(int from, int to) override { write(from, to, QString()); }
@@ -682,7 +796,8 @@ public:
         *from = block.position();
         *to = block.position() + std::max(1, block.length() - 1);
         const QFont font = edit()->font();
-        return QStringLiteral("font-family:\"%1\";font-size:%2pt;font-weight:%3;font-style:%4;text-position:baseline;"
+        return QStringLiteral("font-family:\"%1\";font-size:%2pt;font-weight:%3;"
+                              "font-style:%4;text-position:baseline;"
                               "text-align:left;")
             .arg(font.family())
             .arg(QFontInfo(font).pointSize())
@@ -709,10 +824,14 @@ private:
         *to = end;
         return text(start, end);
     }
-    // Puts text over from..to, cut to the room the bound leaves, as one step for Undo. A line end
-    // of CR LF is one character in the document, so it is counted as one.
+    // Puts text over from..to, cut to the room the bound leaves, its clusters
+    // held to their bound, as one step for Undo. A line end of CR LF is one
+    // character in the document, so it is counted as one. An area the user cannot
+    // write, or cannot see, takes nothing.
     void write(int from, int to, const QString& given)
     {
+        if (edit()->isReadOnly() || !edit()->isVisible())
+            return;
         QTextCursor c = range(from, to);
         QString text = given;
         if (edit()->maxLength >= 0) {
@@ -720,6 +839,10 @@ private:
             const int room = edit()->maxLength - characterCount() + (c.selectionEnd() - c.selectionStart());
             text = boundedText(text, std::max(0, room));
         }
+        int dropAfter = 0;
+        text = edit()->held(c, text, &dropAfter);
+        if (dropAfter > 0)
+            c = BoundedPlainTextEdit::widened(c, dropAfter);
         if (text.isEmpty() && !c.hasSelection())
             return;
         c.beginEditBlock();
@@ -743,11 +866,13 @@ EditField::EditField(Window* owner, bool multiline)
     , m_multiline(multiline)
 {
     if (multiline) {
-        // asked for by the area's class name, so it comes before the toolkit's own interface
+        // asked for by the area's class name, so it comes before the toolkit's own
+        // interface
         static const bool accessible = (QAccessible::installFactory(textAreaAccessible), true);
         (void)accessible;
         auto* e = new BoundedPlainTextEdit();
-        // Tab moves on to the next control, as in a form; the text takes no tab characters
+        // Tab moves on to the next control, as in a form; the text takes no tab
+        // characters
         e->setTabChangesFocus(true);
         QObject::connect(e, &QPlainTextEdit::textChanged, context(), [this, e] {
             const String now = textFromLines(e->toPlainText().toStdString());
@@ -760,7 +885,8 @@ EditField::EditField(Window* owner, bool multiline)
         attach(e);
     } else {
         auto* e = new QLineEdit();
-        // every change the field shows, typed or not (assistive tools write the text whole)
+        // every change the field shows, typed or not (assistive tools write the
+        // text whole)
         QObject::connect(e, &QLineEdit::textChanged, context(), [this](const QString& t) {
             const String now = t.toStdString();
             if (now == m_text)
@@ -794,7 +920,8 @@ void EditField::setText(const String& given)
 void EditField::setMaxLength(int chars)
 {
     m_maxLength = chars;
-    // cut here first, where a pair of surrogates stays whole: the line edit would cut it in two
+    // cut here first, where a pair of surrogates stays whole: the line edit would
+    // cut it in two
     if (chars >= 0 && QString::fromStdString(m_text).size() > chars)
         setText(m_text);
     if (m_multiline)
@@ -812,10 +939,16 @@ bool EditField::ReadOnly() const
 
 void EditField::setReadOnly(bool ro)
 {
-    if (m_multiline)
-        static_cast<QPlainTextEdit*>(widget())->setReadOnly(ro);
-    else
+    if (m_multiline) {
+        auto* e = static_cast<QPlainTextEdit*>(widget());
+        e->setReadOnly(ro);
+        // read with the keys as with the mouse: the page keys and Ctrl+End move
+        // through it
+        if (ro)
+            e->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    } else {
         static_cast<QLineEdit*>(widget())->setReadOnly(ro);
+    }
 }
 
 void EditField::setPassword(bool on)
@@ -1006,7 +1139,8 @@ Placard::Placard(Window* owner)
     attach(f);
 }
 
-// PagePanel: holds no widgets itself; the controls on its pages follow its value.
+// PagePanel: holds no widgets itself; the controls on its pages follow its
+// value.
 
 PagePanel::PagePanel(Window* owner, int pageCount)
     : Control(owner)
@@ -1033,8 +1167,9 @@ void PagePanel::setValue(int page)
         Change();
 }
 
-// The keys follow the page: when the focus went with the page it was on, the new page's first
-// control takes it, so neither Return nor assistive technology acts on what is no longer seen.
+// The keys follow the page: when the focus went with the page it was on, the
+// new page's first control takes it, so neither Return nor assistive technology
+// acts on what is no longer seen.
 void PagePanel::focusOnPage()
 {
     QWidget* win = widget() ? widget()->window() : nullptr;
@@ -1064,8 +1199,9 @@ void PagePanel::updateShown()
 // PopupMenu
 
 namespace {
-// The list that drops down is built when it first opens: a font given before then would build it
-// at once, for every menu of a window that is only being made.
+// The list that drops down is built when it first opens: a font given before
+// then would build it at once, for every menu of a window that is only being
+// made.
 class ComboBox : public QComboBox {
 public:
     void showPopup() override
@@ -1178,7 +1314,8 @@ public:
     {
         setMouseTracking(false);
     }
-    // the widget may outlive its canvas (it belongs to the window); it then only paints nothing
+    // the widget may outlive its canvas (it belongs to the window); it then only
+    // paints nothing
     void detach() { m_owner = nullptr; }
     bool event(QEvent* e) override
     {

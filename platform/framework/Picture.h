@@ -81,7 +81,7 @@ public:
 
     int Width() const;
     int Height() const;
-    // Creates a white (fully transparent) mask when asked to and none exists.
+    // Creates a black (fully opaque) mask when asked to and none exists.
     PicturePtr Mask(bool create = true);
     bool HasMask() const { return m_mask != nullptr; }
     Graphics& graphics();

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 
@@ -691,6 +692,39 @@ INSTANTIATE_TEST_SUITE_P(CatalogueUpdate, CatalogueUpdateTrickle, ::testing::Val
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "stopped_by_the_user" : "too_slow");
                          });
+
+// The failure's light is a red disc on the window, as the other lights are discs: its corners
+// let through what lies under the light, in the picture and on the screen.
+TEST_F(CatalogueUpdate, FailedLightShowsOnlyItsDisc)
+{
+    UpdateSite site({Reply::NotFound, "V2099.12.31 page not found"}, kNoCatalogue);
+    start(site);
+    class Mainwin* w = Mainwin();
+    QWidget* canvas = w->Canvas9->widget();
+    // the window as it is under the light, then with the light
+    const auto shown = [canvas] {
+        return canvas->window()->grab(QRect(canvas->mapTo(canvas->window(), QPoint()), canvas->size())).toImage();
+    };
+    w->Canvas9->setBackdrop(nullptr);
+    const QImage under = shown();
+    fw::Application::instance()->dispatchMenu(kMenuItem);
+    ASSERT_TRUE(settle(1));
+    ASSERT_EQ(light(), expected(Light::Failed));
+    const QImage& picture = light()->composed();
+    const QImage drawn = shown();
+    ASSERT_EQ(picture.size(), QSize(13, 13));
+    ASSERT_EQ(drawn.size(), under.size());
+    const int last = 12;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)}) {
+        SCOPED_TRACE(std::to_string(corner.x()) + "," + std::to_string(corner.y()));
+        EXPECT_EQ(qAlpha(picture.pixel(corner)), 0);
+        EXPECT_EQ(drawn.pixel(corner), under.pixel(corner));
+    }
+    const QColor centre = drawn.pixelColor(6, 6);
+    EXPECT_EQ(qAlpha(picture.pixel(6, 6)), 255);
+    EXPECT_GT(centre.red(), 150);
+    EXPECT_LT(centre.green(), 80);
+}
 
 // A body past the size bound is refused with the update's failure message, before it is whole.
 TEST_F(CatalogueUpdate, OversizedCatalogueIsRefused)

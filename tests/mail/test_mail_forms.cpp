@@ -1058,6 +1058,30 @@ INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsPaste,
                                                    }}),
                          [](const testing::TestParamInfo<PasteCase>& info) { return std::string(info.param.name); });
 
+// The body and HTML fields a form fills for the message are never shown, and assistive tools
+// write nothing into them: what goes out is what the form put there.
+TEST_P(MailFormsPaste, HiddenMessageFieldsTakeNoAssistiveWrite)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu(GetParam().menuItem);
+    fw::EditField* shown = GetParam().field();
+    ASSERT_TRUE(shown);
+    MailSettingsBlock* block = blockOf(shown->window());
+    ASSERT_TRUE(block);
+    for (fw::EditField* field : {block->bodyFld.get(), block->htmlFld.get()}) {
+        SCOPED_TRACE(field == block->bodyFld.get() ? "body" : "HTML");
+        ASSERT_FALSE(field->widget()->isVisible());
+        field->setText("<p>kept</p>");
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field->widget());
+        ASSERT_TRUE(a && a->editableTextInterface());
+        a->setText(QAccessible::Value, megabyte());
+        a->editableTextInterface()->insertText(0, megabyte());
+        a->editableTextInterface()->replaceText(0, 3, "<script>");
+        a->editableTextInterface()->deleteText(0, 11);
+        EXPECT_EQ(field->Text(), "<p>kept</p>");
+    }
+}
+
 // The Edit menu's commands work in a form's one-line fields and in its text area alike.
 struct EditMenuCase {
     const char* name;

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -283,6 +285,60 @@ TEST_P(WelcomeAssistantRun, ContinueTakesTheFocusToTheNewPage)
     EXPECT_TRUE(focus->isVisible());
     EXPECT_EQ(focus->window(), frame);
     EXPECT_FALSE(a->PopupMenu2->hasFocus());
+}
+
+// The licence is read with the keys too, once a click has put the focus into it: each key
+// scrolls it as in any read-only text, and none changes it.
+TEST_P(WelcomeAssistantRun, LicenceScrollsWithTheKeysAfterAClick)
+{
+    const AssistantRun* run = GetParam();
+    class assistantaccueil* a = toLicence(*run);
+    ASSERT_NE(a, nullptr);
+    QMainWindow* frame = a->frameWidget();
+    frame->activateWindow();
+    ASSERT_TRUE(pumpUntil([frame] { return QApplication::activeWindow() == frame; }));
+    const fw::EditField& field =
+        *(a->*(run->licencePage == 2 ? &assistantaccueil::EditField1 : &assistantaccueil::EditField2));
+    auto* area = static_cast<QPlainTextEdit*>(field.widget());
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "a licence longer than the area";
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(pumpUntil([area] { return area->hasFocus(); }));
+    const fw::String text = field.Text();
+
+    enum Where { Top, Lower, Bottom, Higher };
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Where where;
+    } steps[] = {
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, Lower},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, Bottom},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, Higher},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, Top},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = bar->value();
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        switch (step.where) {
+        case Top:
+            EXPECT_EQ(bar->value(), 0);
+            break;
+        case Lower:
+            EXPECT_GT(bar->value(), before);
+            break;
+        case Bottom:
+            EXPECT_EQ(bar->value(), bar->maximum());
+            break;
+        case Higher:
+            EXPECT_LT(bar->value(), before);
+            break;
+        }
+        EXPECT_TRUE(area->hasFocus());
+        EXPECT_EQ(field.Text(), text);
+    }
 }
 
 TEST_F(WelcomeAssistant, ReturnOnTheThanksPagePressesItsButton)

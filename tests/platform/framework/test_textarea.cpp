@@ -1,6 +1,7 @@
 // What assistive technology writes into a bounded text area (a value set, an insertion, a
 // replacement) is cut to the bound before the document holds it, a pair of surrogates kept
-// whole, and one Undo gives back the text from before the write.
+// whole, and one Undo gives back the text from before the write. An area that is read-only or
+// not shown takes no such write. What comes in from outside keeps a letter's marks to 30.
 
 #include "support/CaseName.h"
 
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
@@ -17,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +30,9 @@ constexpr int kBound = 10;
 
 class AreaWindow : public fw::Window {
 public:
+    explicit AreaWindow(int bound = kBound)
+        : m_bound(bound)
+    { }
     std::unique_ptr<fw::EditField> Area;
 
 protected:
@@ -32,8 +41,11 @@ protected:
     {
         Area = std::make_unique<fw::EditField>(this, true);
         Area->setBounds(10, 10, 280, 180);
-        Area->setMaxLength(kBound);
+        Area->setMaxLength(m_bound);
     }
+
+private:
+    int m_bound;
 };
 
 struct AccessibleWriteCase {
@@ -113,5 +125,163 @@ INSTANTIATE_TEST_SUITE_P(
             [](QAccessibleInterface* a) { a->editableTextInterface()->replaceText(1, 3, "0123456" + kPair); },
             "a0123456d"}),
     NameFromWhat());
+
+// A read-only area, or one that is not shown, takes no write from assistive technology at all.
+TEST(TextAreaAccessibleWrite, AreaReadOnlyOrHiddenTakesNoWrite)
+{
+    const struct {
+        const char* what;
+        std::function<void(fw::EditField&)> make;
+    } areas[] = {
+        {"read-only", [](fw::EditField& f) { f.setReadOnly(true); }},
+        {"hidden", [](fw::EditField& f) { f.setVisible(false); }},
+    };
+    const struct {
+        const char* what;
+        std::function<void(QAccessibleInterface*)> write;
+    } writes[] = {
+        {"value set", [](QAccessibleInterface* a) { a->setText(QAccessible::Value, "xyz"); }},
+        {"insert", [](QAccessibleInterface* a) { a->editableTextInterface()->insertText(1, "xyz"); }},
+        {"delete", [](QAccessibleInterface* a) { a->editableTextInterface()->deleteText(0, 2); }},
+        {"replace", [](QAccessibleInterface* a) { a->editableTextInterface()->replaceText(1, 3, "xyz"); }},
+    };
+    for (const auto& area : areas) {
+        AreaWindow w;
+        w.buildAndOpen();
+        auto* edit = static_cast<QPlainTextEdit*>(w.Area->widget());
+        w.Area->setText("abcd");
+        area.make(*w.Area);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+        ASSERT_TRUE(a && a->editableTextInterface());
+        for (const auto& write : writes) {
+            SCOPED_TRACE(std::string(area.what) + ", " + write.what);
+            write.write(a);
+            EXPECT_EQ(edit->toPlainText(), "abcd");
+            EXPECT_EQ(w.Area->Text(), "abcd");
+            EXPECT_FALSE(edit->document()->isUndoAvailable());
+        }
+        w.Close();
+    }
+}
+
+QString repeated(const QString& piece, int times)
+{
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+const QString kAcute = QString(QChar(0x0301));
+const QString kZwj = QString(QChar(0x200D));
+const QString kStem = QString::fromUtf8("\xF0\x9D\x85\xA5"); // a combining mark outside the BMP
+const QString kChoseong = QString(QChar(0x1100)); // leading Hangul jamo, which join one another
+
+struct ClusterCase {
+    const char* what;
+    QString before; // the area's text, the cursor at its end
+    QString written;
+    QString after; // what the area then holds
+};
+
+void PrintTo(const ClusterCase& c, std::ostream* os) { *os << c.what; }
+
+// The ways text comes into the area from outside, each writing at the cursor.
+const struct {
+    const char* what;
+    std::function<void(QPlainTextEdit*, const QString&)> write;
+} kWays[] = {
+    {"assistive insertion",
+     [](QPlainTextEdit* e, const QString& t) {
+         QAccessible::queryAccessibleInterface(e)->editableTextInterface()->insertText(e->textCursor().position(), t);
+     }},
+    {"paste",
+     [](QPlainTextEdit* e, const QString& t) {
+         QApplication::clipboard()->setText(t);
+         e->paste();
+     }},
+    {"typing",
+     [](QPlainTextEdit* e, const QString& t) {
+         for (const char32_t c : t.toUcs4()) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&c, 1));
+             QApplication::sendEvent(e, &press);
+         }
+     }},
+    {"input method",
+     [](QPlainTextEdit* e, const QString& t) {
+         QInputMethodEvent commit;
+         commit.setCommitString(t);
+         QApplication::sendEvent(e, &commit);
+     }},
+};
+
+class TextAreaClusters : public testing::TestWithParam<ClusterCase> { };
+
+TEST_P(TextAreaClusters, MarksPastThirtyOnALetterAreLeftOutWhateverWayTheyComeIn)
+{
+    const ClusterCase& c = GetParam();
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.what);
+        AreaWindow w(1000);
+        w.buildAndOpen();
+        auto* edit = static_cast<QPlainTextEdit*>(w.Area->widget());
+        edit->setPlainText(c.before);
+        edit->moveCursor(QTextCursor::End);
+        way.write(edit, c.written);
+        EXPECT_EQ(edit->toPlainText(), c.after);
+        w.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextArea, TextAreaClusters,
+    testing::Values(
+        ClusterCase{"accents written in their usual form", "", QString::fromUtf8("e\xCC\x81te\xCC\x81 o\xCC\x88"),
+                    QString::fromUtf8("e\xCC\x81te\xCC\x81 o\xCC\x88")},
+        ClusterCase{"thirty marks on a letter", "", "a" + repeated(kAcute, 30), "a" + repeated(kAcute, 30)},
+        ClusterCase{"a thousand marks on a letter", "", "a" + repeated(kAcute, 1000), "a" + repeated(kAcute, 30)},
+        ClusterCase{"marks on letters one after another", "", repeated("a" + repeated(kAcute, 40), 3),
+                    repeated("a" + repeated(kAcute, 30), 3)},
+        ClusterCase{"marks added to a letter that has some", "a" + repeated(kAcute, 20), repeated(kAcute, 20),
+                    "a" + repeated(kAcute, 30)},
+        ClusterCase{"marks on a letter after a line end", "a\n", "b" + repeated(kAcute, 40),
+                    "a\nb" + repeated(kAcute, 30)},
+        ClusterCase{"marks outside the BMP, kept whole", "", "a" + repeated(kStem, 40), "a" + repeated(kStem, 30)},
+        ClusterCase{"marks between joiners", "", "a" + repeated(kZwj + kAcute, 20), "a" + repeated(kZwj + kAcute, 15)},
+        ClusterCase{"jamo that join into one syllable", "", repeated(kChoseong, 40), repeated(kChoseong, 31)}),
+    NameFromWhat());
+
+// A write that joins two letters' marks into one run keeps the run to 30 marks, and Undo gives
+// back what was there.
+TEST(TextAreaAccessibleWrite, JoinedMarksAreHeldToThirty)
+{
+    const QString twice = "a" + repeated(kAcute, 20) + "b" + repeated(kAcute, 20) + "c";
+    const struct {
+        const char* what;
+        std::function<void(QAccessibleEditableTextInterface*)> write;
+        QString after;
+    } cases[] = {
+        {"letter between deleted", [](QAccessibleEditableTextInterface* e) { e->deleteText(21, 22); },
+         "a" + repeated(kAcute, 30) + "c"},
+        {"letter between replaced by marks",
+         [](QAccessibleEditableTextInterface* e) { e->replaceText(21, 22, repeated(kAcute, 5)); },
+         "a" + repeated(kAcute, 30) + "c"},
+        {"letter between replaced by a letter",
+         [](QAccessibleEditableTextInterface* e) { e->replaceText(21, 22, "x"); },
+         "a" + repeated(kAcute, 20) + "x" + repeated(kAcute, 20) + "c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AreaWindow w(1000);
+        w.buildAndOpen();
+        auto* edit = static_cast<QPlainTextEdit*>(w.Area->widget());
+        w.Area->setText(twice.toStdString());
+        c.write(QAccessible::queryAccessibleInterface(edit)->editableTextInterface());
+        EXPECT_EQ(edit->toPlainText(), c.after);
+        edit->undo();
+        EXPECT_EQ(edit->toPlainText(), twice);
+        w.Close();
+    }
+}
 
 } // namespace
