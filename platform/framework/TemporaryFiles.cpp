@@ -40,6 +40,32 @@ private:
 
 } // namespace
 
+Hold holdFile(int fd, bool exclusive)
+{
+    struct flock range = {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET; // from 0 to the end, however far the file grows
+    int result;
+    do
+        result = ::fcntl(fd, F_OFD_SETLK, &range);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Hold::Taken;
+    if (errno == EAGAIN || errno == EACCES)
+        return Hold::Busy;
+    // a kernel without such locks: flock, which it keeps per descriptor as well
+    if (errno == EINVAL) {
+        do
+            result = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result == 0)
+            return Hold::Taken;
+        if (errno == EWOULDBLOCK)
+            return Hold::Busy;
+    }
+    return Hold::Failed;
+}
+
 TemporaryState removeUnheldFile(int folder, const char* name)
 {
     struct stat named;
@@ -59,8 +85,14 @@ TemporaryState removeUnheldFile(int folder, const char* name)
     if (!S_ISREG(opened.st_mode))
         return TemporaryState::NotAFile;
     // a file system without locks: no way to tell a live file, so it stays
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? TemporaryState::Held : TemporaryState::Unreached;
+    switch (holdFile(fd.get(), false)) {
+    case Hold::Taken:
+        break;
+    case Hold::Busy:
+        return TemporaryState::Held;
+    case Hold::Failed:
+        return TemporaryState::Unreached;
+    }
     // Held now, and still under that name: its writer renamed or removed it before it let go,
     // or made it after we looked (it then finds the name gone once it holds it, and tries another).
     if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
@@ -101,7 +133,7 @@ bool HeldTemporaryFile::make(const String& folder, const String& targetName, int
             // A sweep that found the file before the hold may hold it now, or have removed it:
             // then another name. Without locks on this file system it goes on unheld, and no
             // sweep removes it there.
-            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+            const bool held = holdFile(fd, true) != Hold::Busy;
             struct stat opened;
             struct stat named;
             if (held && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named)) {
