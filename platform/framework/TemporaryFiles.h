@@ -78,11 +78,17 @@ public:
 
 private:
     void write();
+    void refuse(const FolderItem& record);
 
     FolderItem (*m_file)();
     std::vector<String> m_writing;
     std::vector<String> m_left; // named by an earlier run, not removed yet
     String m_leftFrom; // the record they were read from
+    // What is at the record's name. Refused: not a record of ours (a link, FIFO, folder, a file
+    // too large or unreadable), left as it is for the run. Ours: read at the start or written
+    // by this run, so this run may remove it.
+    bool m_refused = false;
+    bool m_ours = false;
 };
 
 } // namespace fw
