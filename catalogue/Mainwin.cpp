@@ -477,9 +477,9 @@ Mainwin::StringArray Mainwin::savedSettings(bool* read)
     constexpr int64_t kSettingsBytes = 4 * 1024;
     StringArray saved;
     const fw::FolderItem prefs = settingsFile();
-    bool wasRead = !prefs.IsValid() || !prefs.Exists();
+    bool wasRead = !prefs.IsValid() || !prefs.Present();
     if (!wasRead) {
-        if (auto in = prefs.OpenAsBinaryFile(false, kSettingsBytes)) {
+        if (auto in = prefs.OpenOwnBinaryFile(kSettingsBytes)) {
             while (saved.size() < 3 && !in->EOF_())
                 saved.push_back(in->ReadPString());
             (void)in->Close();
@@ -500,7 +500,7 @@ fw::String Mainwin::savedLanguage()
 void Mainwin::LoadSettings()
 {
     // a short file leaves the fields it does not reach as they are
-    const StringArray saved = savedSettings(&m_settingsLoaded);
+    const StringArray saved = savedSettings();
     fw::EditField* const fields[] = {EditField1.get(), checklangage.get(), CheminDownload.get()};
     for (std::size_t i = 0; i < saved.size(); ++i)
         fields[i]->setText(saved[i]);
@@ -585,10 +585,9 @@ void Mainwin::Timer3_Action()
     const fw::FolderItem file = settingsFile();
     if (!file.IsValid())
         return;
-    // a file that could not be read is kept as it is: writing the fields would lose what it holds
-    if (!m_settingsLoaded && file.Exists() && !file.Directory())
-        return;
-    auto out = file.CreateBinaryFile("text");
+    // A file the start refused counts as none, and the fields replace it: the name itself, so
+    // a link there is replaced and what it leads to is never written.
+    auto out = file.CreateOwnBinaryFile();
     bool written = false;
     if (out) {
         out->WritePString(EditField1->Text());
@@ -596,9 +595,6 @@ void Mainwin::Timer3_Action()
         out->WritePString(CheminDownload->Text());
         written = out->Close();
     }
-    // the file now holds the fields
-    if (written)
-        m_settingsLoaded = true;
     reportWrite(SavedFile::Settings, written, file);
 }
 

@@ -250,7 +250,8 @@ private:
     void showFavouritesPage(bool fromLabel);
     void updateCount();
     bool m_favouritesLoaded = false;
-    bool m_settingsLoaded = false;
+    // favourites added or removed this run: where their file was refused, they cannot be kept
+    bool m_favouritesChanged = false;
     // Tells the user of a failed write once, until a write of the same file goes through again.
     enum class SavedFile { Settings, Favourites };
     void reportWrite(SavedFile which, bool written, const fw::FolderItem& file);

@@ -14,14 +14,15 @@ void Mainwin::LoadFav()
     const fw::FolderItem file = favouritesFile();
     if (!file.IsValid())
         return;
-    if (!file.Exists()) {
+    // a link, even one to nothing or to itself, is there: it is refused, not taken for no file
+    if (!file.Present()) {
         // nothing kept yet: the empty list is the whole truth
         m_favouritesLoaded = true;
         return;
     }
     // room for every name of a catalogue of 50,000 records, each as long as a name can be
     constexpr int64_t kFavouritesBytes = 16 * 1024 * 1024;
-    auto in = file.OpenAsTextFile(kFavouritesBytes);
+    auto in = file.OpenOwnTextFile(kFavouritesBytes);
     if (!in)
         return;
     while (!in->EOF_())
@@ -34,10 +35,15 @@ void Mainwin::SaveFav()
     const fw::FolderItem file = favouritesFile();
     if (!file.IsValid())
         return;
-    // a file that was never read holds favourites the list does not: writing the list would lose them
-    if (!m_favouritesLoaded && file.Exists() && !file.Directory())
+    // A file that was never read holds favourites the list does not: writing the list would
+    // lose them. A change cannot be kept then, and the user hears of it (once, as of any write
+    // that fails); the quit alone changes nothing, and says nothing.
+    if (!m_favouritesLoaded && file.Present() && !file.Directory()) {
+        if (m_favouritesChanged)
+            reportWrite(SavedFile::Favourites, false, file);
         return;
-    auto out = file.CreateTextFile();
+    }
+    auto out = file.CreateOwnTextFile();
     bool written = false;
     if (out) {
         for (int i = 0; i < ListBoxFav->ListCount(); ++i)
@@ -61,6 +67,7 @@ void Mainwin::addFavourite()
         known = fw::textEquals(ListBoxFav->List(i), name);
     if (!known) {
         ListBoxFav->AddRow(name);
+        m_favouritesChanged = true;
         // written at once: a crash, a kill or a second instance must not lose it
         SaveFav();
     }
@@ -74,6 +81,7 @@ void Mainwin::PushButton1_Action()
     if (row >= 0) {
         const bool shown = fw::textEquals(ListBoxFav->List(row), NameText->Text());
         ListBoxFav->RemoveRow(row);
+        m_favouritesChanged = true;
         SaveFav();
         // the sheet must not go on showing what was just removed, nor the catalogue list a
         // choice the sheet no longer shows: a click on that row shows it again

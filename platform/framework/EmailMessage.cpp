@@ -168,6 +168,7 @@ void addEntry(std::vector<String>& list, const String& address)
 void EmailAttachment::LoadFromFile(const FolderItem* item)
 {
     m_data.clear();
+    m_complete = true;
     if (!item || !item->IsValid() || !item->Exists())
         return;
     Name = item->Name();
@@ -176,8 +177,22 @@ void EmailAttachment::LoadFromFile(const FolderItem* item)
     // what a mail server takes in one message
     constexpr int64_t kAttachmentBytes = 64 * 1024 * 1024;
     auto in = item->OpenAsBinaryFile(false, kAttachmentBytes);
-    if (in)
-        m_data = in->Read(in->Length());
+    if (!in) {
+        m_complete = false;
+        return;
+    }
+    const int64_t length = in->Length();
+    m_data = in->Read(length);
+    // a read that failed part way sends less than the file
+    m_complete = static_cast<int64_t>(m_data.size()) == length;
+    if (!m_complete)
+        m_data.clear();
+}
+
+bool EmailMessage::Complete() const
+{
+    return std::all_of(Attachments.begin(), Attachments.end(),
+                       [](const EmailAttachmentPtr& a) { return !a || a->Complete(); });
 }
 
 void EmailMessage::AddRecipient(const String& address) { addEntry(m_to, address); }
@@ -208,7 +223,7 @@ std::vector<String> EmailMessage::envelopeRecipients() const
 String EmailMessage::Source() const
 {
     const ComposeMime compose = mimeComposer();
-    if (!compose)
+    if (!compose || !Complete())
         return String();
     MimeDocument doc;
     doc.from = mailboxOf(FromAddress);

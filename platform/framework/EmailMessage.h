@@ -10,17 +10,25 @@
 namespace fw {
 
 // One file carried by a message. An item that is nil or does not exist loads nothing and
-// leaves the attachment empty; a folder gives an empty attachment with the folder's name.
+// leaves the attachment empty; a folder gives an empty attachment with the folder's name. A
+// file that is there but cannot be read whole (too large for a message, unreadable, a FIFO or
+// a device) leaves the attachment incomplete: a message that carries it is never sent.
 class EmailAttachment {
 public:
     String Name;
     String MIMEType = "application/octet-stream";
     void LoadFromFile(const FolderItem* item);
     const String& Data() const { return m_data; }
-    void setData(const String& bytes) { m_data = bytes; }
+    void setData(const String& bytes)
+    {
+        m_data = bytes;
+        m_complete = true;
+    }
+    bool Complete() const { return m_complete; }
 
 private:
     String m_data;
+    bool m_complete = true;
 };
 using EmailAttachmentPtr = std::shared_ptr<EmailAttachment>;
 
@@ -50,7 +58,10 @@ public:
     std::vector<String> envelopeRecipients() const;
     // The whole message in MIME, every line ended by CRLF; empty when the MIME plug-in
     // cannot be loaded.
+    // Empty when the message cannot be rendered, an incomplete attachment included.
     String Source() const;
+    // Every attachment holds the whole of its file.
+    bool Complete() const;
 
 private:
     std::vector<String> m_to;

@@ -43,6 +43,12 @@ FolderItem::FolderItem(const String& nativePath)
 
 String FolderItem::Name() const { return QFileInfo(q(m_path)).fileName().toStdString(); }
 bool FolderItem::Exists() const { return IsValid() && QFileInfo::exists(q(m_path)); }
+bool FolderItem::Present() const
+{
+    struct stat st;
+    return IsValid() && ::lstat(m_path.c_str(), &st) == 0;
+}
+
 bool FolderItem::Directory() const { return IsValid() && QFileInfo(q(m_path)).isDir(); }
 int64_t FolderItem::Length() const { return IsValid() ? QFileInfo(q(m_path)).size() : 0; }
 
@@ -75,6 +81,15 @@ bool FolderItem::Delete() const
     return QFile::remove(q(m_path));
 }
 
+namespace {
+// A file that is there but refused is worth a line in the log: the program goes on without it.
+void noteRefusal(const String& path, RegularFile::Refusal why)
+{
+    if (why != RegularFile::Refusal::Missing)
+        System::Log(1003, "Not read (" + String(refusalText(why)) + "): " + path);
+}
+} // namespace
+
 std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile(const String&) const
 {
     if (!IsValid())
@@ -86,21 +101,11 @@ std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile(const String&) const
 }
 
 namespace {
-// A file that is there but refused is worth a line in the log: the program goes on without it.
-void noteRefusal(const String& path, RegularFile::Refusal why)
+std::unique_ptr<BinaryStream> openBinary(const String& path, bool readWrite, int64_t maxBytes, RegularFile::Links links)
 {
-    if (why != RegularFile::Refusal::Missing)
-        System::Log(1003, "Not read (" + String(refusalText(why)) + "): " + path);
-}
-} // namespace
-
-std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile(bool readWrite, int64_t maxBytes) const
-{
-    if (!IsValid())
-        return nullptr;
-    RegularFile file = RegularFile::open(m_path, maxBytes, readWrite);
+    RegularFile file = RegularFile::open(path, maxBytes, readWrite, links);
     if (!file) {
-        noteRefusal(m_path, file.refusal());
+        noteRefusal(path, file.refusal());
         return nullptr;
     }
     auto f = std::make_unique<QFile>();
@@ -110,17 +115,66 @@ std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile(bool readWrite, int64
     return BinaryStream::fromDevice(std::move(f), false);
 }
 
-std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(int64_t maxBytes) const
+std::unique_ptr<TextInputStream> openText(const String& path, int64_t maxBytes, RegularFile::Links links)
 {
-    if (!IsValid())
-        return nullptr;
     std::string bytes;
     RegularFile::Refusal why = RegularFile::Refusal::None;
-    if (!readRegularFile(m_path, maxBytes, bytes, &why)) {
-        noteRefusal(m_path, why);
+    if (!readRegularFile(path, maxBytes, bytes, &why, links)) {
+        noteRefusal(path, why);
         return nullptr;
     }
     return TextInputStream::fromBytes(std::move(bytes));
+}
+
+// The writer of one of the program's own files. A plain file this user may write, or no file,
+// is replaced as any other; anything else at the name (a link, FIFO, device, a file without
+// write permission) is replaced by a rename onto the name, which never reaches past it.
+std::unique_ptr<QFileDevice> ownWriter(const String& path)
+{
+    struct stat st;
+    const bool present = ::lstat(path.c_str(), &st) == 0;
+    if (present && S_ISDIR(st.st_mode))
+        return nullptr;
+    if (!present || (S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0)) {
+        std::unique_ptr<QSaveFile> f = makeSaveFile(q(path));
+        if (!f || !f->open(QIODevice::WriteOnly))
+            return nullptr;
+        return f;
+    }
+    return openNameReplacingFile(path);
+}
+} // namespace
+
+std::unique_ptr<BinaryStream> FolderItem::OpenAsBinaryFile(bool readWrite, int64_t maxBytes) const
+{
+    return IsValid() ? openBinary(m_path, readWrite, maxBytes, RegularFile::Links::Follow) : nullptr;
+}
+
+std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(int64_t maxBytes) const
+{
+    return IsValid() ? openText(m_path, maxBytes, RegularFile::Links::Follow) : nullptr;
+}
+
+std::unique_ptr<BinaryStream> FolderItem::OpenOwnBinaryFile(int64_t maxBytes) const
+{
+    return IsValid() ? openBinary(m_path, false, maxBytes, RegularFile::Links::Refuse) : nullptr;
+}
+
+std::unique_ptr<TextInputStream> FolderItem::OpenOwnTextFile(int64_t maxBytes) const
+{
+    return IsValid() ? openText(m_path, maxBytes, RegularFile::Links::Refuse) : nullptr;
+}
+
+std::unique_ptr<BinaryStream> FolderItem::CreateOwnBinaryFile() const
+{
+    std::unique_ptr<QFileDevice> f = IsValid() ? ownWriter(m_path) : nullptr;
+    return f ? BinaryStream::fromDevice(std::move(f), true) : nullptr;
+}
+
+std::unique_ptr<TextOutputStream> FolderItem::CreateOwnTextFile() const
+{
+    std::unique_ptr<QFileDevice> f = IsValid() ? ownWriter(m_path) : nullptr;
+    return f ? TextOutputStream::fromDevice(std::move(f)) : nullptr;
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const

@@ -27,6 +27,8 @@ public:
     String AbsolutePath() const { return m_path; }
     String Name() const;
     bool Exists() const;
+    // Something is at the name itself: a link counts, even one that leads nowhere or in a loop.
+    bool Present() const;
     bool Directory() const;
     int64_t Length() const;
 
@@ -51,6 +53,15 @@ public:
     std::unique_ptr<TextInputStream> OpenAsTextFile(int64_t maxBytes) const;
     std::unique_ptr<TextOutputStream> CreateTextFile() const;
     std::shared_ptr<Picture> OpenAsPicture() const;
+
+    // The program's own files (settings, favourites, records). Read, a link at the name is
+    // refused like a FIFO or a device. Written, the new file is renamed onto the name itself:
+    // a link, FIFO or device there is replaced, never followed or written through; a folder
+    // there fails the write.
+    std::unique_ptr<BinaryStream> OpenOwnBinaryFile(int64_t maxBytes) const;
+    std::unique_ptr<TextInputStream> OpenOwnTextFile(int64_t maxBytes) const;
+    std::unique_ptr<BinaryStream> CreateOwnBinaryFile() const;
+    std::unique_ptr<TextOutputStream> CreateOwnTextFile() const;
 
     bool operator==(const FolderItem& o) const { return m_path == o.m_path; }
 

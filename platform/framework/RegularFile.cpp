@@ -9,19 +9,22 @@
 
 namespace fw {
 
-RegularFile RegularFile::open(const std::string& path, int64_t maxBytes, bool readWrite)
+RegularFile RegularFile::open(const std::string& path, int64_t maxBytes, bool readWrite, Links links)
 {
     RegularFile file;
     if (path.empty() || path.find('\0') != std::string::npos)
         return file;
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it changes nothing
     // for a regular file
-    const int fd = ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(),
+                          (readWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                              (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int error = errno;
         file.m_refusal = error == ENOENT || error == ENOTDIR ? Refusal::Missing
-            : error == EISDIR || error == ENXIO              ? Refusal::NotRegular
-                                                             : Refusal::Unreadable;
+            // ELOOP: a link refused, or links that lead round in a loop
+            : error == EISDIR || error == ENXIO || error == ELOOP ? Refusal::NotRegular
+                                                                  : Refusal::Unreadable;
         errno = error;
         return file;
     }
@@ -88,10 +91,11 @@ int64_t RegularFile::readInto(char* into, std::size_t n) const
     return static_cast<int64_t>(got);
 }
 
-bool readRegularFile(const std::string& path, int64_t maxBytes, std::string& bytes, RegularFile::Refusal* why)
+bool readRegularFile(const std::string& path, int64_t maxBytes, std::string& bytes, RegularFile::Refusal* why,
+                     RegularFile::Links links)
 {
     bytes.clear();
-    const RegularFile file = RegularFile::open(path, maxBytes);
+    const RegularFile file = RegularFile::open(path, maxBytes, false, links);
     if (why)
         *why = file.refusal();
     if (!file)

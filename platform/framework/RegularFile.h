@@ -20,9 +20,14 @@ public:
         Unreadable, // no right to read it, or another error
     };
 
+    // Whether a link at the path is followed. The program's own files are never links: one
+    // there (to a user's file, a device, /proc, itself) is refused like any other odd file.
+    enum class Links { Follow, Refuse };
+
     // Opens without blocking and checks what was opened. With readWrite, for reading and
     // writing.
-    static RegularFile open(const std::string& path, int64_t maxBytes, bool readWrite = false);
+    static RegularFile open(const std::string& path, int64_t maxBytes, bool readWrite = false,
+                            Links links = Links::Follow);
 
     RegularFile() = default;
     ~RegularFile();
@@ -50,8 +55,8 @@ private:
 
 // The whole file, no more than the size it had when opened (a file growing meanwhile adds
 // nothing). False when it was refused or could not be read; `why` says which.
-bool readRegularFile(const std::string& path, int64_t maxBytes, std::string& bytes,
-                     RegularFile::Refusal* why = nullptr);
+bool readRegularFile(const std::string& path, int64_t maxBytes, std::string& bytes, RegularFile::Refusal* why = nullptr,
+                     RegularFile::Links links = RegularFile::Links::Follow);
 
 const char* refusalText(RegularFile::Refusal refusal);
 

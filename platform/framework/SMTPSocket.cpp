@@ -160,6 +160,10 @@ private:
             return fail(kErrorInvalidPort);
         if (m_owner->Address.empty())
             return fail(kErrorNameResolution);
+        // a message that would go out with less than it was given is not begun
+        for (const EmailMessagePtr& m : m_owner->Messages)
+            if (m && !m->Complete())
+                return fail(kErrorNoMessage);
         const CreateNetTransport create = transportFactory();
         if (!create)
             return fail(kErrorNoTransport);

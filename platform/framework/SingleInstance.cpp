@@ -2,6 +2,7 @@
 
 #include "framework/FolderItem.h"
 #include "framework/System.h"
+#include "framework/TemporaryFiles.h"
 
 #include <QCryptographicHash>
 #include <QSocketNotifier>
@@ -168,7 +169,7 @@ bool SingleInstance::claim(const String& key, std::function<void()> onAnotherSta
     if (key.empty() || key[0] != '/' || key == "/")
         return true;
     m_lockFd = ::open(lockPath(key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    const bool anotherRuns = m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool anotherRuns = m_lockFd >= 0 && holdFile(m_lockFd, true) == Hold::Busy;
     const String path = socketPath(key);
     struct stat placed;
     int fd = -1;

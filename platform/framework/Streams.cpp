@@ -1,21 +1,92 @@
 #include "framework/Streams.h"
 
+#include "framework/TemporaryFiles.h"
+
+#include <QFile>
 #include <QFileDevice>
 #include <QSaveFile>
+
+#include <cstdio>
 
 #include <unistd.h>
 
 namespace fw {
 
 namespace {
+
+class NameReplacingFile : public QFile {
+public:
+    explicit NameReplacingFile(String target)
+        : m_target(std::move(target))
+    { }
+    ~NameReplacingFile() override
+    {
+        if (m_temporary.made())
+            discard();
+    }
+    NameReplacingFile(const NameReplacingFile&) = delete;
+    NameReplacingFile& operator=(const NameReplacingFile&) = delete;
+
+    bool start()
+    {
+        const std::size_t slash = m_target.rfind('/');
+        const String folder = slash == String::npos ? String(".")
+            : slash == 0                            ? String("/")
+                                                    : m_target.substr(0, slash);
+        const String name = slash == String::npos ? m_target : m_target.substr(slash + 1);
+        return !name.empty() && m_temporary.make(folder, name, 0666) &&
+            open(m_temporary.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    }
+
+    bool commit(bool writeError)
+    {
+        if (!m_temporary.made())
+            return false;
+        bool ok = !writeError && error() == QFileDevice::NoError && flush() && ::fsync(m_temporary.descriptor()) == 0;
+        close();
+        // rename() replaces the name: a link there goes, its target is never reached
+        ok = ok && ::rename(m_temporary.path().c_str(), m_target.c_str()) == 0;
+        if (!ok) {
+            discard();
+            return false;
+        }
+        m_temporary.release();
+        return true;
+    }
+
+private:
+    void discard()
+    {
+        close();
+        (void)::unlink(m_temporary.path().c_str());
+        m_temporary.release();
+    }
+
+    String m_target;
+    HeldTemporaryFile m_temporary;
+};
+
 std::function<std::unique_ptr<QSaveFile>(const QString&)>& saveFileFactory()
 {
     static std::function<std::unique_ptr<QSaveFile>(const QString&)> factory;
     return factory;
 }
 
-bool commit(QFileDevice* dev, bool writeError) { return commitSaveFile(*static_cast<QSaveFile*>(dev), writeError); }
+bool commit(QFileDevice* dev, bool writeError)
+{
+    if (auto* replacing = dynamic_cast<NameReplacingFile*>(dev))
+        return replacing->commit(writeError);
+    return commitSaveFile(*static_cast<QSaveFile*>(dev), writeError);
+}
 } // namespace
+
+std::unique_ptr<QFileDevice> openNameReplacingFile(const String& path)
+{
+    auto file = std::make_unique<NameReplacingFile>(path);
+    if (!file->start())
+        return nullptr;
+    return file;
+}
 
 bool commitSaveFile(QSaveFile& file, bool writeError)
 {

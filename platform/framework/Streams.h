@@ -94,4 +94,9 @@ private:
 void setSaveFileFactory(std::function<std::unique_ptr<QSaveFile>(const QString& path)> factory);
 std::unique_ptr<QSaveFile> makeSaveFile(const QString& path);
 
+// An atomic writer that never reaches past the name: the data goes to a new file beside it,
+// held while written, which the commit renames onto the name itself, whatever is there (a
+// link, a FIFO, a device node). Null when no file can be made beside it.
+std::unique_ptr<QFileDevice> openNameReplacingFile(const String& path);
+
 } // namespace fw

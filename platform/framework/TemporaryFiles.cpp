@@ -40,6 +40,32 @@ private:
 
 } // namespace
 
+Hold holdFile(int fd, bool exclusive)
+{
+    struct flock range = {};
+    range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET; // from 0 to the end, however far the file grows
+    int result;
+    do
+        result = ::fcntl(fd, F_OFD_SETLK, &range);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return Hold::Taken;
+    if (errno == EAGAIN || errno == EACCES)
+        return Hold::Busy;
+    // a kernel without such locks: flock, which it keeps per descriptor as well
+    if (errno == EINVAL) {
+        do
+            result = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+        while (result != 0 && errno == EINTR);
+        if (result == 0)
+            return Hold::Taken;
+        if (errno == EWOULDBLOCK)
+            return Hold::Busy;
+    }
+    return Hold::Failed;
+}
+
 TemporaryState removeUnheldFile(int folder, const char* name)
 {
     struct stat named;
@@ -59,8 +85,14 @@ TemporaryState removeUnheldFile(int folder, const char* name)
     if (!S_ISREG(opened.st_mode))
         return TemporaryState::NotAFile;
     // a file system without locks: no way to tell a live file, so it stays
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? TemporaryState::Held : TemporaryState::Unreached;
+    switch (holdFile(fd.get(), false)) {
+    case Hold::Taken:
+        break;
+    case Hold::Busy:
+        return TemporaryState::Held;
+    case Hold::Failed:
+        return TemporaryState::Unreached;
+    }
     // Held now, and still under that name: its writer renamed or removed it before it let go,
     // or made it after we looked (it then finds the name gone once it holds it, and tries another).
     if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
@@ -101,7 +133,7 @@ bool HeldTemporaryFile::make(const String& folder, const String& targetName, int
             // A sweep that found the file before the hold may hold it now, or have removed it:
             // then another name. Without locks on this file system it goes on unheld, and no
             // sweep removes it there.
-            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+            const bool held = holdFile(fd, true) != Hold::Busy;
             struct stat opened;
             struct stat named;
             if (held && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named)) {
@@ -164,14 +196,19 @@ int TemporaryFilesRecord::sweep()
     const FolderItem record = file();
     m_left.clear();
     m_leftFrom = record.NativePath();
-    if (!record.Exists())
+    m_refused = false;
+    m_ours = false;
+    if (!record.Present())
         return 0;
     // at most the entries kept plus those being written, each path under PATH_MAX
     constexpr int64_t kRecordBytes = 1024 * 1024;
-    auto in = record.OpenAsTextFile(kRecordBytes);
+    auto in = record.OpenOwnTextFile(kRecordBytes);
     // not a record of ours: left as it is, with whatever it names
-    if (!in)
+    if (!in) {
+        refuse(record);
         return 0;
+    }
+    m_ours = true;
     const std::string paths = in->ReadAll();
     int removed = 0;
     std::unordered_set<String> kept;
@@ -205,30 +242,52 @@ int TemporaryFilesRecord::sweep()
 
 // One path after the other, each ended by a NUL byte, which no path holds. Nothing to name:
 // no record.
+void TemporaryFilesRecord::refuse(const FolderItem& record)
+{
+    if (!m_refused)
+        System::Log(1003, "Not a record of unfinished files, left as it is: " + record.NativePath());
+    m_refused = true;
+}
+
 void TemporaryFilesRecord::write()
 {
     const FolderItem record = file();
     if (!record.IsValid())
         return;
+    // a record of another place (another settings folder) starts afresh
+    if (m_leftFrom != record.NativePath()) {
+        m_left.clear();
+        m_leftFrom = record.NativePath();
+        m_refused = false;
+        m_ours = false;
+    }
+    if (m_refused)
+        return;
+    // what this run neither read nor wrote, other than a plain file, is none of its own
+    struct stat st;
+    if (!m_ours && ::lstat(record.NativePath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refuse(record);
+        return;
+    }
     std::string paths;
-    if (m_leftFrom == record.NativePath()) {
-        for (const String& path : m_left) {
-            if (std::find(m_writing.begin(), m_writing.end(), path) == m_writing.end())
-                paths += path + '\0';
-        }
+    for (const String& path : m_left) {
+        if (std::find(m_writing.begin(), m_writing.end(), path) == m_writing.end())
+            paths += path + '\0';
     }
     for (const String& path : m_writing)
         paths += path + '\0';
     if (paths.empty()) {
-        if (record.Exists() && !record.Delete())
+        if (m_ours && record.Present() && !record.Delete())
             System::Log(1003, "The record of unfinished files could not be removed: " + record.NativePath());
+        m_ours = false;
         return;
     }
     bool written = false;
-    if (auto out = record.CreateTextFile()) {
+    if (auto out = record.CreateOwnTextFile()) {
         out->Write(paths);
         written = out->Close();
     }
+    m_ours = m_ours || written;
     // the writing goes on: only what a kill would leave could not be found by the next start
     if (!written)
         System::Log(1003, "The record of unfinished files could not be written: " + record.NativePath());

@@ -2,6 +2,7 @@
 #include "support/CaseName.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
+#include "support/WithoutFileOverride.h"
 
 #include "catalogue/Mainwin.h"
 #include "components/Design.h"
@@ -26,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QJsonArray>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -43,6 +45,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1132,3 +1138,76 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EditMenuCase{"one_line_field", [](class signalerprobleme* w) { return w->EditField3.get(); }},
                     EditMenuCase{"text_area", [](class signalerprobleme* w) { return w->EditField1.get(); }}),
     [](const testing::TestParamInfo<EditMenuCase>& info) { return std::string(info.param.name); });
+
+// An attachment that is there but cannot be read whole is never sent as less than the file:
+// the form's not-sent path tells the user and keeps what was typed. A file that is not there
+// at all still goes as the empty attachment it always was.
+enum class AttachedKind { Missing, TooLarge, Unreadable, Fifo, Device };
+
+struct AttachmentCase {
+    const char* what;
+    AttachedKind kind;
+};
+
+class MailFormsAttachment : public MailForms, public testing::WithParamInterface<AttachmentCase> { };
+
+TEST_P(MailFormsAttachment, IsSentWholeOrNotAtAll)
+{
+    const AttachmentCase& c = GetParam();
+    const WithoutFileOverride modes;
+    ASSERT_TRUE(modes.modesHold());
+    std::string path = (m_root.path() + "/attached").toStdString();
+    switch (c.kind) {
+    case AttachedKind::Missing:
+        break;
+    case AttachedKind::TooLarge: {
+        // one byte past what a message carries, sparse
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, (off_t{64} << 20) + 1), 0);
+        ::close(fd);
+        break;
+    }
+    case AttachedKind::Unreadable:
+        writeFile(path, "private");
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        break;
+    case AttachedKind::Fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    case AttachedKind::Device:
+        path = "/dev/zero";
+        break;
+    }
+    start("English");
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("one@example.org");
+    w->fileFld->setText(path);
+    w->PushButton1->Push();
+
+    if (c.kind == AttachedKind::Missing) {
+        ASSERT_TRUE(waitMessages(1));
+        ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2; }));
+        const QJsonArray attachments = m_server->messages()[0]["attachments"].toArray();
+        ASSERT_EQ(attachments.size(), 1);
+        EXPECT_TRUE(attachments[0].toObject()["data"].toString().isEmpty());
+        return;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages[0], "The mail server could not be reached: your message was not sent.");
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+    EXPECT_EQ(w->toAddressFld->Text(), "one@example.org");
+    EXPECT_EQ(w->fileFld->Text(), path);
+    EXPECT_TRUE(m_server->messages().empty());
+}
+
+const AttachmentCase kAttachmentCases[] = {
+    {"missing file", AttachedKind::Missing},  {"over 64 MiB", AttachedKind::TooLarge},
+    {"unreadable", AttachedKind::Unreadable}, {"FIFO", AttachedKind::Fifo},
+    {"device", AttachedKind::Device},
+};
+
+INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsAttachment, testing::ValuesIn(kAttachmentCases), NameFromWhat());

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A process of its own that holds a file (flock) until it ends, as another running program
-// writing it does.
+// A process of its own that holds a file until it ends, as another running program writing it
+// does (an exclusive open-file-description lock, as fw::holdFile takes).
 class HeldByAnotherProcess {
 public:
     explicit HeldByAnotherProcess(const std::string& path)
@@ -21,8 +21,11 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             // only calls that are safe after a fork
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            const char held = fd >= 0 && ::fcntl(fd, F_OFD_SETLKW, &whole) == 0 ? 1 : 0;
             if (::write(ready[1], &held, 1) != 1)
                 ::_exit(1);
             for (;;)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// While alive, the calling thread reads and writes files as their modes say, root included: it
+// drops CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH from its effective set, and takes them back at
+// the end (they stay permitted). Without it, a file of mode 000 is no unreadable file for root,
+// which is how CI runs the tests.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutFileOverride()
+    {
+        if (m_lowered)
+            (void)::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+    // Whether a file of mode 000 is now refused to this thread.
+    bool modesHold() const { return m_lowered || ::geteuid() != 0; }
+
+private:
+    __user_cap_header_struct m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_lowered = false;
+};
