@@ -27,6 +27,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,6 +420,47 @@ TEST_F(Help, APublicPageLeftByPrecedentReachesNothingLocal)
     ASSERT_TRUE(
         pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Maker") != std::string::npos; }, 30000));
     EXPECT_EQ(local.requests(), 0);
+}
+
+// The help trusts the maker's server as it is set: a host name is a public server, even one
+// that this machine resolves to itself, so nothing of its page reaches a local address.
+TEST_F(Help, TrustsTheMakersServerAsSetNotByItsAddress)
+{
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    bool loopback = false;
+    if (::getaddrinfo(host, nullptr, &hints, &found) == 0) {
+        loopback = true;
+        for (const addrinfo* a = found; a; a = a->ai_next)
+            loopback =
+                loopback && (ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+        ::freeaddrinfo(found);
+    }
+    if (!loopback || fw::AddressGuard::namesLocalServer(std::string("http://") + host))
+        GTEST_SKIP() << "this machine's name does not resolve to loopback alone";
+
+    HttpTestServer maker;
+    HttpTestServer local;
+    local.handle(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    maker.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                {.reply = Reply::Whole,
+                 .body = "<html><body><p>Maker</p><img src=\"" + local.url("/x.png") + "\"></body></html>",
+                 .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", ("http://" + std::string(host) + ":" + std::to_string(maker.port())).c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    int completed = 0;
+    viewer.DocumentComplete = [&completed](const fw::String&) { ++completed; };
+    ASSERT_TRUE(pumpUntil([&] { return completed == 1 && viewer.PageShown(); }, 30000));
+    EXPECT_EQ(maker.requests(), 0);
+    EXPECT_EQ(local.requests(), 0);
+    EXPECT_EQ(viewer.PageText(), "");
 }
 
 namespace {
