@@ -79,7 +79,9 @@ void aidelunavelt::CreateControls()
 void aidelunavelt::Event_Open()
 {
     carbon::ChangeWindowAttributes(carbon::windowRefOf(this), carbon::kWindowUnifiedLookAttributes, 0);
-    HTMLViewer1->LoadURL(ServerSettings::webURL("/ServicesOnlines/aidelunavelt/Accueilaide.htm"));
+    // the maker's server is trusted as it is set, not by the address its name reaches
+    HTMLViewer1->LoadURL(ServerSettings::webURL("/ServicesOnlines/aidelunavelt/Accueilaide.htm"),
+                         ServerSettings::webServerIsPublic());
 }
 
 void aidelunavelt::ToolbarHelp1_Action(fw::ToolItem* item)

@@ -2,7 +2,11 @@
 
 #include "framework/Text.h"
 
-struct sockaddr;
+#include <sys/socket.h>
+
+#include <vector>
+
+struct curl_slist;
 
 namespace fw {
 
@@ -12,19 +16,24 @@ namespace fw {
 // A request among local servers stays free. Every address curl connects to goes through
 // the check, so a name that resolves differently the second time gains nothing.
 //
-// Through a proxy from the environment curl connects to the proxy only: the proxy then
-// decides, and the guard stays out of the way.
+// A proxy from the environment (http_proxy, https_proxy, all_proxy, no_proxy, as curl reads
+// them) is chosen here from the first address, and kept through the redirects. The connection
+// to it is the one the guard lets through unjudged: what the proxy forwards to is the proxy's
+// decision, and whatever it reaches counts as the public network. Every other connection (a
+// no_proxy host, a scheme no variable covers, a variable that cannot be read) is judged.
 class AddressGuard {
 public:
     explicit AddressGuard(bool namedByPublicOrigin = false)
         : m_public(namedByPublicOrigin)
     { }
+    ~AddressGuard();
     AddressGuard(const AddressGuard&) = delete;
     AddressGuard& operator=(const AddressGuard&) = delete;
 
     // Makes curl open the easy handle's sockets through the guard, and open a new connection
-    // for every hop so each one is checked. The guard must outlive the transfer.
-    void install(void* curlEasy);
+    // for every hop so each one is checked; sets the proxy for url. The guard must outlive the
+    // transfer.
+    void install(void* curlEasy, const String& url);
 
     bool refused() const { return m_refused; } // an address was refused
     bool reachedPublic() const { return m_public; } // named by, or connected to, a public address
@@ -44,8 +53,13 @@ public:
     bool allows(const sockaddr* address);
 
 private:
+    bool isProxy(const sockaddr* address) const;
+
     bool m_public;
     bool m_refused = false;
+    // where the proxy listens, as the guard looked it up and curl was told to connect
+    std::vector<sockaddr_storage> m_proxy;
+    curl_slist* m_proxyResolved = nullptr;
 };
 
 } // namespace fw

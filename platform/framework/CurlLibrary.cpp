@@ -30,7 +30,8 @@ bool open(CurlLibrary& c)
         bind(lib, "curl_multi_socket_action", c.multi_socket_action) &&
         bind(lib, "curl_multi_info_read", c.multi_info_read) && bind(lib, "curl_url", c.url) &&
         bind(lib, "curl_url_cleanup", c.url_cleanup) && bind(lib, "curl_url_set", c.url_set) &&
-        bind(lib, "curl_url_get", c.url_get) && bind(lib, "curl_free", c.free);
+        bind(lib, "curl_url_get", c.url_get) && bind(lib, "curl_free", c.free) &&
+        bind(lib, "curl_slist_append", c.slist_append) && bind(lib, "curl_slist_free_all", c.slist_free_all);
     // kept open for the run: transfers hold its handles until the program ends
     return all && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }

@@ -28,6 +28,8 @@ struct CurlLibrary {
     CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
     CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
     void (*free)(void*);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
 
     // Opens and initialises the library once; null when it cannot be loaded, and every
     // transfer then fails as a connection that could not start.

@@ -72,6 +72,18 @@ String contentType(const HTTPSocket& socket)
     return type;
 }
 
+// "scheme://host:port" of an http or https address, the port always written; empty for anything
+// else (an opaque origin, an address that cannot be read).
+String originOf(const String& address)
+{
+    const QUrl url(QString::fromStdString(address));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return String();
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return (scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded) + u':' + QString::number(port)).toStdString();
+}
+
 // Pages are read as the server says, else as UTF-8, as the viewer always read them.
 String pageType(const String& serverType)
 {
@@ -116,10 +128,14 @@ WebView* HTMLViewer::engine()
     if (!create)
         return nullptr;
     WebView::Events events;
-    events.fetch = [this](const String& url, WebView::Reply reply) { fetchForEngine(url, std::move(reply)); };
+    events.fetch = [this](const String& url, const String& initiator, WebView::Reply reply) {
+        fetchForEngine(url, initiator, std::move(reply));
+    };
+    // a frame may move the page too, and the engine does not say which document asked: only a
+    // move within a trusted origin keeps the trust
     events.navigate = [this](const String& url) {
         if (m_engineCurrent)
-            fetch({url, m_pagePublic}, true);
+            fetch({url, m_pagePublic || !trusts(originOf(url))}, true);
     };
     events.loaded = [this](bool ok) { engineLoaded(ok); };
     m_engine.reset(create(std::move(events), WebViewLimits()));
@@ -235,7 +251,25 @@ void HTMLViewer::showInEngine(const String& url, const String& mimeType, const S
         return;
     }
     m_engineCurrent = true;
+    noteOrigin(originOf(url), !m_pagePublic);
     view->show(url, mimeType, body);
+}
+
+bool HTMLViewer::trusts(const String& origin) const
+{
+    const auto it = m_origins.find(origin);
+    return !origin.empty() && it != m_origins.end() && it->second;
+}
+
+// Public content, once shown under an origin, leaves it untrusted for good.
+void HTMLViewer::noteOrigin(const String& origin, bool trusted)
+{
+    if (origin.empty())
+        return;
+    if (!trusted)
+        m_origins[origin] = false;
+    else
+        m_origins.emplace(origin, true);
 }
 
 void HTMLViewer::engineLoaded(bool ok)
@@ -277,7 +311,7 @@ void HTMLViewer::failed()
 
 // A page asks for its counts at most; a few come at a time, the rest wait their turn, so that
 // what is held in memory meanwhile stays within a few caps whatever the page names.
-void HTMLViewer::fetchForEngine(const String& url, WebView::Reply reply)
+void HTMLViewer::fetchForEngine(const String& url, const String& initiator, WebView::Reply reply)
 {
     if (!m_engineCurrent) {
         reply(false, String(), String());
@@ -287,7 +321,7 @@ void HTMLViewer::fetchForEngine(const String& url, WebView::Reply reply)
         reply(false, String(), String());
         return;
     }
-    m_waiting.push_back({url, std::move(reply)});
+    m_waiting.push_back({url, originOf(initiator), std::move(reply)});
     fetchWaiting();
 }
 
@@ -296,15 +330,15 @@ void HTMLViewer::fetchWaiting()
     while (m_fetches.size() < kFetchesAtOnce && !m_waiting.empty()) {
         Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        startFetch(next.url, std::move(next.reply));
+        startFetch(next.url, next.initiator, std::move(next.reply));
     }
 }
 
-void HTMLViewer::startFetch(const String& url, WebView::Reply reply)
+void HTMLViewer::startFetch(const String& url, const String& initiator, WebView::Reply reply)
 {
     auto owned = std::make_unique<Fetch>();
     Fetch* f = owned.get();
-    limit(f->socket, std::max(kPictureCap, m_pageCap), m_pagePublic);
+    limit(f->socket, std::max(kPictureCap, m_pageCap), !trusts(initiator));
     const auto done = [this, f, reply](bool ok, const String& type, const String& body) {
         // the reply may run the engine's own code: the fetch goes first
         const auto it = std::find_if(m_fetches.begin(), m_fetches.end(), [f](const auto& p) { return p.get() == f; });
@@ -317,7 +351,7 @@ void HTMLViewer::startFetch(const String& url, WebView::Reply reply)
         fetchWaiting();
     };
     f->socket.Error = [done](int32_t) { done(false, String(), String()); };
-    f->socket.GetBody(url, [this, f, done](int32_t status, const String& body) {
+    f->socket.GetBody(url, [this, f, url, initiator, done](int32_t status, const String& body) {
         if (status < 200 || status >= 300 || !f->socket.LastQueryComplete()) {
             done(false, String(), String());
             return;
@@ -337,6 +371,12 @@ void HTMLViewer::startFetch(const String& url, WebView::Reply reply)
         ok = ok && m_pageBytes + static_cast<int64_t>(body.size()) <= kPageBytes;
         if (ok)
             m_pageBytes += static_cast<int64_t>(body.size());
+        // public content other than a picture acts: a frame as its own address says, wherever the
+        // transfer found it; a style or a script as the document that asked for it
+        if (ok && !picture.picture && f->socket.ReachedPublicNetwork()) {
+            noteOrigin(originOf(url), false);
+            noteOrigin(initiator, false);
+        }
         done(ok, type, ok ? body : String());
     });
     m_fetches.push_back(std::move(owned));
@@ -348,6 +388,7 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     dropPage();
     m_url = baseURL;
     m_pagePublic = false;
+    noteOrigin(originOf(baseURL), true);
     if (html.empty()) {
         if (m_engine)
             m_engine->clear();

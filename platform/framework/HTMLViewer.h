@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,9 @@ class WebView;
 // names (pictures, styles, frames, what its scripts ask for) come through the program's own
 // transfer, held to its caps, deadlines and address guard, handed to the engine from memory;
 // the engine reaches nothing by itself. What a page from a public server names may not reach
-// the user's machine or local network.
+// the user's machine or local network: each request is judged by the document or frame that
+// makes it, so a public frame inside a trusted page, or a page already left, reaches nothing
+// there either.
 class HTMLViewer : public Control {
 public:
     explicit HTMLViewer(Window* owner);
@@ -27,8 +30,9 @@ public:
 
     // Only http and https addresses are loaded.
     void LoadURL(const String& url);
-    // namedByPublic: public content named the address (a catalogue from a public server); it
-    // and what its page names are then held to the guard of a public page's links.
+    // namedByPublic: public content named the address (a catalogue from a public server), or
+    // the caller does not trust its server (the maker's, set as public); it and what its page
+    // names are then held to the guard of a public page's links.
     void LoadURL(const String& url, bool namedByPublic);
     void LoadPage(const String& html, const String& baseURL = String());
     String URL() const { return m_url; }
@@ -78,9 +82,11 @@ private:
     };
     void fetch(const Visit& visit, bool addToHistory);
     using Reply = std::function<void(bool, const String&, const String&)>;
-    void fetchForEngine(const String& url, Reply reply);
+    void fetchForEngine(const String& url, const String& initiator, Reply reply);
     void fetchWaiting();
-    void startFetch(const String& url, Reply reply);
+    void startFetch(const String& url, const String& initiator, Reply reply);
+    bool trusts(const String& origin) const;
+    void noteOrigin(const String& origin, bool trusted);
     void pageArrived(const String& url, int32_t status, const String& body);
     void showInEngine(const String& url, const String& mimeType, const String& body);
     void engineLoaded(bool ok);
@@ -93,6 +99,7 @@ private:
     std::vector<std::unique_ptr<Fetch>> m_fetches;
     struct Waiting {
         String url;
+        String initiator; // the origin of the document that asks
         Reply reply;
     };
     std::deque<Waiting> m_waiting;
@@ -103,6 +110,9 @@ private:
     int64_t m_pageBytes = 0;
     int64_t m_pageCap = kPageCap;
     bool m_pagePublic = false; // the page shown came from a public server
+    // Origins whose documents may reach local servers (true), and those that public content was
+    // ever shown under (false, for good): a page left, or a frame, keeps its origin's word.
+    std::map<String, bool> m_origins;
     bool m_showing = false;
     bool m_engineCurrent = false; // the engine shows the page asked for last
     bool m_reportComplete = false; // the page shown owes a DocumentComplete

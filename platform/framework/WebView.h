@@ -22,8 +22,10 @@ public:
     // Raised from the event loop, never inside a call below; none after destruction.
     struct Events {
         // the engine wants an http or https address: a picture, a style, a frame, a script's
-        // request...
-        std::function<void(const String& url, Reply reply)> fetch;
+        // request... initiator is the origin of the document or frame that asks
+        // ("http://host:port"), empty when the view itself asks, "null" for an origin the
+        // engine keeps opaque (a sandboxed or data: frame)
+        std::function<void(const String& url, const String& initiator, Reply reply)> fetch;
         // a link of the page (or a page's own move) asks for another page in the view
         std::function<void(const String& url)> navigate;
         // the page given to show has loaded, or failed (its renderer ended or stayed busy)

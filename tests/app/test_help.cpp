@@ -27,6 +27,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,6 +317,151 @@ INSTANTIATE_TEST_SUITE_P(
                             "catch (e) {}</script>"},
                       Reach{"NewWindow", "<script>window.open('LOCAL/x.htm');</script>"}),
     [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// What the maker's page holds, with OWN for the maker's site and PUBLIC for a site that stands
+// for the public network. Each site has frame.htm, naming a picture and a style on a local
+// server, and style.css, naming a local picture; the maker's moved.htm redirects to the public
+// frame. The maker's site is on 127.0.0.1 and set so: its own documents may reach local servers.
+struct MakersPage {
+    const char* name;
+    std::string markup;
+    bool reachesLocal;
+};
+
+void PrintTo(const MakersPage& p, std::ostream* os) { *os << p.name; }
+
+class HelpMakersPage : public Help, public ::testing::WithParamInterface<MakersPage> { };
+
+std::string replaced(std::string text, const std::string& word, const std::string& by)
+{
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + by.size()))
+        text.replace(at, word.size(), by);
+    return text;
+}
+
+} // namespace
+
+// A request is judged by the document that makes it: the maker's own frame reaches the local
+// server; a public frame inside the maker's page does not, nor public content shown under the
+// maker's own address, nor the maker's page once it took a public style in.
+TEST_P(HelpMakersPage, IsJudgedByTheDocumentThatAsks)
+{
+    HttpTestServer maker;
+    HttpTestServer pub;
+    HttpTestServer local;
+    local.handle(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngBytes(6, 6).toStdString(), "image/png");
+    });
+    const std::string frame = "<html><body><p>Frame</p><img src=\"" + local.url("/x.png") +
+        "\"><link rel=\"stylesheet\" href=\"" + local.url("/x.css") + "\"></body></html>";
+    const std::string style = "body { background: url(" + local.url("/y.png") + "); }";
+    for (HttpTestServer* site : {&maker, &pub}) {
+        site->serve("/frame.htm", {.reply = Reply::Whole, .body = frame, .type = "text/html"});
+        site->serve("/style.css", {.reply = Reply::Whole, .body = style, .type = "text/css"});
+    }
+    maker.serve("/moved.htm", {.reply = Reply::Redirect, .body = pub.url("/frame.htm")});
+    const std::string markup = replaced(replaced(GetParam().markup, "OWN", maker.url()), "PUBLIC", pub.url());
+    maker.serve(
+        "/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+        {.reply = Reply::Whole, .body = "<html><body><p>Maker</p>" + markup + "</body></html>", .type = "text/html"});
+    const PublicTestServers publicSite{&pub};
+    setenv("LUNAVELT_WEB_SERVER", maker.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    // the page's load ends after its frames' and styles', and theirs after what they name
+    ASSERT_TRUE(
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Maker") != std::string::npos; }, 30000));
+    EXPECT_EQ(local.requests() > 0, GetParam().reachesLocal) << local.requests();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HelpMakersPage,
+    ::testing::Values(MakersPage{"OwnFrame", "<iframe src=\"OWN/frame.htm\"></iframe>", true},
+                      MakersPage{"OwnStyle", "<link rel=\"stylesheet\" href=\"OWN/style.css\">", true},
+                      MakersPage{"PublicFrame", "<iframe src=\"PUBLIC/frame.htm\"></iframe>", false},
+                      MakersPage{"OwnAddressMovedToAPublicFrame", "<iframe src=\"OWN/moved.htm\"></iframe>", false},
+                      MakersPage{"PublicStyle", "<link rel=\"stylesheet\" href=\"PUBLIC/style.css\">", false}),
+    [](const ::testing::TestParamInfo<MakersPage>& info) { return std::string(info.param.name); });
+
+// A public page left by Précédent goes on asking while the maker's page comes back: it asks
+// as itself, not as the maker's page.
+TEST_F(Help, APublicPageLeftByPrecedentReachesNothingLocal)
+{
+    HttpTestServer maker;
+    HttpTestServer pub;
+    HttpTestServer local;
+    local.handle(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    maker.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                {.reply = Reply::Whole,
+                 .body = "<html><body><p>Maker</p><a href=\"" + pub.url("/p.htm") + "\">public</a></body></html>",
+                 .type = "text/html"});
+    pub.serve("/p.htm",
+              {.reply = Reply::Whole,
+               .body = "<html><body><p>Public</p><script>setInterval(function () { new Image().src = '" +
+                   local.url("/x.png") +
+                   "?' + Math.random(); }, 5);"
+                   "addEventListener('pagehide', function () { fetch('" +
+                   local.url("/gone") + "', {keepalive: true}).catch(function () {}); });</script></body></html>",
+               .type = "text/html"});
+    const PublicTestServers publicSite{&pub};
+    setenv("LUNAVELT_WEB_SERVER", maker.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Maker"));
+    viewer.LoadURL(pub.url("/p.htm"), true);
+    ASSERT_TRUE(waitForText("Public"));
+    aidelunavelt()->ToolbarHelp1->click(aidelunavelt()->ToolbarHelp1->ToolItem1);
+    ASSERT_TRUE(
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Maker") != std::string::npos; }, 30000));
+    EXPECT_EQ(local.requests(), 0);
+}
+
+// The help trusts the maker's server as it is set: a host name is a public server, even one
+// that this machine resolves to itself, so nothing of its page reaches a local address.
+TEST_F(Help, TrustsTheMakersServerAsSetNotByItsAddress)
+{
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    bool loopback = false;
+    if (::getaddrinfo(host, nullptr, &hints, &found) == 0) {
+        loopback = true;
+        for (const addrinfo* a = found; a; a = a->ai_next)
+            loopback =
+                loopback && (ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr) >> 24) == 127;
+        ::freeaddrinfo(found);
+    }
+    if (!loopback || fw::AddressGuard::namesLocalServer(std::string("http://") + host))
+        GTEST_SKIP() << "this machine's name does not resolve to loopback alone";
+
+    HttpTestServer maker;
+    HttpTestServer local;
+    local.handle(".*", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    maker.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+                {.reply = Reply::Whole,
+                 .body = "<html><body><p>Maker</p><img src=\"" + local.url("/x.png") + "\"></body></html>",
+                 .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", ("http://" + std::string(host) + ":" + std::to_string(maker.port())).c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    int completed = 0;
+    viewer.DocumentComplete = [&completed](const fw::String&) { ++completed; };
+    ASSERT_TRUE(pumpUntil([&] { return completed == 1 && viewer.PageShown(); }, 30000));
+    EXPECT_EQ(maker.requests(), 0);
+    EXPECT_EQ(local.requests(), 0);
+    EXPECT_EQ(viewer.PageText(), "");
+}
 
 namespace {
 

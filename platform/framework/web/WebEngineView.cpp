@@ -377,7 +377,9 @@ public:
         }
         QPointer<QWebEngineUrlRequestJob> pending(job);
         QPointer<EngineView> self(this);
-        m_events.fetch(toWeb(job->requestUrl()).toString().toStdString(),
+        const QUrl initiator = job->initiator();
+        const QString origin = isOwnScheme(initiator.scheme()) ? toWeb(initiator).toString() : initiator.toString();
+        m_events.fetch(toWeb(job->requestUrl()).toString().toStdString(), origin.toStdString(),
                        [self, pending](bool ok, const String& mimeType, const String& body) {
                            if (!self || !pending)
                                return;

@@ -17,7 +17,9 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <ostream>
+#include <regex>
 #include <string>
 
 namespace {
@@ -70,14 +72,23 @@ protected:
             new QCoreApplication(argc, argv); // lives for the whole run
         }
     }
+    static void unsetProxies()
+    {
+        for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                  "no_proxy", "NO_PROXY"})
+            unsetenv(proxy);
+    }
     void SetUp() override
     {
-        for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(proxy);
+        unsetProxies();
         g_publicPort = m_public.port();
         AddressGuard::setClassifierForTests(&localUnlessPublicPort);
     }
-    void TearDown() override { AddressGuard::setClassifierForTests(nullptr); }
+    void TearDown() override
+    {
+        unsetProxies();
+        AddressGuard::setClassifierForTests(nullptr);
+    }
 
     // Runs the query or the download; true when the body arrived.
     bool fetch(HTTPSocket& s, const std::string& url, bool download)
@@ -146,6 +157,104 @@ TEST_P(AddressGuardRoutes, APublicOriginNeverLeadsToALocalAddress)
 INSTANTIATE_TEST_SUITE_P(Routes, AddressGuardRoutes,
                          ::testing::Combine(::testing::ValuesIn(kRoutes), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<AddressGuardRoutes::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                 (std::get<1>(info.param) ? "Download" : "Query");
+                         });
+
+namespace {
+
+// An HTTP proxy on 127.0.0.1: takes the absolute address a client sends a proxy and asks the
+// server on 127.0.0.1 at that address's port, whatever its host; counts what it forwarded.
+class TinyProxy {
+public:
+    TinyProxy()
+    {
+        m_http.handle(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            static const std::regex absolute(R"(http://[^/]+:([0-9]+)(/.*))");
+            std::smatch parts;
+            if (!std::regex_match(req.target, parts, absolute)) {
+                res.status = 400;
+                return;
+            }
+            ++forwarded;
+            httplib::Client client("127.0.0.1", std::stoi(parts[1].str()));
+            const auto answer = client.Get(parts[2].str().c_str());
+            if (!answer) {
+                res.status = 502;
+                return;
+            }
+            res.status = answer->status;
+            if (answer->has_header("Location"))
+                res.set_header("Location", answer->get_header_value("Location"));
+            res.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
+        });
+    }
+    std::string url() const { return m_http.base(); }
+    std::atomic<int> forwarded{0};
+
+private:
+    HttpTestServer m_http;
+};
+
+struct ProxyCase {
+    const char* name;
+    const char* variable;
+    const char* value; // PROXY stands for the tiny proxy's address
+    const char* noProxy; // null: not set
+    bool namedByPublic;
+    bool redirected; // asked by the name "localhost" through the other local site's redirect
+    bool reaches;
+    bool refused; // the guard refused a connection
+    int forwarded;
+};
+
+const ProxyCase kProxyCases[] = {
+    // what the proxy forwards to is its own decision
+    {"ThroughTheProxy", "http_proxy", "PROXY", nullptr, true, false, true, false, 1},
+    {"ThroughAllProxy", "all_proxy", "PROXY", nullptr, true, false, true, false, 1},
+    {"NoProxyHost", "http_proxy", "PROXY", "127.0.0.1", true, false, false, true, 0},
+    {"SchemeNoVariableCovers", "https_proxy", "PROXY", nullptr, true, false, false, true, 0},
+    {"UnreadableVariable", "http_proxy", "http://[::1", nullptr, true, false, false, false, 0},
+    {"NotAProxyScheme", "http_proxy", "ftp://127.0.0.1:9", nullptr, true, false, false, false, 0},
+    {"NoProxyHostAmongLocalServers", "http_proxy", "PROXY", "127.0.0.1", false, false, true, false, 0},
+    // the first hop went through the proxy, the next would connect directly
+    {"RedirectToANoProxyHost", "http_proxy", "PROXY", "127.0.0.1", false, true, false, true, 1},
+};
+
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
+
+class AddressGuardProxies : public AddressGuardTest,
+                            public ::testing::WithParamInterface<std::tuple<ProxyCase, bool>> { };
+
+} // namespace
+
+// With a proxy in the environment, the connection to the proxy is the only one the guard does
+// not judge: every connection made directly is held as without a proxy.
+TEST_P(AddressGuardProxies, EveryDirectConnectionIsJudged)
+{
+    const auto& [c, download] = GetParam();
+    TinyProxy proxy;
+    const std::string value = std::string(c.value) == "PROXY" ? proxy.url() : std::string(c.value);
+    setenv(c.variable, value.c_str(), 1);
+    if (c.noProxy)
+        setenv("no_proxy", c.noProxy, 1);
+    std::string url = m_local.url("/text");
+    if (c.redirected)
+        url = "http://localhost:" + std::to_string(m_otherLocal.port()) +
+            "/to?url=" + httplib::detail::encode_query_param(url);
+    HTTPSocket s;
+    s.SetNamedByPublicOrigin(c.namedByPublic);
+    EXPECT_EQ(fetch(s, url, download), c.reaches) << url;
+    EXPECT_EQ(m_local.texts.load(), c.reaches ? 1 : 0);
+    EXPECT_EQ(proxy.forwarded.load(), c.forwarded);
+    if (c.refused) {
+        EXPECT_EQ(s.ErrorCode(), HTTPSocket::kErrorURLRefused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Proxies, AddressGuardProxies,
+                         ::testing::Combine(::testing::ValuesIn(kProxyCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<AddressGuardProxies::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                  (std::get<1>(info.param) ? "Download" : "Query");
                          });
