@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSocketNotifier>
 #include <QTextBrowser>
@@ -31,6 +32,9 @@
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <future>
+#include <map>
+#include <mutex>
 #include <pthread.h>
 #include <system_error>
 #include <time.h>
@@ -160,11 +164,117 @@ String Application::plugInsFolder()
 
 void Application::setPlugInsFolderOverride(const String& nativePath) { g_plugInsOverride = nativePath; }
 
+namespace {
+
+// A plug-in being opened, or opened, on a thread of its own. The thread only opens the file;
+// everything else here is done on the window's thread, but for `opened`, which any thread may
+// wait on.
+struct AheadLoad {
+    std::thread thread;
+    std::shared_future<void> opened;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
+std::mutex g_aheadMutex;
+
+std::map<std::string, AheadLoad>& aheadLoads()
+{
+    static std::map<std::string, AheadLoad> loads;
+    return loads;
+}
+
+// On the window's thread, once a load ahead is over: who waited for it is told.
+void aheadOpened(const std::string& fileName)
+{
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    {
+        const std::lock_guard lock(g_aheadMutex);
+        const auto it = aheadLoads().find(fileName);
+        if (it == aheadLoads().end())
+            return;
+        if (it->second.thread.joinable())
+            it->second.thread.join();
+        waiting.swap(it->second.waiting);
+    }
+    for (auto& [context, ready] : waiting) {
+        if (context)
+            ready();
+    }
+}
+
+// A load still running when the application ends is waited for: its thread may not outlive it.
+void endAheadLoads()
+{
+    const std::lock_guard lock(g_aheadMutex);
+    for (auto& [name, load] : aheadLoads()) {
+        if (load.thread.joinable())
+            load.thread.join();
+        load.waiting.clear();
+    }
+}
+
+} // namespace
+
 void* Application::plugInSymbol(const char* fileName, const char* symbol)
 {
+    std::shared_future<void> opened;
+    {
+        const std::lock_guard lock(g_aheadMutex);
+        const auto it = aheadLoads().find(fileName);
+        if (it != aheadLoads().end())
+            opened = it->second.opened;
+    }
+    // the loader would wait for the other thread's open too; waiting here says so
+    if (opened.valid())
+        opened.wait();
     const String path = plugInsFolder() + "/" + fileName;
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     return lib ? dlsym(lib, symbol) : nullptr;
+}
+
+void Application::openPlugInAhead(const char* fileName, QObject* context, std::function<void()> ready)
+{
+    std::unique_lock lock(g_aheadMutex);
+    auto& loads = aheadLoads();
+    const auto it = loads.find(fileName);
+    if (it != loads.end()) {
+        if (it->second.thread.joinable()) {
+            it->second.waiting.emplace_back(context, std::move(ready));
+            return;
+        }
+        lock.unlock();
+        ready();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        lock.unlock();
+        ready();
+        return;
+    }
+    static const bool endHookAdded = (addEndHook(endAheadLoads), true);
+    (void)endHookAdded;
+    // the path is had here: the toolkit's answer about the executable is not for other threads
+    const String path = plugInsFolder() + "/" + fileName;
+    auto done = std::make_shared<std::promise<void>>();
+    AheadLoad load;
+    load.opened = done->get_future().share();
+    try {
+        load.thread = std::thread([path, done, app, name = std::string(fileName)] {
+            // kept open for the run, as plugInSymbol keeps it: its next open only counts
+            (void)dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            done->set_value();
+            QMetaObject::invokeMethod(
+                app, [name] { aheadOpened(name); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // no thread to be had: the first use opens it, as without a load ahead
+        lock.unlock();
+        ready();
+        return;
+    }
+    load.waiting.emplace_back(context, std::move(ready));
+    loads.emplace(fileName, std::move(load));
 }
 
 void Application::AddMenuHandler(const String& itemName, std::function<bool()> handler)

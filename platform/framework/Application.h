@@ -42,7 +42,13 @@ public:
     static String plugInsFolder();
     // A symbol of one of the bundle's plug-ins, the plug-in opened on first use and kept open
     // for the run; null when the plug-in or the symbol cannot be had.
+    // Safe on any thread.
     static void* plugInSymbol(const char* fileName, const char* symbol);
+    // Opens the plug-in on a thread of its own, so that its first use does not hold the window
+    // while its libraries load; ready then runs on the window's thread, unless context has ended
+    // first (at once when the plug-in is already open, or cannot be opened ahead). A use of the
+    // plug-in meanwhile waits for the load. The load is waited for when the application ends.
+    static void openPlugInAhead(const char* fileName, QObject* context, std::function<void()> ready);
     static void setPlugInsFolderOverride(const String& nativePath);
 
     // Handlers keyed by menu item Name; a handler returns true when it handled the command.

@@ -187,6 +187,7 @@ void HTMLViewer::dropPage()
     m_engineCurrent = false;
     m_pageText.clear();
     ++m_textAsked;
+    ++m_pageNumber;
 }
 
 void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
@@ -205,9 +206,10 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
         DocumentBegin(url);
     dropPage();
     m_showing = true;
-    // the engine's view goes in now: in a window not shown yet, the window is made for it at
-    // once, rather than made again when the page comes
-    engine();
+    // the engine's libraries load off the window's thread while the page is fetched; the view
+    // is made when the page comes
+    if (!m_engine)
+        Application::openPlugInAhead(kWebPlugInFile, context(), [] {});
     m_socket = std::make_unique<HTTPSocket>();
     limit(*m_socket, m_pageCap, visit.namedByPublic);
     m_pagePublic = visit.namedByPublic;
@@ -244,6 +246,21 @@ void HTMLViewer::pageArrived(const String& url, int32_t, const String& body)
 }
 
 void HTMLViewer::showInEngine(const String& url, const String& mimeType, const String& body)
+{
+    if (!m_engine && widget()) {
+        // the page waits for the engine's libraries, the window does not; a page asked for
+        // meanwhile replaces it
+        const int page = m_pageNumber;
+        Application::openPlugInAhead(kWebPlugInFile, context(), [this, page, url, mimeType, body] {
+            if (page == m_pageNumber)
+                showInView(url, mimeType, body);
+        });
+        return;
+    }
+    showInView(url, mimeType, body);
+}
+
+void HTMLViewer::showInView(const String& url, const String& mimeType, const String& body)
 {
     WebView* view = engine();
     if (!view) {

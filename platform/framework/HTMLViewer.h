@@ -89,6 +89,7 @@ private:
     void noteOrigin(const String& origin, bool trusted);
     void pageArrived(const String& url, int32_t status, const String& body);
     void showInEngine(const String& url, const String& mimeType, const String& body);
+    void showInView(const String& url, const String& mimeType, const String& body);
     void engineLoaded(bool ok);
     void failed();
     void dropPage();
@@ -117,6 +118,7 @@ private:
     bool m_engineCurrent = false; // the engine shows the page asked for last
     bool m_reportComplete = false; // the page shown owes a DocumentComplete
     int m_textAsked = 0;
+    int m_pageNumber = 0; // a new page asked for, or the page dropped
     std::vector<Visit> m_history;
     int m_historyIndex = -1;
     String m_url;

@@ -9,6 +9,10 @@
     a11y.py gone NAME [ROLE] [SECONDS]    waits until no showing control has that name
     a11y.py text NAME [ROLE] [SECONDS]    waits for a showing control of that name, prints its
                                           text (its value for a text field)
+    a11y.py reads TEXT [ROLE] [SECONDS]   waits for a showing node (of that role) whose own text
+                                          holds TEXT, as a reader would say it; prints its role
+    a11y.py act NAME [ROLE] [SECONDS]     waits for a showing control of that name and does its
+                                          first action (a link's "jump", a button's "press")
     a11y.py dump                          prints the tree of every application, for a reader
     a11y.py ask QUESTION [NAME]           answers at once, one item a line (tabs in serve):
                                             focus     role|name of what has the keyboard
@@ -201,6 +205,29 @@ def text_of(node):
     return name_of(node)
 
 
+def reading(text, role):
+    for app in applications():
+        for node, _ in walk(app):
+            if node is app or (role and role_name(node) != role):
+                continue
+            try:
+                said = text_of(node)
+            except Exception:
+                continue
+            if text in said:
+                return node
+    return None
+
+
+def wait_reading(text, role, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        node = reading(text, role)
+        if node is not None or time.monotonic() > deadline:
+            return node
+        time.sleep(POLL)
+
+
 def dump():
     for app in applications():
         for node, depth in walk(app):
@@ -257,7 +284,7 @@ def run(args):
             # a node that vanished while read: the script asks again
             return 4, str(error)
         return status, "\t".join(lines) if lines else ""
-    if command not in ("where", "at", "box", "gone", "text") or len(args) < 2:
+    if command not in ("where", "at", "box", "gone", "text", "reads", "act") or len(args) < 2:
         return 2, "usage: " + " ".join(args)
     name = args[1]
     role = args[2] if len(args) > 2 else ""
@@ -266,11 +293,22 @@ def run(args):
         if wait_for(name, role, seconds, present=False) is False:
             return 1, "still showing: %s" % name
         return 0, ""
+    if command == "reads":
+        node = wait_reading(name, role, seconds)
+        if node is None:
+            return 1, "nothing reads '%s'; showing: %s" % (name, "; ".join(names()))
+        return 0, role_name(node)
     node = wait_for(name, role, seconds, clickable=command == "where")
     if node is False:
         return 1, "no control named '%s'%s; showing: %s" % (name, " (%s)" % role if role else "", "; ".join(names()))
     if command in ("where", "at"):
         return 0, "%d %d" % centre(node)
+    if command == "act":
+        if "Action" not in node.get_interfaces() or Atspi.Action.get_n_actions(node) < 1:
+            return 1, "'%s' has no action" % name
+        if not Atspi.Action.do_action(node, 0):
+            return 1, "'%s' refused its action" % name
+        return 0, Atspi.Action.get_action_name(node, 0)
     if command == "box":
         box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
         return 0, "%d %d %d %d" % (box.x, box.y, box.width, box.height)

@@ -112,6 +112,10 @@ void prepareEngine()
     done = true;
     if (!sandboxCanRun() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // the engine keeps a page's content from screen readers on Linux unless told; the user's
+    // own setting stands
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     flags += " --host-resolver-rules=\"MAP * ~NOTFOUND\" --proxy-server=http://proxy.invalid:9"
              " --force-webrtc-ip-handling-policy=disable_non_proxied_udp --disable-background-networking";
