@@ -9,16 +9,20 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+
 namespace fw {
 
 class HTTPSocket;
+class PictureView;
 class WebView;
 
 // Shows web pages fetched over http or https; keeps its own history. Pages are laid out by a
 // web engine in a process of its own, so no page holds the window. The page and everything it
 // names (pictures, styles, frames, what its scripts ask for) come through the program's own
 // transfer, held to its caps, deadlines and address guard, handed to the engine from memory;
-// the engine reaches nothing by itself. What a page from a public server names may not reach
+// the engine reaches nothing by itself. A page that is a picture is drawn by the viewer itself,
+// with no engine. What a page from a public server names may not reach
 // the user's machine or local network.
 class HTMLViewer : public Control {
 public:
@@ -83,11 +87,15 @@ private:
     void startFetch(const String& url, Reply reply);
     void pageArrived(const String& url, int32_t status, const String& body);
     void showInEngine(const String& url, const String& mimeType, const String& body);
+    void showPicture(const String& url, const QByteArray& format, const String& body);
+    void pictureDrawn(bool ok);
+    void showPictureView(bool picture);
     void engineLoaded(bool ok);
     void failed();
     void dropPage();
     WebView* engine();
     QWidget* m_frame = nullptr;
+    QPointer<PictureView> m_picture; // in the frame, shown in the engine's place for a picture
     std::unique_ptr<WebView> m_engine;
     std::unique_ptr<HTTPSocket> m_socket;
     std::vector<std::unique_ptr<Fetch>> m_fetches;
