@@ -3,6 +3,9 @@
 // have their icons on a local server, and records 0, 1, 2... are chosen in turn, then record 0
 // again. For each, the milliseconds until DocumentComplete (the wheel hidden), until the viewer
 // knows its page (loaded and its text asked), and until the view shows the icon's colour.
+// Then the program's memory and its child processes (the engine's) with what they hold, and the
+// wake-ups of all of them while nothing moves for IDLE_SECONDS (5 by default): a wake-up is a
+// voluntary context switch of any thread; the bench's own wait ends with one.
 //
 // Usage: icon_click [RECORDS]   (8 by default)
 
@@ -15,16 +18,22 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +102,63 @@ bool shows(QWidget* widget, const QColor& colour)
                 return true;
         }
     return false;
+}
+
+// A field of /proc/PID/FILE in kB (VmRSS:, Pss:...), 0 when missing.
+long procKb(long pid, const char* file, const char* field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    std::string line;
+    const std::string key = field;
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atol(line.c_str() + key.size());
+    return 0;
+}
+
+long parentOf(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    long ppid = 0;
+    char state = 0;
+    std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid);
+    return ppid;
+}
+
+// The program's descendants.
+std::vector<long> descendants(long root)
+{
+    std::vector<long> all;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const long pid = entry.toLong(&number);
+        if (number)
+            all.push_back(pid);
+    }
+    std::vector<long> found{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (long pid : all)
+            if (std::find(found.begin(), found.end(), pid) == found.end() &&
+                std::find(found.begin(), found.end(), parentOf(pid)) != found.end()) {
+                found.push_back(pid);
+                grew = true;
+            }
+    }
+    found.erase(found.begin());
+    return found;
+}
+
+long wakeUps(long pid)
+{
+    long n = 0;
+    for (const QString& task : QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        n += procKb(pid, ("task/" + task.toStdString() + "/status").c_str(), "voluntary_ctxt_switches:");
+    return n;
 }
 
 } // namespace
@@ -164,6 +230,34 @@ int main(int argc, char** argv)
                     static_cast<long long>(complete), static_cast<long long>(known), static_cast<long long>(shown));
         harness::pumpFor(200);
     }
+    const long self = static_cast<long>(getpid());
+    const std::vector<long> children = descendants(self);
+    long childRss = 0, childPss = 0;
+    for (long pid : children) {
+        childRss += procKb(pid, "status", "VmRSS:");
+        childPss += procKb(pid, "smaps_rollup", "Pss:");
+    }
+    std::printf("after %d icons: program RSS %ld kB (peak %ld kB, PSS %ld kB); %zu child processes, RSS %ld kB, "
+                "PSS %ld kB\n",
+                records, procKb(self, "status", "VmRSS:"), procKb(self, "status", "VmHWM:"),
+                procKb(self, "smaps_rollup", "Pss:"), children.size(), childRss, childPss);
+
+    const char* idleSeconds = std::getenv("IDLE_SECONDS");
+    const int idleMs = 1000 * (idleSeconds ? std::max(1, std::atoi(idleSeconds)) : 5);
+    harness::pumpFor(500);
+    std::vector<long> watched = descendants(self);
+    watched.push_back(self);
+    long before = 0;
+    for (long pid : watched)
+        before += wakeUps(pid);
+    QEventLoop idle;
+    QTimer::singleShot(idleMs, &idle, &QEventLoop::quit);
+    idle.exec();
+    long after = 0;
+    for (long pid : watched)
+        after += wakeUps(pid);
+    std::printf("idle %d s after the last icon: %ld wake-ups in %zu processes\n", idleMs / 1000, after - before,
+                watched.size());
     for (const std::string& m : messages)
         std::printf("message: %s\n", m.c_str());
     harness::stop();

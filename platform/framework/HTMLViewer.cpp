@@ -3,10 +3,13 @@
 #include "framework/Application.h"
 #include "framework/HTTPSocket.h"
 #include "framework/Lifetimes.h"
+#include "framework/PictureView.h"
 #include "framework/System.h"
 #include "framework/WebView.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -107,6 +110,9 @@ HTMLViewer::HTMLViewer(Window* owner)
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame->setAutoFillBackground(true);
     m_frame->setFocusPolicy(Qt::StrongFocus);
+    m_picture = new PictureView();
+    m_picture->hide();
+    layout->addWidget(m_picture);
     attach(m_frame);
 }
 
@@ -115,10 +121,13 @@ HTMLViewer::~HTMLViewer()
     if (m_socket)
         m_socket->Disconnect();
     m_fetches.clear();
+    // the view may outlive the viewer: what it still decodes reaches nobody
+    if (m_picture)
+        m_picture->clear();
     m_engine.reset();
 }
 
-// The engine comes with the first page asked for, not with the window.
+// The engine comes with the first page that is not a picture, not with the window.
 WebView* HTMLViewer::engine()
 {
     if (m_engine || !widget())
@@ -141,8 +150,9 @@ WebView* HTMLViewer::engine()
     m_engine.reset(create(std::move(events), WebViewLimits()));
     QWidget* view = m_engine->widget();
     view->setFocusPolicy(m_frame->focusPolicy());
+    // shown by the page that needs it
+    view->hide();
     m_frame->layout()->addWidget(view);
-    m_frame->setFocusProxy(view);
     return m_engine.get();
 }
 
@@ -152,7 +162,11 @@ void HTMLViewer::LoadURL(const String& url) { fetch({url, false}, true); }
 
 void HTMLViewer::LoadURL(const String& url, bool namedByPublic) { fetch({url, namedByPublic}, true); }
 
-void HTMLViewer::setFramesPictures() { m_pageCap = kPicturePageCap; }
+void HTMLViewer::setFramesPictures()
+{
+    m_pageCap = kPicturePageCap;
+    m_framesPictures = true;
+}
 
 void HTMLViewer::GoBack()
 {
@@ -185,6 +199,9 @@ void HTMLViewer::dropPage()
     m_reportComplete = false;
     // the page still in the engine is left: nothing more it asks for is fetched
     m_engineCurrent = false;
+    // a picture still decoding is not shown for the page asked for next
+    if (m_picture && m_picture->decoding())
+        m_picture->clear();
     m_pageText.clear();
     ++m_textAsked;
     ++m_pageNumber;
@@ -207,8 +224,8 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
     dropPage();
     m_showing = true;
     // the engine's libraries load off the window's thread while the page is fetched; the view
-    // is made when the page comes
-    if (!m_engine)
+    // is made when the page comes. A viewer of pictures seldom needs the engine at all.
+    if (!m_engine && !m_framesPictures)
         Application::openPlugInAhead(kWebPlugInFile, context(), [] {});
     m_socket = std::make_unique<HTTPSocket>();
     limit(*m_socket, m_pageCap, visit.namedByPublic);
@@ -239,7 +256,7 @@ void HTMLViewer::pageArrived(const String& url, int32_t, const String& body)
             return;
         }
         m_pagePixels = picture.pixels;
-        showInEngine(url, "image/" + picture.format.toStdString(), body);
+        showPicture(url, picture.format, body);
         return;
     }
     showInEngine(url, pageType(contentType(*m_socket)), body);
@@ -267,6 +284,7 @@ void HTMLViewer::showInView(const String& url, const String& mimeType, const Str
         failed();
         return;
     }
+    showPictureView(false);
     m_engineCurrent = true;
     noteOrigin(originOf(url), !m_pagePublic);
     view->show(url, mimeType, body);
@@ -287,6 +305,63 @@ void HTMLViewer::noteOrigin(const String& origin, bool trusted)
         m_origins[origin] = false;
     else
         m_origins.emplace(origin, true);
+}
+
+// One of the two shows in the frame; the frame's focus goes to the engine's view while it shows.
+void HTMLViewer::showPictureView(bool picture)
+{
+    if (!m_picture)
+        return;
+    QWidget* view = m_engine ? m_engine->widget() : nullptr;
+    if (picture) {
+        if (view && !view->isHidden()) {
+            const bool hadFocus = view->hasFocus();
+            m_frame->setFocusProxy(nullptr);
+            view->hide();
+            if (hadFocus)
+                m_frame->setFocus();
+        }
+        m_picture->setGeometry(m_frame->contentsRect());
+        m_picture->show();
+        return;
+    }
+    m_picture->clear();
+    m_picture->hide();
+    if (view) {
+        view->show();
+        m_frame->setFocusProxy(view);
+    }
+}
+
+void HTMLViewer::showPicture(const String& url, const QByteArray& format, const String& body)
+{
+    if (!m_picture) {
+        failed();
+        return;
+    }
+    // the engine's page goes, and with it whatever it still ran
+    if (m_engine)
+        m_engine->clear();
+    showPictureView(true);
+    m_picture->setAccessibleName(QString::fromStdString(url));
+    m_picture->showPicture(QByteArray(body.data(), static_cast<qsizetype>(body.size())), format, kPicturePixels,
+                           [this](bool ok) { pictureDrawn(ok); });
+}
+
+void HTMLViewer::pictureDrawn(bool ok)
+{
+    if (!ok) {
+        failed();
+        return;
+    }
+    ++m_textAsked;
+    m_pageText.clear();
+    m_showing = false;
+    if (m_reportComplete) {
+        m_reportComplete = false;
+        if (DocumentComplete)
+            DocumentComplete(m_url);
+    }
 }
 
 void HTMLViewer::engineLoaded(bool ok)
@@ -318,6 +393,8 @@ void HTMLViewer::failed()
     ++m_textAsked;
     if (m_engine)
         m_engine->clear();
+    if (m_picture)
+        m_picture->clear();
     m_showing = false;
     if (m_reportComplete) {
         m_reportComplete = false;
@@ -409,12 +486,15 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
     if (html.empty()) {
         if (m_engine)
             m_engine->clear();
+        if (m_picture)
+            m_picture->clear();
         m_showing = false;
         return;
     }
     WebView* view = engine();
     if (!view)
         return;
+    showPictureView(false);
     m_showing = true;
     m_engineCurrent = true;
     view->show(isWebAddress(baseURL) ? baseURL : String("http://page.invalid/"), "text/html;charset=utf-8", html);
@@ -422,11 +502,17 @@ void HTMLViewer::LoadPage(const String& html, const String& baseURL)
 
 bool HTMLViewer::editCommand(const String& itemName)
 {
+    const bool picture = m_picture && !m_picture->isHidden();
     if (textEquals(itemName, "EditCopy")) {
-        if (m_engine)
+        if (picture) {
+            if (m_picture->hasPicture())
+                QGuiApplication::clipboard()->setImage(m_picture->picture());
+        } else if (m_engine) {
             m_engine->copy();
+        }
     } else if (textEquals(itemName, "EditSelectAll")) {
-        if (m_engine)
+        // a picture alone is all there is to copy
+        if (!picture && m_engine)
             m_engine->selectAll();
     } else if (textEquals(itemName, "EditCut") || textEquals(itemName, "EditPaste") ||
                textEquals(itemName, "EditClear")) {

@@ -10,19 +10,22 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+
 namespace fw {
 
 class HTTPSocket;
+class PictureView;
 class WebView;
 
 // Shows web pages fetched over http or https; keeps its own history. Pages are laid out by a
 // web engine in a process of its own, so no page holds the window. The page and everything it
 // names (pictures, styles, frames, what its scripts ask for) come through the program's own
 // transfer, held to its caps, deadlines and address guard, handed to the engine from memory;
-// the engine reaches nothing by itself. What a page from a public server names may not reach
-// the user's machine or local network: each request is judged by the document or frame that
-// makes it, so a public frame inside a trusted page, or a page already left, reaches nothing
-// there either.
+// the engine reaches nothing by itself. A page that is a picture is drawn by the viewer itself,
+// with no engine. What a page from a public server names may not reach the user's machine or
+// local network: each request is judged by the document or frame that makes it, so a public
+// frame inside a trusted page, or a page already left, reaches nothing there either.
 class HTMLViewer : public Control {
 public:
     explicit HTMLViewer(Window* owner);
@@ -90,11 +93,15 @@ private:
     void pageArrived(const String& url, int32_t status, const String& body);
     void showInEngine(const String& url, const String& mimeType, const String& body);
     void showInView(const String& url, const String& mimeType, const String& body);
+    void showPicture(const String& url, const QByteArray& format, const String& body);
+    void pictureDrawn(bool ok);
+    void showPictureView(bool picture);
     void engineLoaded(bool ok);
     void failed();
     void dropPage();
     WebView* engine();
     QWidget* m_frame = nullptr;
+    QPointer<PictureView> m_picture; // in the frame, shown in the engine's place for a picture
     std::unique_ptr<WebView> m_engine;
     std::unique_ptr<HTTPSocket> m_socket;
     std::vector<std::unique_ptr<Fetch>> m_fetches;
@@ -110,6 +117,7 @@ private:
     int64_t m_pagePixels = 0;
     int64_t m_pageBytes = 0;
     int64_t m_pageCap = kPageCap;
+    bool m_framesPictures = false;
     bool m_pagePublic = false; // the page shown came from a public server
     // Origins whose documents may reach local servers (true), and those that public content was
     // ever shown under (false, for good): a page left, or a frame, keeps its origin's word.

@@ -1,11 +1,25 @@
+#include "catalogue/CatalogueXml.h"
+#include "support/EventPump.h"
+#include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
+#include "support/TestData.h"
 
 #include "app/App.h"
+#include "catalogue/Mainwin.h"
+#include "framework/HTMLViewer.h"
+#include "framework/PictureView.h"
+#include "framework/WebView.h"
 #include "shell/Pictures.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
+#include <QThreadPool>
+
+#include <memory>
+#include <ostream>
 
 namespace {
 
@@ -191,5 +205,251 @@ TEST_F(Pictures, ADecodeQueueGivesEachFileItsOwnPicture)
     for (const int workers : {1, 2}) {
         fw::PictureDecodeQueue abandoned(paths, workers);
         EXPECT_TRUE(abandoned.take(paths.size() - 2));
+    }
+}
+
+namespace {
+
+const QColor kIconColour(20, 160, 90);
+
+// The part of the view's frame that shows the icon's colour.
+QRect colouredRect(QWidget* view)
+{
+    const QImage image = view->grab().toImage();
+    QRect found;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == kIconColour)
+                found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+struct ViewerEvents {
+    std::vector<std::string> seen; // begin, progress, complete in the order they came
+    // Records the viewer's events, passing each on to the window's own handler.
+    void watch(fw::HTMLViewer& viewer)
+    {
+        auto begin = viewer.DocumentBegin;
+        auto progress = viewer.DocumentProgressChanged;
+        auto complete = viewer.DocumentComplete;
+        viewer.DocumentBegin = [this, begin](const fw::String& url) {
+            seen.push_back("begin");
+            if (begin)
+                begin(url);
+        };
+        viewer.DocumentProgressChanged = [this, progress](const fw::String& url, int32_t percent) {
+            if (seen.empty() || seen.back() != "progress")
+                seen.push_back("progress");
+            if (progress)
+                progress(url, percent);
+        };
+        viewer.DocumentComplete = [this, complete](const fw::String& url) {
+            seen.push_back("complete");
+            if (complete)
+                complete(url);
+        };
+    }
+};
+
+// The record's icon view with an icon served on 127.0.0.1.
+class IconView : public ProgramFixture {
+protected:
+    void showIcon(const QByteArray& icon)
+    {
+        m_http.serve("/icon.png", {.reply = Reply::Whole, .body = icon.toStdString(), .type = "image/png"});
+        RecordXml record("Iconic");
+        record.icon = m_http.url("/icon.png");
+        writeSettings({.launchCheck = "noupdate", .language = "French"});
+        writeCatalogue(catalogueXml(dateXml("date", "2026-01-01") + recordXml(record)));
+        startProgram();
+        Mainwin()->Show();
+        events.watch(*Mainwin()->HTMLViewer1);
+        selectRecord("Iconic");
+    }
+    bool waitShown()
+    {
+        fw::HTMLViewer& viewer = *Mainwin()->HTMLViewer1;
+        return pumpUntil(
+            [&] { return viewer.PageShown() && !events.seen.empty() && events.seen.back() == "complete"; });
+    }
+    HttpTestServer m_http;
+    ViewerEvents events;
+};
+
+struct Fit {
+    const char* name;
+    QSize picture;
+    QSize drawn; // centred in the 150 x 140 view
+};
+
+void PrintTo(const Fit& f, std::ostream* os) { *os << f.name; }
+
+class IconFit : public IconView, public ::testing::WithParamInterface<Fit> { };
+
+} // namespace
+
+// A picture is drawn by the view itself: no engine starts, the picture is centred, never scaled
+// up, scaled down to the view with its shape kept, and nothing scrolls.
+TEST_P(IconFit, IsDrawnWithoutTheEngineAndFitsTheView)
+{
+    showIcon(pngBytes(GetParam().picture.width(), GetParam().picture.height(), kIconColour));
+    ASSERT_TRUE(waitShown());
+    fw::HTMLViewer& viewer = *Mainwin()->HTMLViewer1;
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"begin", "progress", "complete"}));
+    EXPECT_EQ(viewer.rendererPid(), 0);
+    EXPECT_FALSE(harness::plugInLoaded(fw::kWebPlugInFile)) << "the web engine was loaded for a picture";
+    EXPECT_EQ(viewer.PageText(), "");
+
+    QWidget* frame = viewer.widget();
+    ASSERT_EQ(frame->size(), QSize(150, 140));
+    const QSize drawn = GetParam().drawn;
+    const QRect expected(QPoint((150 - drawn.width()) / 2, (140 - drawn.height()) / 2), drawn);
+    // the edges of a scaled picture blend with the background
+    const QRect coloured = colouredRect(frame);
+    if (drawn == GetParam().picture)
+        EXPECT_EQ(coloured, expected);
+    else
+        EXPECT_TRUE(expected.contains(coloured) && coloured.contains(expected.adjusted(1, 1, -1, -1)))
+            << coloured.x() << "," << coloured.y() << " " << coloured.width() << "x" << coloured.height();
+    for (const QScrollBar* bar : frame->findChildren<QScrollBar*>())
+        EXPECT_FALSE(bar->isVisible());
+
+    auto* picture = frame->findChild<fw::PictureView*>();
+    ASSERT_TRUE(picture);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(picture);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Graphic);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), m_http.url("/icon.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IconFit,
+                         ::testing::Values(Fit{"Small", {64, 64}, {64, 64}},
+                                           Fit{"AsLargeAsTheViewAllows", {128, 128}, {128, 128}},
+                                           Fit{"ExactlyTheView", {150, 140}, {150, 140}},
+                                           Fit{"Wide", {600, 200}, {150, 50}}, Fit{"Tall", {100, 560}, {25, 140}}),
+                         [](const ::testing::TestParamInfo<Fit>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A PNG whose header is sound and whose picture data is not.
+QByteArray corruptPng()
+{
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    for (qsizetype i = 60; i < bytes.size() - 16; i += 3)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    return bytes;
+}
+
+struct Refused {
+    const char* name;
+    QByteArray body;
+};
+
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
+
+class IconRefused : public IconView, public ::testing::WithParamInterface<Refused> { };
+
+} // namespace
+
+// A picture refused by its header or by its decoder is a failed page: its events in their
+// order, an empty view, and still no engine.
+TEST_P(IconRefused, IsAFailedPage)
+{
+    showIcon(GetParam().body);
+    ASSERT_TRUE(waitShown());
+    fw::HTMLViewer& viewer = *Mainwin()->HTMLViewer1;
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"begin", "progress", "complete"}));
+    EXPECT_FALSE(Mainwin()->ProgressWheel1->Visible());
+    EXPECT_EQ(viewer.PageText(), "");
+    EXPECT_EQ(viewer.rendererPid(), 0);
+    auto* picture = viewer.widget()->findChild<fw::PictureView*>();
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->hasPicture());
+    EXPECT_FALSE(harness::plugInLoaded(fw::kWebPlugInFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, IconRefused,
+                         ::testing::Values(Refused{"HeaderWithoutASize",
+                                                   QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\0')},
+                                           Refused{"PastThePixelCap", pngBytes(4100, 4100, kIconColour)},
+                                           Refused{"DataThatDoesNotDecode", corruptPng()}),
+                         [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct Dropped {
+    const char* name;
+    // what happens to the first picture while it decodes
+    void (*meanwhile)(std::unique_ptr<fw::PictureView>& view, int& secondDone);
+};
+
+void PrintTo(const Dropped& d, std::ostream* os) { *os << d.name; }
+
+class PictureDecode : public ProgramFixture, public ::testing::WithParamInterface<Dropped> { };
+
+} // namespace
+
+// What a decode under way delivers for a picture replaced, cleared or whose view went is
+// dropped: it is never drawn and its caller never hears of it.
+TEST_P(PictureDecode, ForAPictureLeftIsDropped)
+{
+    auto view = std::make_unique<fw::PictureView>();
+    view->resize(150, 140);
+    bool firstDone = false;
+    int secondDone = 0;
+    view->showPicture(pngBytes(2000, 2000, Qt::red), "png", fw::HTMLViewer::kPicturePixels,
+                      [&firstDone](bool) { firstDone = true; });
+    GetParam().meanwhile(view, secondDone);
+    QThreadPool::globalInstance()->waitForDone();
+    processEvents();
+    EXPECT_FALSE(firstDone);
+    if (!view)
+        return;
+    if (secondDone == 0) {
+        EXPECT_FALSE(view->hasPicture());
+        return;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return secondDone == 1 && view->hasPicture(); }));
+    EXPECT_EQ(view->picture().size(), QSize(64, 32));
+    EXPECT_EQ(view->picture().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, PictureDecode,
+    ::testing::Values(Dropped{"ReplacedByANewerPicture",
+                              [](std::unique_ptr<fw::PictureView>& view, int& secondDone) {
+                                  view->showPicture(pngBytes(64, 32, Qt::blue), "png", fw::HTMLViewer::kPicturePixels,
+                                                    [&secondDone](bool ok) { secondDone += ok ? 1 : 100; });
+                              }},
+                      Dropped{"Cleared", [](std::unique_ptr<fw::PictureView>& view, int&) { view->clear(); }},
+                      Dropped{"ViewGone", [](std::unique_ptr<fw::PictureView>& view, int&) { view.reset(); }}),
+    [](const ::testing::TestParamInfo<Dropped>& info) { return std::string(info.param.name); });
+
+// A new size decodes the picture again for it: never past its own size, never kept larger than
+// the view.
+TEST_F(Pictures, APictureViewFitsThePictureAgainWhenResized)
+{
+    fw::PictureView view;
+    view.resize(150, 140);
+    view.show(); // a hidden view hears of its new size only when shown
+    bool done = false;
+    view.showPicture(pngBytes(600, 200, Qt::red), "png", fw::HTMLViewer::kPicturePixels,
+                     [&done](bool ok) { done = ok; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_EQ(view.picture().size(), QSize(150, 50));
+    for (const auto& [to, decoded] : {std::pair{QSize(300, 300), QSize(300, 100)},
+                                      {QSize(1000, 900), QSize(600, 200)},
+                                      {QSize(60, 200), QSize(60, 20)}}) {
+        view.resize(to);
+        EXPECT_TRUE(pumpUntil([&, decoded = decoded] { return view.picture().size() == decoded; }))
+            << to.width() << " wide: " << view.picture().width();
+        EXPECT_EQ(view.pictureRect().size(), decoded);
     }
 }

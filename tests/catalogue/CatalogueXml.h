@@ -13,6 +13,7 @@ struct RecordXml {
     std::string langAll = "non", langEn = "oui", langFr = "oui", langIt = "non";
     std::string mark = "4";
     std::string version = "1.0";
+    std::string icon = "none";
     int dropFields = 0; // leaves out the last n key/value pairs
     std::string extraInside; // raw XML placed first inside the record element
 };
@@ -24,7 +25,7 @@ inline std::string recordXml(const RecordXml& r)
                                     "https://example.org/" + r.name + ".dmg",
                                     "English text",
                                     "Texte français",
-                                    "none",
+                                    r.icon,
                                     r.langAll,
                                     r.langEn,
                                     r.langFr,

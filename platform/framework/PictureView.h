@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace fw {
+
+// Shows one picture, fitted to the view: never scaled up, its shape kept, centred, nothing to
+// scroll. The picture is decoded and scaled on a worker thread, never on the window's; what a
+// worker makes for a picture that was replaced, cleared or whose view is gone is dropped. The
+// decoded picture is at most the view's size: a new size decodes it again from its bytes.
+class PictureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureView(QWidget* parent = nullptr);
+    ~PictureView() override;
+
+    // Decodes bytes (format as its header read) and shows them in place of the picture shown.
+    // done(ok) runs from the event loop once the picture is drawn, or refused: a header without a
+    // size, more than maxPixels, or bytes that do not decode. A later showPicture or clear drops it.
+    void showPicture(QByteArray bytes, QByteArray format, int64_t maxPixels, std::function<void(bool)> done);
+    // Drops the picture shown and any decode under way.
+    void clear();
+
+    bool hasPicture() const { return !m_image.isNull(); }
+    bool decoding() const { return m_decode != nullptr; }
+    // The picture as decoded for the view's size.
+    QImage picture() const { return m_image; }
+    // Where the picture is drawn in the view.
+    QRect pictureRect() const;
+
+    // The size a picture of size is drawn at in a view of size within.
+    static QSize fitted(QSize size, QSize within);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Decode;
+    void decode(std::function<void(bool)> done);
+    void decoded(int generation, std::function<void(bool)> done);
+    QByteArray m_bytes;
+    QByteArray m_format;
+    int64_t m_maxPixels = 0;
+    QSize m_fullSize; // the picture's own size, once read
+    QImage m_image;
+    std::unique_ptr<Decode> m_decode; // the decode under way
+    int m_generation = 0;
+};
+
+} // namespace fw
