@@ -838,16 +838,29 @@ INSTANTIATE_TEST_SUITE_P(
                       0}),
     [](const ::testing::TestParamInfo<PictureSource>& info) { return std::string(info.param.name); });
 
-// A page of many frames gets a few of them; the rest stay empty.
-TEST_F(Help, APagesFramesAreFew)
+// A page of many frames, of any source, holds a few of them in all.
+struct FrameSource {
+    const char* name;
+    std::string frame; // written 40 times, "#" by its number
+    bool framed; // some of them show "framed"
+};
+
+class HelpFrames : public Help, public ::testing::WithParamInterface<FrameSource> { };
+
+TEST_P(HelpFrames, AreFewInAll)
 {
     HttpTestServer http;
     http.handle(kHelpFolder + "f[0-9]+[.]htm", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("<html><body>framed</body></html>", "text/html");
     });
     std::string page = "<html><body><h1>Frames</h1>";
-    for (int i = 0; i < 40; ++i)
-        page += "<iframe src=\"f" + std::to_string(i) + ".htm\"></iframe>";
+    for (int i = 0; i < 40; ++i) {
+        std::string frame = GetParam().frame;
+        const std::size_t mark = frame.find('#');
+        if (mark != std::string::npos)
+            frame.replace(mark, 1, std::to_string(i));
+        page += frame;
+    }
     http.serve(kHelpFolder + "Accueilaide.htm",
                {.reply = Reply::Whole, .body = page + "</body></html>", .type = "text/html"});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
@@ -857,14 +870,33 @@ TEST_F(Help, APagesFramesAreFew)
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
     ASSERT_TRUE(
         pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Frames") != std::string::npos; }, 30000));
-    const std::string framed = inspect(viewer,
-                                       "Array.from(document.querySelectorAll('iframe')).filter(f => { try { "
-                                       "return f.contentDocument.body.textContent == 'framed'; } catch (e) { "
-                                       "return false; } }).length");
-    EXPECT_GT(std::stoi(framed), 0);
+    const std::string frames = inspect(viewer,
+                                       "(function count(w) { let n = w.length; for (let i = 0; i < w.length; ++i) n += "
+                                       "count(w[i]); return n; })(window)");
+    const std::string framed =
+        inspect(viewer,
+                "(function count(w) { let n = 0; for (let i = 0; i < w.length; ++i) { try { if "
+                "(w[i].document.body.textContent == 'framed') ++n; } catch (e) { } n += count(w[i]); } "
+                "return n; })(window)");
+    EXPECT_LE(std::stoi(frames), 16);
+    if (GetParam().framed) {
+        EXPECT_GT(std::stoi(framed), 0);
+    }
     EXPECT_LE(std::stoi(framed), 16);
     EXPECT_LE(http.requests() - 1, 16);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HelpFrames,
+    ::testing::Values(FrameSource{"Fetched", "<iframe src=\"f#.htm\"></iframe>", true},
+                      FrameSource{"Written", "<IFRAME srcdoc=\"framed\"></IFRAME>", false},
+                      FrameSource{"WrittenWithin",
+                                  "<iframe\nsrcdoc=\"<iframe srcdoc='<iframe></iframe><iframe></iframe>'></iframe>"
+                                  "<iframe srcdoc='<iframe></iframe>'></iframe>\"></iframe>",
+                                  false},
+                      FrameSource{"Empty", "<iframe/></iframe>", false},
+                      FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false}),
+    [](const ::testing::TestParamInfo<FrameSource>& info) { return std::string(info.param.name); });
 
 // A page that moves to the next by itself, and that one to the next, stops after a few moves,
 // each taking the place of the last in the history.

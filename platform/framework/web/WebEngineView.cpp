@@ -34,6 +34,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <cctype>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <signal.h>
@@ -113,6 +115,57 @@ QByteArray withPolicy(const QByteArray& html)
 {
     QByteArray out = html;
     out.insert(policyPlace(html), kPolicy);
+    return out;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The tag or attribute name `name` (lower case) at `at`, as the parser would read it.
+bool namedAt(const QByteArray& html, qsizetype at, const char* name)
+{
+    const qsizetype size = qsizetype(std::strlen(name));
+    if (at + size > html.size())
+        return false;
+    for (qsizetype i = 0; i < size; ++i)
+        if (std::tolower(static_cast<unsigned char>(html[at + i])) != name[i])
+            return false;
+    return true;
+}
+
+// With scripts off, the frames of a page are those its documents' tags make, and each of its
+// documents comes through here: past `frames` of them a frame's tag is renamed, so the parser
+// makes an element of no kind. A document written in a frame's tag (srcdoc) never comes here,
+// and its frames would be counted nowhere: the attribute is renamed, and such a frame is empty.
+// A tag counted in a comment or a text only makes the bound come sooner.
+QByteArray withFewFrames(const QByteArray& html, int& frames)
+{
+    QByteArray out;
+    out.reserve(html.size());
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < html.size(); ++at) {
+        const char c = html[at];
+        if (c == '<') {
+            for (const char* tag : {"iframe", "frame"}) {
+                const qsizetype end = at + 1 + qsizetype(std::strlen(tag));
+                if (!namedAt(html, at + 1, tag) ||
+                    (end < html.size() && !isSpace(html[end]) && html[end] != '/' && html[end] != '>'))
+                    continue;
+                if (++frames > kFramesPerPage) {
+                    out.append(html.constData() + from, at + 1 - from);
+                    out.append("x-");
+                    from = at + 1;
+                }
+                break;
+            }
+        } else if ((c == 's' || c == 'S') && at > 0 &&
+                   (isSpace(html[at - 1]) || html[at - 1] == '/' || html[at - 1] == '"' || html[at - 1] == '\'') &&
+                   namedAt(html, at, "srcdoc")) {
+            out.append(html.constData() + from, at - from);
+            out.append("x-");
+            from = at;
+        }
+    }
+    out.append(html.constData() + from, html.size() - from);
     return out;
 }
 
@@ -418,6 +471,7 @@ public:
         m_loading.clear();
         m_starting = true;
         m_frames = 0;
+        m_frameTags = 0;
         if (QByteArray::fromStdString(mimeType).startsWith("image/")) {
             // a picture alone is shown on a page of its own, as a page would show it
             const QString page =
@@ -567,7 +621,7 @@ private:
         }
         auto* buffer = new QBuffer(job);
         const bool html = mimeType.trimmed().toLower().startsWith("text/html");
-        buffer->setData(html ? withPolicy(body) : body);
+        buffer->setData(html ? withPolicy(withFewFrames(body, m_frameTags)) : body);
         job->reply(mimeType.isEmpty() ? QByteArray("application/octet-stream") : mimeType, buffer);
     }
 
@@ -684,6 +738,7 @@ private:
     std::deque<Held> m_held;
     QUrl m_loading; // the page shown as the engine writes it, while it loads
     int m_frames = 0;
+    int m_frameTags = 0; // frame tags in the documents of the page shown
     QDeadlineTimer m_loadDeadline;
     int m_ended = 0; // the page whose renderer was ended, until the engine says it is gone
     QTimer m_watch;
