@@ -22,9 +22,9 @@ bool open(CurlLibrary& c)
         return false;
     const bool all = bind(lib, "curl_global_init", c.global_init) && bind(lib, "curl_easy_init", c.easy_init) &&
         bind(lib, "curl_easy_cleanup", c.easy_cleanup) && bind(lib, "curl_easy_setopt", c.easy_setopt) &&
-        bind(lib, "curl_easy_pause", c.easy_pause) && bind(lib, "curl_multi_init", c.multi_init) &&
-        bind(lib, "curl_multi_cleanup", c.multi_cleanup) && bind(lib, "curl_multi_setopt", c.multi_setopt) &&
-        bind(lib, "curl_multi_add_handle", c.multi_add_handle) &&
+        bind(lib, "curl_easy_pause", c.easy_pause) && bind(lib, "curl_easy_getinfo", c.easy_getinfo) &&
+        bind(lib, "curl_multi_init", c.multi_init) && bind(lib, "curl_multi_cleanup", c.multi_cleanup) &&
+        bind(lib, "curl_multi_setopt", c.multi_setopt) && bind(lib, "curl_multi_add_handle", c.multi_add_handle) &&
         bind(lib, "curl_multi_remove_handle", c.multi_remove_handle) &&
         bind(lib, "curl_multi_perform", c.multi_perform) && bind(lib, "curl_multi_poll", c.multi_poll) &&
         bind(lib, "curl_multi_socket_action", c.multi_socket_action) &&

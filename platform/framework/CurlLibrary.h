@@ -14,6 +14,7 @@ struct CurlLibrary {
     void (*easy_cleanup)(CURL*);
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
     CURLcode (*easy_pause)(CURL*, int);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
     CURLM* (*multi_init)();
     CURLMcode (*multi_cleanup)(CURLM*);
     CURLMcode (*multi_setopt)(CURLM*, CURLMoption, ...);

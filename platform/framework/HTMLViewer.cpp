@@ -96,6 +96,12 @@ String pageType(const String& serverType)
     return "text/html;charset=utf-8";
 }
 
+WebViewLimits& engineLimits()
+{
+    static WebViewLimits limits;
+    return limits;
+}
+
 } // namespace
 
 struct HTMLViewer::Fetch {
@@ -140,14 +146,9 @@ WebView* HTMLViewer::engine()
     events.fetch = [this](const String& url, const String& initiator, WebView::Reply reply) {
         fetchForEngine(url, initiator, std::move(reply));
     };
-    // a frame may move the page too, and the engine does not say which document asked: only a
-    // move within a trusted origin keeps the trust
-    events.navigate = [this](const String& url) {
-        if (m_engineCurrent)
-            fetch({url, m_pagePublic || !trusts(originOf(url))}, true);
-    };
+    events.navigate = [this](const String& url, bool byUser) { pageMoved(url, byUser); };
     events.loaded = [this](bool ok) { engineLoaded(ok); };
-    m_engine.reset(create(std::move(events), WebViewLimits()));
+    m_engine.reset(create(std::move(events), engineLimits()));
     QWidget* view = m_engine->widget();
     view->setFocusPolicy(m_frame->focusPolicy());
     // shown by the page that needs it
@@ -158,9 +159,41 @@ WebView* HTMLViewer::engine()
 
 int64_t HTMLViewer::rendererPid() const { return m_engine ? m_engine->rendererPid() : 0; }
 
-void HTMLViewer::LoadURL(const String& url) { fetch({url, false}, true); }
+void HTMLViewer::Inspect(const String& script, std::function<void(const String&)> done)
+{
+    if (m_engine)
+        m_engine->inspect(script, std::move(done));
+}
 
-void HTMLViewer::LoadURL(const String& url, bool namedByPublic) { fetch({url, namedByPublic}, true); }
+void HTMLViewer::SetEngineLimits(const WebViewLimits& limits) { engineLimits() = limits; }
+
+void HTMLViewer::LoadURL(const String& url)
+{
+    m_moves = 0;
+    fetch({url, false}, History::Add);
+}
+
+void HTMLViewer::LoadURL(const String& url, bool namedByPublic)
+{
+    m_moves = 0;
+    fetch({url, namedByPublic}, History::Add);
+}
+
+// A link the user followed is a new page in the history; a page moving by itself (a refresh)
+// takes its own place there, and only a few times in a row: a chain of them ends.
+void HTMLViewer::pageMoved(const String& url, bool byUser)
+{
+    if (!m_engineCurrent)
+        return;
+    if (byUser) {
+        m_moves = 0;
+    } else if (++m_moves > kMovesInARow) {
+        return;
+    }
+    // a frame may move the page too, and the engine does not say which document asked: only a
+    // move within a trusted origin keeps the trust
+    fetch({url, m_pagePublic || !trusts(originOf(url))}, byUser ? History::Add : History::Replace);
+}
 
 void HTMLViewer::setFramesPictures()
 {
@@ -173,7 +206,8 @@ void HTMLViewer::GoBack()
     if (!CanGoBack())
         return;
     --m_historyIndex;
-    fetch(m_history[static_cast<std::size_t>(m_historyIndex)], false);
+    m_moves = 0;
+    fetch(m_history[static_cast<std::size_t>(m_historyIndex)], History::Keep);
 }
 
 void HTMLViewer::GoForward()
@@ -181,7 +215,8 @@ void HTMLViewer::GoForward()
     if (!CanGoForward())
         return;
     ++m_historyIndex;
-    fetch(m_history[static_cast<std::size_t>(m_historyIndex)], false);
+    m_moves = 0;
+    fetch(m_history[static_cast<std::size_t>(m_historyIndex)], History::Keep);
 }
 
 // What the page shown was still fetching, and its counts, go with it.
@@ -207,12 +242,14 @@ void HTMLViewer::dropPage()
     ++m_pageNumber;
 }
 
-void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
+void HTMLViewer::fetch(const Visit& visit, History history)
 {
     const String& url = visit.url;
     if (!isWebAddress(url))
         return;
-    if (addToHistory) {
+    if (history == History::Replace && m_historyIndex >= 0) {
+        m_history[static_cast<std::size_t>(m_historyIndex)] = visit;
+    } else if (history != History::Keep) {
         if (m_historyIndex + 1 < static_cast<int>(m_history.size()))
             m_history.resize(static_cast<std::size_t>(m_historyIndex + 1));
         m_history.push_back(visit);
@@ -245,9 +282,17 @@ void HTMLViewer::fetch(const Visit& visit, bool addToHistory)
 }
 
 // The page as the server answered, error pages included; a picture is shown alone.
-void HTMLViewer::pageArrived(const String& url, int32_t, const String& body)
+void HTMLViewer::pageArrived(const String& asked, int32_t, const String& body)
 {
     m_pagePublic = m_socket->ReachedPublicNetwork();
+    // a page redirected is shown at the address it ended at, which its references go from
+    const String ended = m_socket->FinalURL();
+    const String& url = isWebAddress(ended) ? ended : asked;
+    if (url != asked) {
+        m_url = url;
+        if (m_historyIndex >= 0)
+            m_history[static_cast<std::size_t>(m_historyIndex)].url = url;
+    }
     m_reportComplete = true;
     const PictureHeader picture = pictureHeader(body);
     if (picture.picture) {
@@ -366,6 +411,9 @@ void HTMLViewer::pictureDrawn(bool ok)
 
 void HTMLViewer::engineLoaded(bool ok)
 {
+    // what the engine says of a page left for the next is not of the next
+    if (!m_engineCurrent)
+        return;
     if (!ok) {
         failed();
         return;

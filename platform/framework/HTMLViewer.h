@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/Controls.h"
+#include "framework/WebView.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,6 @@ namespace fw {
 
 class HTTPSocket;
 class PictureView;
-class WebView;
 
 // Shows web pages fetched over http or https; keeps its own history. Pages are laid out by a
 // web engine in a process of its own, so no page holds the window. The page and everything it
@@ -61,6 +61,15 @@ public:
 
     // The engine's renderer, 0 while none runs (for tests and measures).
     int64_t rendererPid() const;
+    // Runs script on the page shown, in the program's own world, and gives done its value as
+    // text; nothing comes while no page is shown (for tests and measures).
+    void Inspect(const String& script, std::function<void(const String&)> done);
+    // The engine's limits for viewers made from now on (tests shorten them).
+    static void SetEngineLimits(const WebViewLimits& limits);
+
+    // A page's own moves (a refresh to another address) in a row without the user's click; past
+    // them the page stays.
+    static constexpr int kMovesInARow = 3;
 
     static constexpr int64_t kPageCap = 2 * 1024 * 1024;
     static constexpr int64_t kPicturePageCap = 512 * 1024;
@@ -83,7 +92,9 @@ private:
         String url;
         bool namedByPublic; // a link of a page from a public server
     };
-    void fetch(const Visit& visit, bool addToHistory);
+    enum class History { Add, Replace, Keep };
+    void fetch(const Visit& visit, History history);
+    void pageMoved(const String& url, bool byUser);
     using Reply = std::function<void(bool, const String&, const String&)>;
     void fetchForEngine(const String& url, const String& initiator, Reply reply);
     void fetchWaiting();
@@ -127,6 +138,7 @@ private:
     bool m_reportComplete = false; // the page shown owes a DocumentComplete
     int m_textAsked = 0;
     int m_pageNumber = 0; // a new page asked for, or the page dropped
+    int m_moves = 0; // the page's own moves since the user last chose a page
     std::vector<Visit> m_history;
     int m_historyIndex = -1;
     String m_url;

@@ -193,6 +193,15 @@ void setCommonOptions(CURL* easy, const String& url)
     curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
 }
 
+// Where the transfer ended, after the redirects it followed.
+String effectiveUrl(CURL* easy)
+{
+    char* url = nullptr;
+    if (curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+        return String();
+    return String(url);
+}
+
 struct QueryState {
     String body;
     ResponseTracker response;
@@ -464,6 +473,7 @@ private:
         int32_t status = 0;
         bool complete = false;
         bool reachedPublic = false;
+        String finalUrl;
         InternetHeaders headers;
     };
 
@@ -718,6 +728,7 @@ private:
     void finish(CURLcode rc)
     {
         m_done = true;
+        const String finalUrl = m_easy ? effectiveUrl(m_easy) : String();
         releaseCurl();
         closeTarget(m_safe);
         const bool established = rc == CURLE_OK || m_response.hopConnected;
@@ -732,6 +743,7 @@ private:
         if (m_guard.refused() && !established)
             e.code = kErrorURLRefused;
         e.reachedPublic = m_guard.reachedPublic();
+        e.finalUrl = finalUrl;
         e.kind = Event::Complete;
         if (isQuery()) {
             // the query answers whatever came, as the blocking one does
@@ -817,6 +829,7 @@ private:
         s->m_errorCode = e.code;
         s->m_complete = e.complete;
         s->m_reachedPublic = e.reachedPublic;
+        s->m_finalUrl = e.finalUrl;
         // the socket is free for a new Get from the handler on
         m_stopped = true;
         m_owner = nullptr;
@@ -973,6 +986,7 @@ void HTTPSocket::resetResults()
     m_bytesReceived = 0;
     m_totalBytes = 0;
     m_reachedPublic = false;
+    m_finalUrl.clear();
 }
 
 String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
@@ -1000,6 +1014,7 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
     setTracking(easy, &query);
     const CURLcode rc = performQuery(easy, timeoutSeconds);
     m_reachedPublic = guard.reachedPublic();
+    m_finalUrl = effectiveUrl(easy);
     if (guard.refused() && !query.response.hopConnected) {
         m_errorCode = kErrorURLRefused;
         return String();

@@ -120,6 +120,8 @@ public:
     int32_t ErrorCode() const { return m_errorCode; } // 0 when the transfer ended cleanly
     bool LastQueryComplete() const { return m_complete; } // whole body, status 2xx
     const InternetHeaders& ResponseHeaders() const { return m_headers; }
+    // The address the last transfer ended at, after its redirects; empty when none was reached.
+    String FinalURL() const { return m_finalUrl; }
     int64_t BytesReceived64() const { return m_bytesReceived; }
     int64_t TotalBytes64() const { return m_totalBytes; } // Content-Length, 0 when none
 
@@ -155,6 +157,7 @@ private:
     bool m_reachedPublic = false;
     ReplaceCheck m_replaceCheck;
     int32_t m_status = 0;
+    String m_finalUrl;
     int32_t m_errorCode = 0;
     bool m_complete = false;
     InternetHeaders m_headers;

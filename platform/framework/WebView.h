@@ -26,9 +26,11 @@ public:
         // ("http://host:port"), empty when the view itself asks, "null" for an origin the
         // engine keeps opaque (a sandboxed or data: frame)
         std::function<void(const String& url, const String& initiator, Reply reply)> fetch;
-        // a link of the page (or a page's own move) asks for another page in the view
-        std::function<void(const String& url)> navigate;
-        // the page given to show has loaded, or failed (its renderer ended or stayed busy)
+        // a link of the page the user followed (byUser), or the page's own move, asks for another
+        // page in the view; url is as the engine wrote it
+        std::function<void(const String& url, bool byUser)> navigate;
+        // the page given to show last has loaded, or failed; false after it loaded when its
+        // renderer ended (busy, too large) and the view was left empty
         std::function<void(bool ok)> loaded;
     };
 
@@ -41,6 +43,9 @@ public:
     virtual void clear() = 0;
     // The page shown as plain text, given to done from the event loop.
     virtual void plainText(std::function<void(const String&)> done) = 0;
+    // Runs script on the page shown in a world of the program's own (the page's scripts, if
+    // any, see nothing of it) and gives done its value as text, from the event loop.
+    virtual void inspect(const String& script, std::function<void(const String&)> done) = 0;
     virtual void copy() = 0;
     virtual void selectAll() = 0;
     // The process that lays out the pages, 0 when none runs.
@@ -48,9 +53,9 @@ public:
 };
 
 struct WebViewLimits {
-    // a renderer that answers nothing for this long while a page loads is ended
+    // a renderer that answers nothing for this long while a page is shown is ended
     int busyMs = 5000;
-    // a renderer that holds more than this while a page loads is ended
+    // a renderer that holds more than this while a page is shown is ended
     int64_t rendererBytes = int64_t(1536) * 1024 * 1024;
     // a page still loading after this is said loaded, as far as it came
     int loadMs = 60000;

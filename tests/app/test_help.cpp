@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QMainWindow>
@@ -22,6 +23,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -29,6 +32,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +62,41 @@ class Help : public ProgramFixture {
 protected:
     bool waitForText(const char* text)
     {
-        return pumpUntil([text] { return aidelunavelt()->HTMLViewer1->PageText().find(text) != std::string::npos; });
+        return pumpUntil([text] { return aidelunavelt()->HTMLViewer1->PageText().find(text) != std::string::npos; },
+                         30000);
+    }
+    // The value of script on the page shown, run in the program's own world.
+    static std::string inspect(fw::HTMLViewer& viewer, const std::string& script)
+    {
+        bool done = false;
+        std::string value;
+        viewer.Inspect(script, [&](const fw::String& v) {
+            value = v;
+            done = true;
+        });
+        pumpUntil([&] { return done; }, 30000);
+        return value;
+    }
+    // What the engine made of each picture of the page shown, once each has come or failed:
+    // "shown<width>" or "refused", in the page's order.
+    static std::string picturesSeen(fw::HTMLViewer& viewer)
+    {
+        std::string seen;
+        pumpUntil(
+            [&] {
+                seen = inspect(viewer,
+                               "Array.from(document.images).every(i => i.complete) ? "
+                               "Array.from(document.images).map(i => i.naturalWidth ? 'shown' + "
+                               "i.naturalWidth : 'refused').join(' ') + '.' : ''");
+                return !seen.empty();
+            },
+            30000);
+        return seen;
+    }
+    // As the user's click on the page's element of that id.
+    static void click(fw::HTMLViewer& viewer, const std::string& id)
+    {
+        inspect(viewer, "document.getElementById('" + id + "').click(); 1");
     }
 };
 
@@ -92,14 +130,7 @@ TEST_F(Help, LoadsTheHomePageAndMovesThroughItsHistory)
 
 namespace {
 
-// What a picture of the page did, written into the page by its own handlers: the viewer's
-// plain text then says which pictures the engine was given.
-std::string pictureTag(const std::string& src)
-{
-    return "<img src=\"" + src +
-        "\" onload=\"document.body.append(' shown' + this.naturalWidth)\""
-        " onerror=\"document.body.append(' refused')\">";
-}
+std::string pictureTag(const std::string& src) { return "<img src=\"" + src + "\">"; }
 
 int occurrences(const std::string& text, const std::string& word)
 {
@@ -155,8 +186,9 @@ TEST_P(HelpPictures, AreGivenToTheEngineWithinTheCaps)
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
     ASSERT_TRUE(pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Pictures") != std::string::npos; },
                           30000));
-    EXPECT_EQ(occurrences(viewer.PageText(), "shown"), GetParam().shown) << viewer.PageText();
-    EXPECT_EQ(occurrences(viewer.PageText(), "refused"), GetParam().refused) << viewer.PageText();
+    const std::string seen = picturesSeen(viewer);
+    EXPECT_EQ(occurrences(seen, "shown"), GetParam().shown) << seen;
+    EXPECT_EQ(occurrences(seen, "refused"), GetParam().refused) << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +263,8 @@ TEST_F(Help, APageLeftReachesNothingWhileTheNextComes)
     slow.serve("/slow.htm", {.reply = Reply::Silent, .body = "<html><body>slow</body></html>", .type = "text/html"});
     site.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
                {.reply = Reply::Whole,
-                .body = "<html><body><p>Public</p><script>setInterval(function () { new Image().src = '" +
+                .body = "<html><head><meta http-equiv=\"refresh\" content=\"0.3;url=" + local.url("/x.htm") +
+                    "\"></head><body><p>Public</p><script>setInterval(function () { new Image().src = '" +
                     local.url("/x.png") + "?' + Math.random(); }, 50);</script></body></html>",
                 .type = "text/html"});
     const PublicTestServers publicSite{&site};
@@ -244,7 +277,7 @@ TEST_F(Help, APageLeftReachesNothingWhileTheNextComes)
         pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Public") != std::string::npos; }, 30000));
     viewer.LoadURL(slow.url("/slow.htm"));
     ASSERT_TRUE(pumpUntil([&] { return slow.requests() > 0; }));
-    pumpFor(1000); // the left page's timer would ask for a picture twenty times meanwhile
+    pumpFor(1000); // the left page's refresh and timer would have asked meanwhile
     EXPECT_EQ(local.requests(), 0);
     slow.release();
 }
@@ -296,8 +329,8 @@ TEST_P(HelpPublicPage, ReachesNothingOnTheLocalMachine)
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
     ASSERT_TRUE(
-        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("shown5") != std::string::npos; }, 30000))
-        << viewer.PageText();
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Public") != std::string::npos; }, 30000));
+    EXPECT_EQ(picturesSeen(viewer).rfind("shown5", 0), 0u);
     pumpFor(300); // what the page's scripts start after it loaded
     EXPECT_EQ(local.requests(), 0);
     EXPECT_EQ(fw::Window::liveInstance(typeid(class aidelunavelt)), aidelunavelt());
@@ -524,7 +557,7 @@ TEST_F(Help, APageNeverReachesTheFileSystem)
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
     ASSERT_TRUE(pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Pictures") != std::string::npos; },
                           30000));
-    EXPECT_EQ(occurrences(viewer.PageText(), "shown"), 0) << viewer.PageText();
+    EXPECT_EQ(occurrences(picturesSeen(viewer), "shown"), 0);
     EXPECT_FALSE(watch.opened);
     QDir::setCurrent(wasHere);
 }
@@ -536,8 +569,7 @@ TEST_F(Help, ALinkOfThePageGoesIntoTheHistory)
     http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
                {.reply = Reply::Whole,
                 .body = "<html><body><h1>Accueil de l'aide</h1><a id=\"next\" href=\"page2.htm\">suite</a>"
-                        "<script>addEventListener('load', function () { setTimeout(function () { "
-                        "document.getElementById('next').click(); }, 100); });</script></body></html>",
+                        "</body></html>",
                 .type = "text/html"});
     http.serve(
         "/ServicesOnlines/aidelunavelt/page2.htm",
@@ -547,6 +579,8 @@ TEST_F(Help, ALinkOfThePageGoesIntoTheHistory)
 
     fw::Application::instance()->dispatchMenu("AiderChargerlaide");
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Accueil de l'aide"));
+    click(viewer, "next");
     ASSERT_TRUE(waitForText("Deuxieme page"));
     EXPECT_EQ(viewer.URL(), http.url("/ServicesOnlines/aidelunavelt/page2.htm"));
     EXPECT_TRUE(viewer.CanGoBack());
@@ -573,25 +607,42 @@ TEST_F(Help, TheEditMenuCopiesThePageWhileTheViewerHasTheFocus)
 
 namespace {
 
-struct FailingPage {
+struct FailingRenderer {
     const char* name;
-    std::string body;
-    bool killRenderer; // the test ends the renderer while the page loads
+    bool afterLoad; // else while the page still waits for a picture
+    int signal; // SIGSTOP: busy; SIGKILL: ended
 };
 
-void PrintTo(const FailingPage& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const FailingRenderer& p, std::ostream* os) { *os << p.name; }
 
-class HelpFailingPage : public Help, public ::testing::WithParamInterface<FailingPage> { };
+class HelpFailingRenderer : public Help, public ::testing::WithParamInterface<FailingRenderer> {
+protected:
+    void SetUp() override
+    {
+        Help::SetUp();
+        fw::HTMLViewer::SetEngineLimits({.busyMs = 1000});
+    }
+    void TearDown() override
+    {
+        fw::HTMLViewer::SetEngineLimits({});
+        Help::TearDown();
+    }
+};
 
 } // namespace
 
-// A renderer that stays busy, or ends, fails its page: the viewer says it finished, shows an
-// empty page, and the next page is shown by a fresh renderer. The window answers throughout.
-TEST_P(HelpFailingPage, EndsAndTheNextPageIsShown)
+// A renderer that stays busy or ends, while its page loads or at any time it is shown, leaves
+// the view empty; the viewer says the page finished once, and the next page is shown by a
+// fresh renderer. The window answers throughout.
+TEST_P(HelpFailingRenderer, EmptiesTheViewAndTheNextPageIsShown)
 {
     HttpTestServer http;
     http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-               {.reply = Reply::Whole, .body = GetParam().body, .type = "text/html"});
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Accueil de l'aide</h1><img src=\"" +
+                    std::string(GetParam().afterLoad ? "" : "slow.png") + "\"></body></html>",
+                .type = "text/html"});
+    http.serve("/ServicesOnlines/aidelunavelt/slow.png", {.reply = Reply::Silent, .body = "", .type = "image/png"});
     http.serve(
         "/ServicesOnlines/aidelunavelt/page2.htm",
         {.reply = Reply::Whole, .body = "<html><body><h1>Deuxieme page</h1></body></html>", .type = "text/html"});
@@ -602,35 +653,39 @@ TEST_P(HelpFailingPage, EndsAndTheNextPageIsShown)
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
     int completed = 0;
     viewer.DocumentComplete = [&completed](const fw::String&) { ++completed; };
-    if (GetParam().killRenderer) {
-        ASSERT_TRUE(pumpUntil([&] { return viewer.rendererPid() > 0; }, 30000));
-        ::kill(static_cast<pid_t>(viewer.rendererPid()), SIGKILL);
-    }
-    ASSERT_TRUE(pumpUntil([&] { return completed == 1 && viewer.PageShown(); }, 30000));
-    EXPECT_EQ(viewer.PageText(), "");
+    if (GetParam().afterLoad)
+        ASSERT_TRUE(waitForText("Accueil de l'aide"));
+    else
+        ASSERT_TRUE(pumpUntil(
+            [&] { return viewer.rendererPid() > 0 && http.requests("/ServicesOnlines/aidelunavelt/slow.png") > 0; },
+            30000));
+    const int64_t pid = viewer.rendererPid();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), GetParam().signal), 0);
+    EXPECT_TRUE(pumpUntil([&] { return completed == 1 && viewer.PageShown() && viewer.PageText().empty(); }, 30000))
+        << completed << viewer.PageShown() << viewer.PageText();
+    EXPECT_TRUE(pumpUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; })) << "the renderer is left";
 
     viewer.LoadURL(http.url("/ServicesOnlines/aidelunavelt/page2.htm"));
-    // a fresh renderer starts first
-    EXPECT_TRUE(pumpUntil([&] { return viewer.PageText().find("Deuxieme page") != std::string::npos; }, 30000));
+    EXPECT_TRUE(waitForText("Deuxieme page"));
     EXPECT_EQ(completed, 2);
+    http.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, HelpFailingPage,
-    ::testing::Values(
-        FailingPage{"ScriptThatNeverEnds", "<html><body>busy<script>for (;;) {}</script></body></html>", false},
-        FailingPage{"RendererEnded",
-                    "<html><body>slow<img src=\"never.png\"><script>for (;;) {}</script></body></html>", true}),
-    [](const ::testing::TestParamInfo<FailingPage>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Renderers, HelpFailingRenderer,
+                         ::testing::Values(FailingRenderer{"BusyWhileLoading", false, SIGSTOP},
+                                           FailingRenderer{"EndedWhileLoading", false, SIGKILL},
+                                           FailingRenderer{"BusyAfterTheLoad", true, SIGSTOP},
+                                           FailingRenderer{"EndedAfterTheLoad", true, SIGKILL}),
+                         [](const ::testing::TestParamInfo<FailingRenderer>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Ctrl+Q quits while the help page holds its renderer busy.
 TEST_F(Help, CtrlQQuitsWhileAPageHoldsItsRenderer)
 {
     HttpTestServer http;
     http.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
-               {.reply = Reply::Whole,
-                .body = "<html><body>busy<script>for (;;) {}</script></body></html>",
-                .type = "text/html"});
+               {.reply = Reply::Whole, .body = "<html><body>busy</body></html>", .type = "text/html"});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
     startProgram();
 
@@ -638,11 +693,415 @@ TEST_F(Help, CtrlQQuitsWhileAPageHoldsItsRenderer)
     QWidget* window = aidelunavelt()->frameWidget();
     window->activateWindow();
     fw::HTMLViewer* viewer = aidelunavelt()->HTMLViewer1.get();
-    ASSERT_TRUE(pumpUntil([&] { return viewer->rendererPid() > 0; }, 30000));
+    ASSERT_TRUE(waitForText("busy"));
+    const pid_t renderer = static_cast<pid_t>(viewer->rendererPid());
+    ASSERT_EQ(::kill(renderer, SIGSTOP), 0);
     viewer->SetFocus();
     ASSERT_TRUE(pumpUntil([&] { return viewer->hasFocus(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
     pumpUntil([this] { return !m_quits.empty(); });
     EXPECT_EQ(m_quits, std::vector<int>{0});
     EXPECT_EQ(fw::Window::liveInstance(typeid(class aidelunavelt)), nullptr);
+    ::kill(renderer, SIGCONT);
+}
+
+namespace {
+
+// A help site that answers any page or picture, and counts each address as it reached it,
+// decoded.
+class AnySite {
+public:
+    AnySite()
+    {
+        m_http.handle(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string target = QUrl::fromPercentEncoding(QByteArray::fromStdString(req.target)).toStdString();
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_asked[target];
+            }
+            if (req.path.ends_with(".png"))
+                res.set_content(pngBytes(5, 5).toStdString(), "image/png");
+            else
+                res.set_content(page(req.path), "text/html");
+        });
+    }
+    std::string url(const std::string& path = {}) const { return m_http.url(path); }
+    int asked(const std::string& target) const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_asked.find(target);
+        return it == m_asked.end() ? 0 : it->second;
+    }
+    std::function<std::string(const std::string& path)> page;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_asked;
+    HttpTestServer m_http;
+};
+
+const std::string kHelpFolder = "/ServicesOnlines/aidelunavelt/";
+
+// An address as a page writes it (WHOLE for the site's own http://127.0.0.1:port), and what
+// the site must be asked, decoded.
+struct AddressForm {
+    const char* name;
+    std::string link;
+    std::string linkAsked;
+    std::string picture;
+    std::string pictureAsked;
+};
+
+void PrintTo(const AddressForm& a, std::ostream* os) { *os << a.name; }
+
+class HelpAddressForm : public Help, public ::testing::WithParamInterface<AddressForm> { };
+
+} // namespace
+
+// However a page writes a link or a picture, the address it names is asked once a visit, the
+// page it names is shown, and the history goes back to the page before and forth to it.
+TEST_P(HelpAddressForm, IsFetchedOnceShownAndKeptInTheHistory)
+{
+    const AddressForm& form = GetParam();
+    AnySite site;
+    const auto whole = [&](std::string s) {
+        if (s.starts_with("WHOLE"))
+            s.replace(0, 5, site.url());
+        return s;
+    };
+    site.page = [&](const std::string& path) {
+        if (path == kHelpFolder + "Accueilaide.htm")
+            return "<html><body><h1>Accueil</h1><a id=\"go\" href=\"" + whole(form.link) + "\">go</a><img src=\"" +
+                whole(form.picture) + "\"></body></html>";
+        return std::string("<html><body><h1>Arrivee</h1></body></html>");
+    };
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Accueil"));
+    EXPECT_EQ(picturesSeen(viewer), "shown5.");
+    EXPECT_EQ(site.asked(form.pictureAsked), 1);
+
+    click(viewer, "go");
+    ASSERT_TRUE(waitForText("Arrivee"));
+    EXPECT_EQ(site.asked(form.linkAsked), 1);
+    EXPECT_TRUE(viewer.CanGoBack());
+    viewer.GoBack();
+    ASSERT_TRUE(waitForText("Accueil"));
+    EXPECT_TRUE(viewer.CanGoForward());
+    viewer.GoForward();
+    ASSERT_TRUE(waitForText("Arrivee"));
+    EXPECT_EQ(site.asked(form.linkAsked), 2);
+    EXPECT_EQ(site.asked(kHelpFolder + "Accueilaide.htm"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, HelpAddressForm,
+                         ::testing::Values(AddressForm{.name = "Relative",
+                                                       .link = "page2.htm",
+                                                       .linkAsked = kHelpFolder + "page2.htm",
+                                                       .picture = "p.png",
+                                                       .pictureAsked = kHelpFolder + "p.png"},
+                                           AddressForm{.name = "FromTheRoot",
+                                                       .link = "/autre/page2.htm",
+                                                       .linkAsked = "/autre/page2.htm",
+                                                       .picture = "/autre/p.png",
+                                                       .pictureAsked = "/autre/p.png"},
+                                           AddressForm{.name = "Whole",
+                                                       .link = "WHOLE/autre/page2.htm",
+                                                       .linkAsked = "/autre/page2.htm",
+                                                       .picture = "WHOLE/autre/p.png",
+                                                       .pictureAsked = "/autre/p.png"},
+                                           AddressForm{.name = "Space",
+                                                       .link = "a b.htm",
+                                                       .linkAsked = kHelpFolder + "a b.htm",
+                                                       .picture = "a b.png",
+                                                       .pictureAsked = kHelpFolder + "a b.png"},
+                                           AddressForm{.name = "EscapedSpace",
+                                                       .link = "c%20d.htm",
+                                                       .linkAsked = kHelpFolder + "c d.htm",
+                                                       .picture = "c%20d.png",
+                                                       .pictureAsked = kHelpFolder + "c d.png"},
+                                           AddressForm{.name = "SpaceInTheQuery",
+                                                       .link = "page2.htm?q=1 2",
+                                                       .linkAsked = kHelpFolder + "page2.htm?q=1 2",
+                                                       .picture = "p.png?q=1 2",
+                                                       .pictureAsked = kHelpFolder + "p.png?q=1 2"},
+                                           AddressForm{.name = "Quotes",
+                                                       .link = "page2.htm?q='x'&r=&quot;y&quot;",
+                                                       .linkAsked = kHelpFolder + "page2.htm?q='x'&r=\"y\"",
+                                                       .picture = "p.png?q='x'",
+                                                       .pictureAsked = kHelpFolder + "p.png?q='x'"},
+                                           AddressForm{.name = "NonAscii",
+                                                       .link = "\xE2\x82\xAC.htm",
+                                                       .linkAsked = kHelpFolder + "\xE2\x82\xAC.htm",
+                                                       .picture = "\xC3\xA9t\xC3\xA9.png",
+                                                       .pictureAsked = kHelpFolder + "\xC3\xA9t\xC3\xA9.png"},
+                                           AddressForm{.name = "EscapedNonAscii",
+                                                       .link = "%E2%82%AC.htm",
+                                                       .linkAsked = kHelpFolder + "\xE2\x82\xAC.htm",
+                                                       .picture = "%C3%A9t%C3%A9.png",
+                                                       .pictureAsked = kHelpFolder + "\xC3\xA9t\xC3\xA9.png"},
+                                           AddressForm{.name = "Fragment",
+                                                       .link = "page2.htm#suite",
+                                                       .linkAsked = kHelpFolder + "page2.htm",
+                                                       .picture = "p.png#x",
+                                                       .pictureAsked = kHelpFolder + "p.png"}),
+                         [](const ::testing::TestParamInfo<AddressForm>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A redirected page is shown at the address it ended at: its pictures come from there.
+TEST_F(Help, ARedirectedPagesPicturesComeFromWhereItEnded)
+{
+    HttpTestServer http;
+    http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Redirect, .body = http.url("/guide/index.htm")});
+    http.serve("/guide/index.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Guide</h1><img src=\"p.png\"></body></html>",
+                .type = "text/html"});
+    http.serve("/guide/p.png", {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Guide"));
+    EXPECT_EQ(picturesSeen(viewer), "shown5.");
+    EXPECT_EQ(viewer.URL(), http.url("/guide/index.htm"));
+}
+
+namespace {
+
+struct AskingPage {
+    const char* name;
+    std::string body;
+};
+
+void PrintTo(const AskingPage& p, std::ostream* os) { *os << p.name; }
+
+class HelpAskingPage : public Help, public ::testing::WithParamInterface<AskingPage> { };
+
+} // namespace
+
+// Whatever a page asks of the user, no window comes up: the page is shown, the next one too,
+// and the program quits at once.
+TEST_P(HelpAskingPage, OpensNoWindow)
+{
+    HttpTestServer http;
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Accueil</h1>" + GetParam().body + "</body></html>",
+                .type = "text/html"});
+    http.serve(kHelpFolder + "page2.htm",
+               {.reply = Reply::Whole, .body = "<html><body><h1>Deuxieme</h1></body></html>", .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+    const auto windows = [] {
+        int n = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            n += top->isVisible() ? 1 : 0;
+        return n;
+    };
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Accueil"));
+    const int shown = windows();
+    // what the page reacts to: a click anywhere on it
+    click(viewer, "field");
+    inspect(viewer, "document.body.click(); 1");
+    viewer.LoadURL(http.url(kHelpFolder + "page2.htm"));
+    ASSERT_TRUE(waitForText("Deuxieme"));
+    EXPECT_EQ(windows(), shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, HelpAskingPage,
+    ::testing::Values(AskingPage{"Alert", "<script>alert('a'); for (;;) alert('b');</script><i id=\"field\"></i>"},
+                      AskingPage{"Confirm", "<script>while (confirm('c')) {}</script><i id=\"field\"></i>"},
+                      AskingPage{"Prompt", "<script>prompt('p', 'd');</script><i id=\"field\"></i>"},
+                      AskingPage{"Print", "<script>print();</script><i id=\"field\"></i>"},
+                      AskingPage{
+                          "BeforeUnload",
+                          "<script>onbeforeunload = function (e) { e.preventDefault(); return 'stay'; };</script>"
+                          "<i id=\"field\"></i>"},
+                      AskingPage{"AlertOnClick", "<button id=\"field\" onclick=\"alert('x')\">b</button>"},
+                      AskingPage{"Colour", "<input id=\"field\" type=\"color\">"},
+                      AskingPage{"File", "<input id=\"field\" type=\"file\">"}),
+    [](const ::testing::TestParamInfo<AskingPage>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct PictureSource {
+    const char* name;
+    std::string markup; // PNG for a picture served as image/png, SVG as image/svg+xml
+    int shown;
+};
+
+void PrintTo(const PictureSource& p, std::ostream* os) { *os << p.name; }
+
+class HelpPictureSource : public Help, public ::testing::WithParamInterface<PictureSource> { };
+
+const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"><rect width=\"5\" "
+                         "height=\"5\"/></svg>";
+
+} // namespace
+
+// Only pictures the program fetched and checked reach the engine: none written into the page,
+// and no vector picture, which no cap holds.
+TEST_P(HelpPictureSource, IsShownOnlyWhenFetched)
+{
+    HttpTestServer http;
+    http.serve(kHelpFolder + "p.png",
+               {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
+    http.serve(kHelpFolder + "p.svg", {.reply = Reply::Whole, .body = kSvg, .type = "image/svg+xml"});
+    http.serve(kHelpFolder + "svg.png", {.reply = Reply::Whole, .body = kSvg, .type = "image/png"});
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>",
+                .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Pictures"));
+    const std::string seen = picturesSeen(viewer);
+    EXPECT_EQ(occurrences(seen, "shown"), GetParam().shown) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HelpPictureSource,
+    ::testing::Values(
+        PictureSource{"Fetched", "<img src=\"p.png\">", 1},
+        PictureSource{"Data", "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0},
+        PictureSource{"Svg", "<img src=\"p.svg\">", 0}, PictureSource{"SvgCalledPng", "<img src=\"svg.png\">", 0},
+        PictureSource{"SvgDataUse",
+                      "<img src=\"data:image/svg+xml," +
+                          QUrl::toPercentEncoding(QString::fromStdString(kSvg)).toStdString() + "\">",
+                      0}),
+    [](const ::testing::TestParamInfo<PictureSource>& info) { return std::string(info.param.name); });
+
+// A page of many frames, of any source, holds a few of them in all.
+struct FrameSource {
+    const char* name;
+    std::string frame; // written 40 times, "#" by its number
+    bool framed; // some of them show "framed"
+};
+
+class HelpFrames : public Help, public ::testing::WithParamInterface<FrameSource> { };
+
+TEST_P(HelpFrames, AreFewInAll)
+{
+    HttpTestServer http;
+    http.handle(kHelpFolder + "f[0-9]+[.]htm", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>framed</body></html>", "text/html");
+    });
+    std::string page = "<html><body><h1>Frames</h1>";
+    for (int i = 0; i < 40; ++i) {
+        std::string frame = GetParam().frame;
+        const std::size_t mark = frame.find('#');
+        if (mark != std::string::npos)
+            frame.replace(mark, 1, std::to_string(i));
+        page += frame;
+    }
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole, .body = page + "</body></html>", .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Frames") != std::string::npos; }, 30000));
+    const std::string frames = inspect(viewer,
+                                       "(function count(w) { let n = w.length; for (let i = 0; i < w.length; ++i) n += "
+                                       "count(w[i]); return n; })(window)");
+    const std::string framed =
+        inspect(viewer,
+                "(function count(w) { let n = 0; for (let i = 0; i < w.length; ++i) { try { if "
+                "(w[i].document.body.textContent == 'framed') ++n; } catch (e) { } n += count(w[i]); } "
+                "return n; })(window)");
+    EXPECT_LE(std::stoi(frames), 16);
+    if (GetParam().framed) {
+        EXPECT_GT(std::stoi(framed), 0);
+    }
+    EXPECT_LE(std::stoi(framed), 16);
+    EXPECT_LE(http.requests() - 1, 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HelpFrames,
+    ::testing::Values(FrameSource{"Fetched", "<iframe src=\"f#.htm\"></iframe>", true},
+                      FrameSource{"Written", "<IFRAME srcdoc=\"framed\"></IFRAME>", false},
+                      FrameSource{"WrittenWithin",
+                                  "<iframe\nsrcdoc=\"<iframe srcdoc='<iframe></iframe><iframe></iframe>'></iframe>"
+                                  "<iframe srcdoc='<iframe></iframe>'></iframe>\"></iframe>",
+                                  false},
+                      FrameSource{"Empty", "<iframe/></iframe>", false},
+                      FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false}),
+    [](const ::testing::TestParamInfo<FrameSource>& info) { return std::string(info.param.name); });
+
+// A page that moves to the next by itself, and that one to the next, stops after a few moves,
+// each taking the place of the last in the history.
+TEST_F(Help, ARefreshChainStops)
+{
+    HttpTestServer http;
+    std::atomic<int> loads{0};
+    http.handle("/chain/r[0-9]+[.]htm", [&](const httplib::Request& req, httplib::Response& res) {
+        ++loads;
+        const int n = std::stoi(req.path.substr(8));
+        res.set_content("<html><head><meta http-equiv=\"refresh\" content=\"0;url=r" + std::to_string(n + 1) +
+                            ".htm\"></head><body>r" + std::to_string(n) + "</body></html>",
+                        "text/html");
+    });
+    HelpSite site;
+    setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Accueil de l'aide"));
+    viewer.LoadURL(http.url("/chain/r0.htm"));
+    const std::string last = "r" + std::to_string(fw::HTMLViewer::kMovesInARow);
+    ASSERT_TRUE(waitForText(last.c_str()));
+    pumpFor(500); // the last page's refresh would be under way meanwhile
+    EXPECT_EQ(loads, fw::HTMLViewer::kMovesInARow + 1);
+    EXPECT_EQ(viewer.PageText(), last);
+    viewer.GoBack();
+    EXPECT_TRUE(waitForText("Accueil de l'aide"));
+}
+
+// A link to be saved rather than shown leaves nothing on disc.
+TEST_F(Help, ADownloadLeavesNothingOnDisc)
+{
+    HttpTestServer http;
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Accueil</h1><a id=\"save\" href=\"big.bin\" download>save</a></body></html>",
+                .type = "text/html"});
+    http.serve(kHelpFolder + "big.bin",
+               {.reply = Reply::Whole, .body = std::string(1024 * 1024, 'x'), .type = "application/octet-stream"});
+    http.serve(kHelpFolder + "page2.htm",
+               {.reply = Reply::Whole, .body = "<html><body><h1>Deuxieme</h1></body></html>", .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Accueil"));
+    click(viewer, "save");
+    viewer.LoadURL(http.url(kHelpFolder + "page2.htm"));
+    ASSERT_TRUE(waitForText("Deuxieme"));
+    // any part of the body, under any name, anywhere in the program's home
+    QStringList files;
+    for (QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.read(64) == QByteArray(64, 'x'))
+            files << file.fileName();
+    }
+    EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
 }

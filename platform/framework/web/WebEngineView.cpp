@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAuthenticator>
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -13,12 +14,19 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineClientCertificateSelection>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -26,6 +34,8 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <cctype>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <signal.h>
@@ -49,18 +59,6 @@ QUrl toEngine(const QUrl& web)
     return url;
 }
 
-// An address as the engine writes it: its own form is what its loads and requests carry.
-QUrl canonical(const QUrl& web)
-{
-    QUrl url = web.adjusted(QUrl::NormalizePathSegments);
-    url.setHost(url.host().toLower());
-    if (url.port() == (url.scheme() == QLatin1String("https") ? 443 : 80))
-        url.setPort(-1);
-    if (url.path().isEmpty())
-        url.setPath(QStringLiteral("/"));
-    return url;
-}
-
 QUrl toWeb(const QUrl& engine)
 {
     QUrl url = engine;
@@ -68,7 +66,116 @@ QUrl toWeb(const QUrl& engine)
     return url;
 }
 
+// As the engine wrote it, escapes kept: a %20 read back as a space would be another address.
+String webString(const QUrl& engine)
+{
+    const QUrl web = isOwnScheme(engine.scheme()) ? toWeb(engine) : engine;
+    return web.toString(QUrl::FullyEncoded).toStdString();
+}
+
 QString q(const String& s) { return QString::fromStdString(s); }
+
+// Frames one page may load, from any source; the others stay empty.
+constexpr int kFramesPerPage = 16;
+
+// Every HTML document served gets this policy: no script, no plug-in, and pictures and frames
+// only from addresses the program fetches itself (no data: or blob:, which nothing would cap).
+const QByteArray kPolicy =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src 'none'; "
+    "img-src http: https: lunavelt-http: lunavelt-https:; frame-src http: https: lunavelt-http: "
+    "lunavelt-https:\">";
+
+// Where the policy goes: after a byte order mark, a doctype and comments, which must come first
+// for the document to keep its mode; else at the start, where the parser puts it in the head.
+qsizetype policyPlace(const QByteArray& html)
+{
+    qsizetype at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (;;) {
+        while (at < html.size() &&
+               (html[at] == ' ' || html[at] == '\t' || html[at] == '\n' || html[at] == '\r' || html[at] == '\f'))
+            ++at;
+        const QByteArray rest = html.mid(at, 9).toLower();
+        qsizetype end = -1;
+        if (rest.startsWith("<!--")) {
+            end = html.indexOf("-->", at + 4);
+            if (end >= 0)
+                end += 3;
+        } else if (rest.startsWith("<!doctype") || rest.startsWith("<?")) {
+            end = html.indexOf('>', at);
+            if (end >= 0)
+                end += 1;
+        }
+        if (end < 0)
+            return at;
+        at = end;
+    }
+}
+
+QByteArray withPolicy(const QByteArray& html)
+{
+    QByteArray out = html;
+    out.insert(policyPlace(html), kPolicy);
+    return out;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The tag or attribute name `name` (lower case) at `at`, as the parser would read it.
+bool namedAt(const QByteArray& html, qsizetype at, const char* name)
+{
+    const qsizetype size = qsizetype(std::strlen(name));
+    if (at + size > html.size())
+        return false;
+    for (qsizetype i = 0; i < size; ++i)
+        if (std::tolower(static_cast<unsigned char>(html[at + i])) != name[i])
+            return false;
+    return true;
+}
+
+// With scripts off, the frames of a page are those its documents' tags make, and each of its
+// documents comes through here: past `frames` of them a frame's tag is renamed, so the parser
+// makes an element of no kind. A document written in a frame's tag (srcdoc) never comes here,
+// and its frames would be counted nowhere: the attribute is renamed, and such a frame is empty.
+// A tag counted in a comment or a text only makes the bound come sooner.
+QByteArray withFewFrames(const QByteArray& html, int& frames)
+{
+    QByteArray out;
+    out.reserve(html.size());
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < html.size(); ++at) {
+        const char c = html[at];
+        if (c == '<') {
+            for (const char* tag : {"iframe", "frame"}) {
+                const qsizetype end = at + 1 + qsizetype(std::strlen(tag));
+                if (!namedAt(html, at + 1, tag) ||
+                    (end < html.size() && !isSpace(html[end]) && html[end] != '/' && html[end] != '>'))
+                    continue;
+                if (++frames > kFramesPerPage) {
+                    out.append(html.constData() + from, at + 1 - from);
+                    out.append("x-");
+                    from = at + 1;
+                }
+                break;
+            }
+        } else if ((c == 's' || c == 'S') && at > 0 &&
+                   (isSpace(html[at - 1]) || html[at - 1] == '/' || html[at - 1] == '"' || html[at - 1] == '\'') &&
+                   namedAt(html, at, "srcdoc")) {
+            out.append(html.constData() + from, at - from);
+            out.append("x-");
+            from = at;
+        }
+    }
+    out.append(html.constData() + from, html.size() - from);
+    return out;
+}
+
+// What the engine is given: no SVG, whether as a picture, a style's resource or a document,
+// and no XML document, which may be one.
+bool engineTakes(const QByteArray& mimeType)
+{
+    const QByteArray type = mimeType.toLower();
+    return !type.contains("svg") && !type.contains("xml");
+}
 
 // A small file of the system's, read whole: a regular file, within a few bytes. Files of /proc
 // say they are empty, so the size taken at open (RegularFile's bound) cannot be read to.
@@ -181,6 +288,11 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // a page opens no window of its own: each question is answered as if the user cancelled
+    void javaScriptAlert(const QUrl&, const QString&) override { }
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
 
 private:
     EngineView* m_view;
@@ -213,13 +325,19 @@ public:
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         m_profile->setSpellCheckEnabled(false);
+        // a download the engine would start before it is refused has nowhere to go
+        m_profile->setDownloadPath(QStringLiteral("/dev/null/lunavelt"));
         m_profile->setUrlRequestInterceptor(new Interceptor(this));
         auto* handler = new SchemeHandler(this, this);
         m_profile->installUrlSchemeHandler(kPlain.toLatin1(), handler);
         m_profile->installUrlSchemeHandler(kSecure.toLatin1(), handler);
-        connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-                [](QWebEngineDownloadRequest* download) { download->cancel(); });
+        connect(m_profile, &QWebEngineProfile::downloadRequested, this, [](QWebEngineDownloadRequest* download) {
+            download->setDownloadDirectory(QStringLiteral("/dev/null/lunavelt"));
+            download->cancel();
+        });
         QWebEngineSettings* s = m_profile->settings();
+        // the pages shown need none, and a page without scripts opens no box and holds no core
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
         s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
@@ -236,13 +354,22 @@ public:
         s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         s->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
         s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+        // the view would answer a colour field with a dialog of its own: such fields take no click
+        QWebEngineScript fields;
+        fields.setName(QStringLiteral("lunavelt-fields"));
+        fields.setWorldId(QWebEngineScript::ApplicationWorld);
+        fields.setInjectionPoint(QWebEngineScript::DocumentReady);
+        fields.setRunsOnSubFrames(true);
+        fields.setSourceCode(QStringLiteral("for (const e of document.querySelectorAll('input[type=color i], "
+                                            "input[type=file i]')) e.disabled = true;"));
+        m_profile->scripts()->insert(fields);
 
         m_page = new Page(m_profile, this);
         m_view = new View();
         m_view->setPage(m_page);
         m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
         connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.url() != m_loading)
+            if (m_loading.isEmpty() || info.url().adjusted(QUrl::RemoveFragment) != m_loading)
                 return;
             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
                 finish(true);
@@ -252,15 +379,39 @@ public:
         connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
                 [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
                     // a renderer ended for a page already left fails nothing of the next one
-                    const bool forAnother = !m_ended.isEmpty() && m_ended != m_loading;
-                    m_ended.clear();
+                    const bool forAnother = m_ended != 0 && m_ended != m_show;
+                    const bool ended = m_ended == m_show;
+                    m_ended = 0;
                     if (!forAnother)
-                        finish(false);
+                        fail(ended);
                 });
         // a page may ask for a new window in other ways too: none is opened
         connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest&) {});
+        // nothing a page asks for is granted, and nothing is asked of the user for it
+        connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
+                [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                    m_page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                });
+        connect(m_page, &QWebEnginePage::fullScreenRequested, this,
+                [](QWebEngineFullScreenRequest request) { request.reject(); });
+        connect(m_page, &QWebEnginePage::quotaRequested, this,
+                [](QWebEngineQuotaRequest request) { request.reject(); });
+        connect(m_page, &QWebEnginePage::registerProtocolHandlerRequested, this,
+                [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+        connect(m_page, &QWebEnginePage::fileSystemAccessRequested, this,
+                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+        connect(m_page, &QWebEnginePage::authenticationRequired, this,
+                [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
+        connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
+                [](const QUrl&, QAuthenticator* authenticator, const QString&) { *authenticator = QAuthenticator(); });
+        connect(m_page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError refused = error;
+            refused.rejectCertificate();
+        });
+        connect(m_page, &QWebEnginePage::selectClientCertificate, this,
+                [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+        connect(m_page, &QWebEnginePage::printRequested, this, [] {});
         qApp->installEventFilter(this);
-        m_watch.setInterval(250);
         connect(&m_watch, &QTimer::timeout, this, [this] { watch(); });
     }
 
@@ -316,9 +467,15 @@ public:
 
     void show(const String& url, const String& mimeType, const String& body) override
     {
-        const QUrl address = toEngine(canonical(QUrl(q(url))));
+        const QUrl address = toEngine(QUrl(q(url)));
+        ++m_show;
         m_held.clear();
-        m_heldUrl = address;
+        // the engine's own form of the address comes with its navigation
+        m_heldUrl.clear();
+        m_loading.clear();
+        m_starting = true;
+        m_frames = 0;
+        m_frameTags = 0;
         if (QByteArray::fromStdString(mimeType).startsWith("image/")) {
             // a picture alone is shown on a page of its own, as a page would show it
             const QString page =
@@ -328,16 +485,20 @@ public:
             m_held.push_back({"text/html;charset=utf-8", page.toUtf8()});
         }
         m_held.push_back({QByteArray::fromStdString(mimeType), QByteArray::fromStdString(body)});
-        startWatching(address);
+        watchFrom(m_limits.loadMs);
         m_page->load(address);
     }
 
     void clear() override
     {
+        ++m_show;
         m_loading.clear();
+        m_starting = false;
         m_watch.stop();
+        m_ping = 0;
         m_held.clear();
         m_heldUrl.clear();
+        m_blanking = true;
         m_page->setHtml(QString());
     }
 
@@ -350,10 +511,20 @@ public:
         });
     }
 
+    void inspect(const String& script, std::function<void(const String&)> done) override
+    {
+        QPointer<EngineView> self(this);
+        m_page->runJavaScript(q(script), QWebEngineScript::ApplicationWorld,
+                              [self, done = std::move(done)](const QVariant& value) {
+                                  if (self)
+                                      done(value.toString().toStdString());
+                              });
+    }
+
     // A page still loading past its time is shown as far as it came.
     void stopWaiting()
     {
-        if (m_loading.isEmpty())
+        if (m_loading.isEmpty() && !m_starting)
             return;
         finish(true);
     }
@@ -369,7 +540,7 @@ public:
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        if (job->requestUrl() == m_heldUrl && !m_held.empty()) {
+        if (!m_heldUrl.isEmpty() && job->requestUrl().adjusted(QUrl::RemoveFragment) == m_heldUrl && !m_held.empty()) {
             const Held held = std::move(m_held.front());
             m_held.pop_front();
             reply(job, held.mimeType, held.body);
@@ -381,9 +552,9 @@ public:
         }
         QPointer<QWebEngineUrlRequestJob> pending(job);
         QPointer<EngineView> self(this);
-        const QUrl initiator = job->initiator();
-        const QString origin = isOwnScheme(initiator.scheme()) ? toWeb(initiator).toString() : initiator.toString();
-        m_events.fetch(toWeb(job->requestUrl()).toString().toStdString(), origin.toStdString(),
+        // judged by the document or frame that asks, not by the page the view shows now
+        const String origin = webString(job->initiator());
+        m_events.fetch(webString(job->requestUrl()), origin,
                        [self, pending](bool ok, const String& mimeType, const String& body) {
                            if (!self || !pending)
                                return;
@@ -399,23 +570,48 @@ public:
     bool navigation(const QUrl& url, QWebEnginePage::NavigationType type)
     {
         // the loads the view starts itself: the page given to show, and an empty one
-        if ((url == m_heldUrl || url.scheme() == QLatin1String("data")) &&
-            type != QWebEnginePage::NavigationTypeLinkClicked && type != QWebEnginePage::NavigationTypeFormSubmitted)
-            return true;
-        // the viewer sends nothing of the user's: a form goes nowhere
-        if (type == QWebEnginePage::NavigationTypeFormSubmitted)
+        if (type == QWebEnginePage::NavigationTypeTyped) {
+            if (m_starting && isOwnScheme(url.scheme())) {
+                m_starting = false;
+                m_loading = url.adjusted(QUrl::RemoveFragment);
+                m_heldUrl = m_loading;
+                return true;
+            }
+            if (m_blanking && url.scheme() == QLatin1String("data")) {
+                m_blanking = false;
+                return true;
+            }
+            return false;
+        }
+        // the viewer sends nothing of the user's: a form goes nowhere; the engine's own back and
+        // reload are the viewer's
+        if (type != QWebEnginePage::NavigationTypeLinkClicked && type != QWebEnginePage::NavigationTypeRedirect &&
+            type != QWebEnginePage::NavigationTypeOther)
             return false;
         // a link within the page moves within it
         if (url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == m_page->url().adjusted(QUrl::RemoveFragment))
             return true;
-        if (isOwnScheme(url.scheme()) && m_events.navigate) {
-            const String web = toWeb(url).toString().toStdString();
-            QTimer::singleShot(0, this, [this, web] {
-                if (m_events.navigate)
-                    m_events.navigate(web);
+        const QString scheme = url.scheme();
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https") || isOwnScheme(scheme);
+        if (web && m_events.navigate) {
+            const String address = webString(url);
+            const bool byUser = type == QWebEnginePage::NavigationTypeLinkClicked;
+            const int show = m_show;
+            QTimer::singleShot(0, this, [this, address, byUser, show] {
+                // a move of a page already left is not made
+                if (m_events.navigate && show == m_show)
+                    m_events.navigate(address, byUser);
             });
         }
         return false;
+    }
+
+    // A page's frames are few: past them, a frame stays empty.
+    bool frameNavigation(QWebEnginePage::NavigationType type)
+    {
+        if (type == QWebEnginePage::NavigationTypeFormSubmitted)
+            return false;
+        return ++m_frames <= kFramesPerPage;
     }
 
 private:
@@ -426,30 +622,33 @@ private:
 
     void reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& body)
     {
+        if (!engineTakes(mimeType)) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
         auto* buffer = new QBuffer(job);
-        buffer->setData(body);
+        const bool html = mimeType.trimmed().toLower().startsWith("text/html");
+        buffer->setData(html ? withPolicy(withFewFrames(body, m_frameTags)) : body);
         job->reply(mimeType.isEmpty() ? QByteArray("application/octet-stream") : mimeType, buffer);
     }
 
-    void startWatching(const QUrl& address)
+    // The renderer is watched for as long as a page is in the view: closely while it loads,
+    // less often once shown.
+    void watchFrom(int loadMs)
     {
-        m_loading = address;
-        m_loadDeadline = QDeadlineTimer(m_limits.loadMs);
+        m_loadDeadline = QDeadlineTimer(loadMs);
         m_ping = 0;
         m_pingSent = QDeadlineTimer();
-        m_watch.start();
+        m_watch.start(kLoadingWatchMs);
     }
 
     // A renderer that answers nothing for too long, or grows past its bound, is ended: the
     // page fails, and the next page gets a fresh renderer.
     void watch()
     {
-        if (m_loading.isEmpty() && m_ping == 0) {
-            m_watch.stop();
-            return;
-        }
+        const bool loading = !m_loading.isEmpty() || m_starting;
         // what a page still brings after this is not waited for
-        if (!m_loading.isEmpty() && m_loadDeadline.hasExpired())
+        if (loading && m_loadDeadline.hasExpired())
             stopWaiting();
         const int64_t pid = rendererPid();
         if (pid > 0 && residentBytes(pid) > m_limits.rendererBytes) {
@@ -466,12 +665,8 @@ private:
         m_pingSent = QDeadlineTimer(m_limits.busyMs);
         QPointer<EngineView> self(this);
         m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
-            if (!self || self->m_ping != ping)
-                return;
-            self->m_ping = 0;
-            // once loaded and answering, nothing more to watch
-            if (self->m_loading.isEmpty())
-                self->m_watch.stop();
+            if (self && self->m_ping == ping)
+                self->m_ping = 0;
         });
     }
 
@@ -493,26 +688,49 @@ private:
         // the page fails once the engine knows its renderer is gone: a page given before that
         // would go to the dead one
         if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGKILL) != 0)
-            finish(false);
+            fail();
         else
-            m_ended = m_loading;
+            m_ended = m_show;
+    }
+
+    // The page shown, loaded or not, is gone with its renderer: the view is left empty.
+    void fail(bool ended = false)
+    {
+        const bool shown = ended || m_watch.isActive() || !m_loading.isEmpty() || m_starting;
+        m_loading.clear();
+        m_starting = false;
+        m_held.clear();
+        m_ping = 0;
+        m_watch.stop();
+        if (shown)
+            post(false);
     }
 
     void finish(bool ok)
     {
-        if (m_loading.isEmpty())
-            return;
-        m_loading.clear();
-        m_held.clear();
         if (!ok) {
-            m_ping = 0;
-            m_watch.stop();
+            fail();
+            return;
         }
-        QTimer::singleShot(0, this, [this, ok] {
-            if (m_events.loaded)
+        m_loading.clear();
+        m_starting = false;
+        m_held.clear();
+        m_watch.setInterval(kShownWatchMs);
+        post(true);
+    }
+
+    // Said from the event loop, and only of the page shown now.
+    void post(bool ok)
+    {
+        const int show = m_show;
+        QTimer::singleShot(0, this, [this, ok, show] {
+            if (m_events.loaded && show == m_show)
                 m_events.loaded(ok);
         });
     }
+
+    static constexpr int kLoadingWatchMs = 250;
+    static constexpr int kShownWatchMs = 1000;
 
     Events m_events;
     WebViewLimits m_limits;
@@ -520,11 +738,16 @@ private:
     Page* m_page = nullptr;
     QPointer<QWebEngineView> m_view;
     QKeySequence m_ranShortcut;
+    int m_show = 0; // the page given to show, counted: what is said of a page left is dropped
+    bool m_starting = false; // the engine has not yet started the load of the page shown
+    bool m_blanking = false; // an empty page is on its way
     QUrl m_heldUrl;
     std::deque<Held> m_held;
-    QUrl m_loading;
+    QUrl m_loading; // the page shown as the engine writes it, while it loads
+    int m_frames = 0;
+    int m_frameTags = 0; // frame tags in the documents of the page shown
     QDeadlineTimer m_loadDeadline;
-    QUrl m_ended; // the page whose renderer was ended, until the engine says it is gone
+    int m_ended = 0; // the page whose renderer was ended, until the engine says it is gone
     QTimer m_watch;
     int m_ping = 0;
     int m_pingCount = 0;
@@ -535,9 +758,9 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) { m_view->serve
 
 bool Page::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    // a frame's page comes through the program's fetch like a picture; its forms go nowhere
+    // a frame's page comes through the program's fetch like a picture
     if (!isMainFrame)
-        return type != NavigationTypeFormSubmitted;
+        return m_view->frameNavigation(type);
     return m_view->navigation(url, type);
 }
 
