@@ -181,7 +181,12 @@ void EmailAttachment::LoadFromFile(const FolderItem* item)
         m_complete = false;
         return;
     }
+    // the size now, not the one checked at the opening: a file grown since is past the bound
     const int64_t length = in->Length();
+    if (length > kAttachmentBytes) {
+        m_complete = false;
+        return;
+    }
     m_data = in->Read(length);
     // a read that failed part way sends less than the file
     m_complete = static_cast<int64_t>(m_data.size()) == length;

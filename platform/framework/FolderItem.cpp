@@ -347,7 +347,11 @@ bool counts(const char* path)
 {
     if (!path || path[0] != '/')
         return false;
-    return QDir::cleanPath(QString::fromLocal8Bit(path)) != QLatin1String("/");
+    QString clean = QDir::cleanPath(QString::fromLocal8Bit(path));
+    // the root's ".." is the root: "/.." and "/../.." name it too, and cleanPath keeps them
+    while (clean.startsWith(QLatin1String("/..")) && (clean.size() == 3 || clean[3] == u'/'))
+        clean.remove(0, 3);
+    return !clean.isEmpty() && clean != QLatin1String("/");
 }
 
 String accountHome()

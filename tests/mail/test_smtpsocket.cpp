@@ -3,6 +3,7 @@
 
 #include "framework/Application.h"
 #include "framework/EmailMessage.h"
+#include "framework/FolderItem.h"
 #include "framework/MimeDocument.h"
 #include "framework/NetTransport.h"
 #include "framework/SMTPSocket.h"
@@ -19,10 +20,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -375,6 +381,38 @@ TEST(SMTPSocket, MessageArrivesAsComposed)
     EXPECT_EQ(QByteArray::fromBase64(att["data"].toString().toLatin1()).toStdString(), bytes);
     // the wire carries CRLF only
     EXPECT_EQ(str(r["raw"]).find("\n"), str(r["raw"]).find("\r\n") + 1);
+}
+
+// A file that grows past what a message carries after it was opened, before it is read: the
+// moment it grows differs from one try to the next, so that some land in between. It was read
+// whole at its new size.
+TEST(EmailAttachment, FileGrownPastTheBoundIsNeverLoaded)
+{
+    constexpr std::size_t kBound = std::size_t{64} << 20;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = (dir.path() + "/growing.log").toStdString();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const fw::FolderItem item(path);
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        ASSERT_EQ(::ftruncate(fd, 1 << 20), 0);
+        std::atomic<bool> loading = false;
+        std::thread grower([&] {
+            while (!loading) { }
+            for (int spin = 0; spin < attempt % 200 * 20; ++spin)
+                asm volatile("");
+            (void)!::ftruncate(fd, off_t{100} << 20);
+        });
+        fw::EmailAttachment a;
+        loading = true;
+        a.LoadFromFile(&item);
+        grower.join();
+        if (a.Complete()) {
+            ASSERT_LE(a.Data().size(), kBound) << "attempt " << attempt;
+        }
+    }
+    ::close(fd);
 }
 
 // CR, LF and other control characters in any field never make a header or a command.

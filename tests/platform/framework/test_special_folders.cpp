@@ -130,6 +130,8 @@ const EnvironmentCase kEnvironments[] = {
     {"relative runtime folder and absolute TMPDIR", "home", nullptr, "run", "@tmp", "@account", Base::Account,
      Base::Tmp, Base::Account},
     {"home at the root", "/", nullptr, "@run", "@tmp", "@account", Base::Account, Base::Run, Base::Account},
+    {"home and settings folder above the root", "/..", "/../..", "@run", "@tmp", "@account", Base::Account, Base::Run,
+     Base::Account},
     {"no home anywhere", nullptr, nullptr, "@run", "@tmp", "", Base::None, Base::None, Base::None},
     {"relative home and an account home at the root", "home", "", "@run", "@tmp", "/", Base::None, Base::None,
      Base::None},
