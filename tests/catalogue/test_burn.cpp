@@ -2,6 +2,7 @@
 #include "support/HeldFile.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramHarness.h"
+#include "support/WithoutFileOverride.h"
 
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
@@ -724,8 +725,8 @@ QStringList recordEntries()
 TEST_P(BurnRecordEntry, TheStartRemovesOnlyTheProgramsOwnUnheldImagesAndKeepsWhatItCannotReach)
 {
     const RecordCase& c = GetParam();
-    if (c.kind == RecordKind::ReadOnlyFolder && ::geteuid() == 0)
-        GTEST_SKIP() << "root removes files from a read-only folder";
+    const WithoutFileOverride modes;
+    ASSERT_TRUE(modes.modesHold());
     const QString base = m_root.path() + "/images/";
     const QString path = base + c.path;
     const QString folder = QFileInfo(path).path();

@@ -5,6 +5,7 @@
 
 #include "support/CaseName.h"
 #include "support/ProgramFixture.h"
+#include "support/WithoutFileOverride.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,8 +137,6 @@ protected:
         case Kind::Unreadable:
             writeFile(path, "kept");
             ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-            if (::access(path.c_str(), R_OK) == 0)
-                GTEST_SKIP() << "this user (root) reads a file of mode 000 all the same";
             break;
         }
     }
@@ -155,11 +154,17 @@ TEST_P(StartFiles, ShowTheWindowAndLeaveTheUsersFilesAsTheyAre)
     const std::string settingsBefore = readFile(settingsPath());
     const std::string odd = placePath(c.place);
     ASSERT_NO_FATAL_FAILURE(put(c.kind, odd));
-    if (IsSkipped())
-        return;
     const std::string oddBefore = stateOf(odd);
 
     m_program.setProcessChannelMode(QProcess::MergedChannels);
+    // the program runs as a user's does, root's included: a file's mode holds for it
+    m_program.setChildProcessModifier([odd, unreadable = c.kind == Kind::Unreadable] {
+        static const char kept[] = "the child may still read what no user may\n";
+        if (!dropFileOverrideForGood() || (unreadable && ::open(odd.c_str(), O_RDONLY | O_CLOEXEC) >= 0)) {
+            (void)!::write(STDERR_FILENO, kept, sizeof kept - 1);
+            ::_exit(127);
+        }
+    });
     m_program.start(LUNAVELT_STARTING_PROGRAM, {m_root.path()});
     std::string output;
     long resident = 0;

@@ -4,6 +4,7 @@
 #include "framework/FolderItem.h"
 #include "framework/Streams.h"
 #include "support/CaseName.h"
+#include "support/WithoutFileOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,8 @@ class OddFiles : public ::testing::TestWithParam<OddFileCase> { };
 TEST_P(OddFiles, AreRefusedAtOnceAndLeftAsTheyAre)
 {
     const OddFileCase& c = GetParam();
+    const WithoutFileOverride modes;
+    ASSERT_TRUE(modes.modesHold());
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const std::string path = tmp.filePath("file").toStdString();
@@ -122,8 +125,6 @@ TEST_P(OddFiles, AreRefusedAtOnceAndLeftAsTheyAre)
         ASSERT_EQ(::write(fd, "kept", 4), 4);
         ::close(fd);
         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-        if (::access(path.c_str(), R_OK) == 0)
-            GTEST_SKIP() << "this user (root) reads a file of mode 000 all the same";
         break;
     }
     }
