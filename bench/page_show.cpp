@@ -8,7 +8,8 @@
 //
 // Usage: page_show PAGE VIEW [MODE]
 //   PAGE: rowspan bmp png12 tall32 title divs selectors colspan bigpng photos word96 marks wbr
-//         narrow picture plain
+//         narrow picture plain frames dataframes srcdoc datapng svguse alertloop loop alloc refresh
+//         download
 //   VIEW: help (644 x 454), icon (150 x 140), screenshot (570 x 422); the last two frame pictures
 //   MODE: show (the default); quit (Application::Quit) or ctrlq (Ctrl+Q pressed on the focus
 //         widget), sent QUIT_AT ms (default 300) after the request
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
@@ -291,10 +293,85 @@ Page makePage(const std::string& name, const std::string& view)
         html = "<h1>Aide</h1>";
         for (int i = 0; i < 8; ++i)
             html += "<p>" + words(480) + "<a href=\"p" + std::to_string(i) + ".htm\">suite</a></p>";
+    } else if (name == "frames" || name == "dataframes" || name == "srcdoc") {
+        html = "<h1>Frames</h1>";
+        page.files["/f.htm"] = {"<p>framed</p>", kHtml};
+        for (int i = 0; i < 1000; ++i)
+            html += name == "frames"   ? "<iframe src=f.htm?" + std::to_string(i) + "></iframe>"
+                : name == "dataframes" ? "<iframe src=\"data:text/html,<p>framed " + std::to_string(i) + "\"></iframe>"
+                                       : "<iframe srcdoc=\"<p>framed " + std::to_string(i) + "\"></iframe>";
+    } else if (name == "datapng") {
+        html = "<p>8 pictures of 8000 x 8000 px written in the page</p>";
+        const QByteArray png =
+            QByteArray::fromStdString(uniformPng(8000, 8000, 8, 2, std::string(1 + 8000 * 3, '\x7f')));
+        const std::string data = "data:image/png;base64," + png.toBase64().toStdString();
+        for (int i = 0; i < 8; ++i)
+            html += "<img width=50 height=50 src=\"" + data + "#" + std::to_string(i) + "\">";
+    } else if (name == "svguse") {
+        // each level draws the one below it ten times: 10^7 rectangles
+        html = "<p>uses of uses</p><svg width=600 height=400><defs><g id=u0><rect width=1 height=1 /></g>";
+        for (int level = 1; level <= 7; ++level) {
+            html += "<g id=u" + std::to_string(level) + ">";
+            for (int i = 0; i < 10; ++i)
+                html += "<use href=#u" + std::to_string(level - 1) + " x=" + std::to_string(i) + " />";
+            html += "</g>";
+        }
+        html += "</defs><use href=#u7 /></svg>";
+    } else if (name == "alertloop") {
+        html = "<p>asking</p><script>for (;;) { alert('a'); confirm('b'); prompt('c'); }</script>";
+    } else if (name == "loop") {
+        html = "<p>busy</p><script>onload = () => setTimeout(() => { for (;;) {} }, 0)</script>";
+    } else if (name == "alloc") {
+        html = "<p>growing</p><script>onload = () => { const kept = []; setInterval(() => { for (let i = 0; i < "
+               "64; ++i) kept.push(new Array(1 << 18).fill(i)); }, 10); }</script>";
+    } else if (name == "refresh") {
+        for (int i = 0; i < 500; ++i)
+            page.files["/r" + std::to_string(i) + ".htm"] = {"<meta http-equiv=refresh content=\"0;url=r" +
+                                                                 std::to_string(i + 1) + ".htm\"><p>r" +
+                                                                 std::to_string(i) + "</p>",
+                                                             kHtml};
+        html = "<meta http-equiv=refresh content=\"0;url=r0.htm\"><p>start</p>";
+    } else if (name == "download") {
+        // the whole view is the link; it is clicked once the page shows
+        html = "<a download href=big.bin style=\"display:block;width:100%;height:2000px\">save</a>";
+        page.files["/big.bin"] = {std::string(5 * 1024 * 1024, 'd'), "application/octet-stream"};
     } else {
         page.files.clear();
     }
     return page;
+}
+
+// What lies under the folder, in bytes, files being written included.
+int64_t bytesUnder(const std::string& folder)
+{
+    int64_t total = 0;
+    QDirIterator it(QString::fromStdString(folder), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// The process's time on a processor so far, in ms.
+int64_t cpuMs(int64_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::atoll(field.c_str());
+        else if (i == 15)
+            stime = std::atoll(field.c_str());
+    }
+    return (utime + stime) * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
 // The memory of this process and of the engine's: its processes are this one's descendants
@@ -341,6 +418,8 @@ struct Peaks {
     int64_t othersRss = 0;
     int64_t totalRss = 0;
     int64_t totalPss = 0;
+    int64_t savedBytes = 0; // the most seen under XDG_DATA_HOME
+    std::map<int64_t, int64_t> rendererCpuMs; // each renderer's time on a processor, last seen
     std::set<int64_t> renderers;
     std::set<int64_t> processes;
 };
@@ -365,8 +444,13 @@ void sample(Peaks& peaks)
             else
                 others += rss;
         }
-        if (renderer > 0)
+        if (renderer > 0) {
             peaks.renderers.insert(renderer);
+            if (const int64_t ms = cpuMs(renderer))
+                peaks.rendererCpuMs[renderer] = ms;
+        }
+        if (const char* data = std::getenv("XDG_DATA_HOME"))
+            peaks.savedBytes = std::max(peaks.savedBytes, bytesUnder(data));
         peaks.rendererRss = std::max(peaks.rendererRss, rendererRss);
         peaks.othersRss = std::max(peaks.othersRss, others);
         peaks.totalRss = std::max(peaks.totalRss, total);
@@ -506,6 +590,15 @@ int main(int argc, char** argv)
     harness::pumpFor(200);
 
     Peaks peaks;
+    const int64_t warmRenderer = viewer.rendererPid();
+    const int64_t cpuBefore = warmRenderer > 0 ? cpuMs(warmRenderer) : 0;
+    // the renderers' time on a processor from the request on
+    const auto cpuAfter = [&] {
+        int64_t total = 0;
+        for (const auto& [pid, ms] : peaks.rendererCpuMs)
+            total += pid == warmRenderer ? ms - cpuBefore : ms;
+        return total;
+    };
     std::thread sampler([&peaks] { sample(peaks); });
     Ticks ticks(peaks, viewer);
     qint64 complete = -1;
@@ -518,9 +611,10 @@ int main(int argc, char** argv)
         peaks.stop = true;
         sampler.join();
         std::printf(" program %.0f MB  renderer %.0f MB  others %.0f MB  all (RSS) %.0f MB  all (PSS) %.0f MB"
-                    "  renderers %zu  processes %zu",
+                    "  renderers %zu  processes %zu  renderers' CPU %lld ms  saved %lld bytes  requests %d",
                     statusKiB(0, "VmHWM") / 1024.0, peaks.rendererRss / 1024.0, peaks.othersRss / 1024.0,
-                    peaks.totalRss / 1024.0, peaks.totalPss / 1024.0, peaks.renderers.size(), peaks.processes.size());
+                    peaks.totalRss / 1024.0, peaks.totalPss / 1024.0, peaks.renderers.size(), peaks.processes.size(),
+                    static_cast<long long>(cpuAfter()), static_cast<long long>(peaks.savedBytes), server.requests());
     };
 
     if (mode != "show") {
@@ -571,7 +665,13 @@ int main(int argc, char** argv)
             harness::pumpFor(30);
         }
     }
-    harness::pumpFor(2000);
+    if (name == "download") {
+        // the user's click on the link, which fills the view
+        QWidget* target = viewer.widget()->focusProxy() ? viewer.widget()->focusProxy() : viewer.widget();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(width / 2, height / 2));
+    }
+    // HOLD: how long the page stays shown after it showed (ms)
+    harness::pumpFor(std::getenv("HOLD") ? std::atoi(std::getenv("HOLD")) : 2000);
     const qint64 gap = ticks.longest();
     const bool drawn = painted(viewer.widget());
     std::printf("%-9s %-10s %8zu bytes  complete %6lld ms  %s (text %zu chars, at %lld ms)  painted %s  longest gap "
