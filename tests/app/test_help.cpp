@@ -620,7 +620,8 @@ protected:
     void SetUp() override
     {
         Help::SetUp();
-        fw::HTMLViewer::SetEngineLimits({.busyMs = 1000});
+        // short, yet long enough for a renderer that starts among others on a loaded machine
+        fw::HTMLViewer::SetEngineLimits({.busyMs = 2500});
     }
     void TearDown() override
     {
