@@ -554,16 +554,15 @@ public:
         QPointer<EngineView> self(this);
         // judged by the document or frame that asks, not by the page the view shows now
         const String origin = webString(job->initiator());
-        m_events.fetch(webString(job->requestUrl()), origin,
-                       [self, pending](bool ok, const String& mimeType, const String& body) {
-                           if (!self || !pending)
-                               return;
-                           if (!ok)
-                               pending->fail(QWebEngineUrlRequestJob::RequestDenied);
-                           else
-                               self->reply(pending, QByteArray::fromStdString(mimeType),
-                                           QByteArray::fromStdString(body));
-                       });
+        m_events.fetch(
+            webString(job->requestUrl()), origin, [self, pending](bool ok, const String& mimeType, const String& body) {
+                if (!self || !pending)
+                    return;
+                if (!ok)
+                    pending->fail(QWebEngineUrlRequestJob::RequestDenied);
+                else
+                    self->reply(pending, QByteArray::fromStdString(mimeType), QByteArray::fromStdString(body));
+            });
     }
 
     // A main-frame load the page itself asks for goes to the viewer, which keeps the history.
