@@ -55,6 +55,8 @@ public:
 struct WebViewLimits {
     // a renderer that answers nothing for this long while a page is shown is ended
     int busyMs = 5000;
+    // the same while the page loads, when the renderer may also be starting
+    int loadingBusyMs = 5000;
     // a renderer that holds more than this while a page is shown is ended
     int64_t rendererBytes = int64_t(1536) * 1024 * 1024;
     // a page still loading after this is said loaded, as far as it came

@@ -620,8 +620,9 @@ protected:
     void SetUp() override
     {
         Help::SetUp();
-        // short, yet long enough for a renderer that starts among others on a loaded machine
-        fw::HTMLViewer::SetEngineLimits({.busyMs = 2500});
+        // short; while loading, long enough for a renderer that starts among others on a loaded
+        // machine
+        fw::HTMLViewer::SetEngineLimits({.busyMs = 1000, .loadingBusyMs = 2500});
     }
     void TearDown() override
     {

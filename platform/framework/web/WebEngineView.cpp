@@ -661,7 +661,7 @@ private:
         }
         const int ping = ++m_pingCount;
         m_ping = ping;
-        m_pingSent = QDeadlineTimer(m_limits.busyMs);
+        m_pingSent = QDeadlineTimer(loading ? m_limits.loadingBusyMs : m_limits.busyMs);
         QPointer<EngineView> self(this);
         m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
             if (self && self->m_ping == ping)
