@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
+#include <QStringEncoder>
 #include <QTest>
 
 #include <atomic>
@@ -941,6 +942,7 @@ struct PictureSource {
     const char* name;
     std::string markup; // PNG for a picture served as image/png, SVG as image/svg+xml
     int shown;
+    bool utf16 = false; // the page written in UTF-16, with its byte order mark
 };
 
 void PrintTo(const PictureSource& p, std::ostream* os) { *os << p.name; }
@@ -961,10 +963,12 @@ TEST_P(HelpPictureSource, IsShownOnlyWhenFetched)
                {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
     http.serve(kHelpFolder + "p.svg", {.reply = Reply::Whole, .body = kSvg, .type = "image/svg+xml"});
     http.serve(kHelpFolder + "svg.png", {.reply = Reply::Whole, .body = kSvg, .type = "image/png"});
-    http.serve(kHelpFolder + "Accueilaide.htm",
-               {.reply = Reply::Whole,
-                .body = "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>",
-                .type = "text/html"});
+    std::string page = "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>";
+    if (GetParam().utf16) {
+        QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        page = QByteArray(encode(QString::fromStdString(page))).toStdString();
+    }
+    http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Whole, .body = page, .type = "text/html"});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
     startProgram();
 
@@ -984,7 +988,10 @@ INSTANTIATE_TEST_SUITE_P(
         PictureSource{"SvgDataUse",
                       "<img src=\"data:image/svg+xml," +
                           QUrl::toPercentEncoding(QString::fromStdString(kSvg)).toStdString() + "\">",
-                      0}),
+                      0},
+        PictureSource{"FetchedInUtf16", "<img src=\"p.png\">", 1, true},
+        PictureSource{"DataInUtf16",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, true}),
     [](const ::testing::TestParamInfo<PictureSource>& info) { return std::string(info.param.name); });
 
 // A page of many frames, of any source, holds a few of them in all.

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -38,6 +39,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <optional>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +118,27 @@ QByteArray withPolicy(const QByteArray& html)
     QByteArray out = html;
     out.insert(policyPlace(html), kPolicy);
     return out;
+}
+
+// A document in UTF-16 (by its byte order mark, which wins, or by its type) is given to the
+// engine in UTF-8, so that the policy and the frame count read its tags as the parser does.
+void inUtf8(QByteArray& mimeType, QByteArray& html)
+{
+    std::optional<QStringConverter::Encoding> encoding;
+    if (html.startsWith("\xFE\xFF"))
+        encoding = QStringConverter::Utf16BE;
+    else if (html.startsWith("\xFF\xFE"))
+        encoding = QStringConverter::Utf16LE;
+    else if (const QByteArray type = mimeType.toLower(); type.contains("charset=utf-16be"))
+        encoding = QStringConverter::Utf16BE;
+    else if (type.contains("charset=utf-16"))
+        encoding = QStringConverter::Utf16LE;
+    if (!encoding)
+        return;
+    QStringDecoder decode(*encoding);
+    const QString text = decode(html);
+    html = text.toUtf8();
+    mimeType = "text/html;charset=utf-8";
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -626,9 +649,15 @@ private:
             return;
         }
         auto* buffer = new QBuffer(job);
-        const bool html = mimeType.trimmed().toLower().startsWith("text/html");
-        buffer->setData(html ? withPolicy(withFewFrames(body, m_frameTags)) : body);
-        job->reply(mimeType.isEmpty() ? QByteArray("application/octet-stream") : mimeType, buffer);
+        QByteArray type = mimeType;
+        QByteArray data = body;
+        const bool html = type.trimmed().toLower().startsWith("text/html");
+        if (html) {
+            inUtf8(type, data);
+            data = withPolicy(withFewFrames(data, m_frameTags));
+        }
+        buffer->setData(data);
+        job->reply(type.isEmpty() ? QByteArray("application/octet-stream") : type, buffer);
     }
 
     // The renderer is watched for as long as a page is in the view: closely while it loads,
