@@ -1103,6 +1103,7 @@ TEST_F(Help, ADownloadLeavesNothingOnDisc)
     fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
     ASSERT_TRUE(waitForText("Accueil"));
     click(viewer, "save");
+    EXPECT_TRUE(pumpUntil([&] { return http.requests(kHelpFolder + "big.bin") > 0; })) << "no download asked";
     viewer.LoadURL(http.url(kHelpFolder + "page2.htm"));
     ASSERT_TRUE(waitForText("Deuxieme"));
     // any part of the body, under any name, anywhere in the program's home
