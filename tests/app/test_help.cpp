@@ -943,6 +943,7 @@ struct PictureSource {
     std::string markup; // PNG for a picture served as image/png, SVG as image/svg+xml
     int shown;
     bool utf16 = false; // the page written in UTF-16, with its byte order mark
+    std::string lead = {}; // before the page's first tag
 };
 
 void PrintTo(const PictureSource& p, std::ostream* os) { *os << p.name; }
@@ -963,7 +964,7 @@ TEST_P(HelpPictureSource, IsShownOnlyWhenFetched)
                {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
     http.serve(kHelpFolder + "p.svg", {.reply = Reply::Whole, .body = kSvg, .type = "image/svg+xml"});
     http.serve(kHelpFolder + "svg.png", {.reply = Reply::Whole, .body = kSvg, .type = "image/png"});
-    std::string page = "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>";
+    std::string page = GetParam().lead + "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>";
     if (GetParam().utf16) {
         QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         page = QByteArray(encode(QString::fromStdString(page))).toStdString();
@@ -991,7 +992,17 @@ INSTANTIATE_TEST_SUITE_P(
                       0},
         PictureSource{"FetchedInUtf16", "<img src=\"p.png\">", 1, true},
         PictureSource{"DataInUtf16",
-                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, true}),
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, true},
+        // comments the parser closes sooner than at the first "-->"
+        PictureSource{"DataAfterAnEmptyComment",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\"><!-- -->", 0,
+                      false, "<!-->"},
+        PictureSource{"DataAfterAShortComment",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\"><!-- -->", 0,
+                      false, "<!--->"},
+        PictureSource{"DataAfterABangClosedComment",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\"><!-- -->", 0,
+                      false, "<!-- c --!>"}),
     [](const ::testing::TestParamInfo<PictureSource>& info) { return std::string(info.param.name); });
 
 // A page of many frames, of any source, holds a few of them in all.

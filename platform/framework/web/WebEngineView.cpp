@@ -92,16 +92,30 @@ const QByteArray kPolicy =
 qsizetype policyPlace(const QByteArray& html)
 {
     qsizetype at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // where each way to end a comment comes next, found again only once passed: a page of many
+    // comments is read once
+    qsizetype plain = -2;
+    qsizetype bang = -2;
     for (;;) {
         while (at < html.size() &&
                (html[at] == ' ' || html[at] == '\t' || html[at] == '\n' || html[at] == '\r' || html[at] == '\f'))
             ++at;
         const QByteArray rest = html.mid(at, 9).toLower();
         qsizetype end = -1;
-        if (rest.startsWith("<!--")) {
-            end = html.indexOf("-->", at + 4);
-            if (end >= 0)
-                end += 3;
+        if (rest.startsWith("<!-->")) {
+            end = at + 5;
+        } else if (rest.startsWith("<!--->")) {
+            end = at + 6;
+        } else if (rest.startsWith("<!--")) {
+            // the parser ends a comment at "-->" or "--!>", whichever comes first
+            if (plain != -1 && plain < at + 4)
+                plain = html.indexOf("-->", at + 4);
+            if (bang != -1 && bang < at + 4)
+                bang = html.indexOf("--!>", at + 4);
+            if (bang >= 0 && (plain < 0 || bang < plain))
+                end = bang + 4;
+            else if (plain >= 0)
+                end = plain + 3;
         } else if (rest.startsWith("<!doctype") || rest.startsWith("<?")) {
             end = html.indexOf('>', at);
             if (end >= 0)
