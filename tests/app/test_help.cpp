@@ -153,6 +153,51 @@ QByteArray monoPng(int width, int height)
     return bytes;
 }
 
+// A GIF whose header names a 1×1 screen while its one frame is `width` × `height`, all of it
+// written, in a few kilobytes.
+QByteArray gifWiderThanItsScreen(int width, int height)
+{
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+    gif.append("\x00\x00\x00\xff\xff\xff", 6);
+    gif.append(",\x00\x00\x00\x00", 5);
+    gif.append(char(width & 0xff)).append(char(width >> 8)).append(char(height & 0xff)).append(char(height >> 8));
+    gif.append('\x00').append('\x02');
+    // each code past the first names one pixel more than the last, up to the longest the table holds
+    QByteArray data;
+    uint32_t bits = 0;
+    int held = 0;
+    int size = 3;
+    int next = 6;
+    const auto put = [&](int code) {
+        bits |= uint32_t(code) << held;
+        for (held += size; held >= 8; held -= 8, bits >>= 8)
+            data.append(char(bits & 0xff));
+    };
+    int64_t left = int64_t(width) * height;
+    put(4);
+    put(0);
+    --left;
+    for (int run = 2; left > 0;) {
+        const int code = next < 4096 ? next : 4095;
+        put(code);
+        left -= run;
+        if (next < 4096) {
+            ++run;
+            if (++next == (1 << size) && size < 12)
+                ++size;
+        }
+    }
+    put(5);
+    if (held > 0)
+        data.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    gif.append('\x00').append(';');
+    return gif;
+}
+
 struct PicturePage {
     const char* name;
     std::vector<QByteArray> pictures; // each its own address on the help site
@@ -199,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PicturePage{"PastThePixelCap", {monoPng(4100, 4100)}, 0, 1},
                       PicturePage{"TallWithinThePixelCap", {monoPng(1, 1000000)}, 1, 0},
                       PicturePage{"PastThePagesPixels", std::vector<QByteArray>(5, monoPng(4096, 4000)), 4, 1},
-                      PicturePage{"NotAPicture", {QByteArray("<html>not a picture</html>")}, 0, 1}),
+                      PicturePage{"NotAPicture", {QByteArray("<html>not a picture</html>")}, 0, 1},
+                      PicturePage{"FrameWiderThanItsScreen", {gifWiderThanItsScreen(8000, 8000)}, 0, 1},
+                      PicturePage{"FrameWiderThanItsScreenWithinTheCap", {gifWiderThanItsScreen(40, 30)}, 1, 0}),
     [](const ::testing::TestParamInfo<PicturePage>& info) { return std::string(info.param.name); });
 
 // A page that names far more pictures than it may have gets its counts' worth, a few at a time,
