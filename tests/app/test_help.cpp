@@ -991,6 +991,7 @@ struct PictureSource {
     int shown;
     bool utf16 = false; // the page written in UTF-16, with its byte order mark
     std::string lead = {}; // before the page's first tag
+    std::string type = "text/html";
 };
 
 void PrintTo(const PictureSource& p, std::ostream* os) { *os << p.name; }
@@ -1016,7 +1017,7 @@ TEST_P(HelpPictureSource, IsShownOnlyWhenFetched)
         QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         page = QByteArray(encode(QString::fromStdString(page))).toStdString();
     }
-    http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Whole, .body = page, .type = "text/html"});
+    http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Whole, .body = page, .type = GetParam().type});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
     startProgram();
 
@@ -1049,7 +1050,13 @@ INSTANTIATE_TEST_SUITE_P(
                       false, "<!--->"},
         PictureSource{"DataAfterABangClosedComment",
                       "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\"><!-- -->", 0,
-                      false, "<!-- c --!>"}),
+                      false, "<!-- c --!>"},
+        PictureSource{"DataAfterACommentEndInAnotherCharset",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, false,
+                      "<!--\x1b$B-->x\x1b(B-->", "text/html; charset=iso-2022-jp"},
+        PictureSource{"DataAfterACommentEndInAnotherCharsetsAlias",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, false,
+                      "<!--\x1b$B-->x\x1b(B-->", "text/html; charset=\"csISO2022JP\""}),
     [](const ::testing::TestParamInfo<PictureSource>& info) { return std::string(info.param.name); });
 
 // A page of many frames, of any source, holds a few of them in all.
