@@ -44,6 +44,47 @@ struct PictureHeader {
     int64_t pixels = -1; // -1: the header does not say
 };
 
+// A GIF's frames may reach past the screen its header names, and the engine grows the picture
+// to hold them: its pixels are those of the screen and every frame together, -1 if unreadable.
+int64_t gifPixels(const QByteArray& gif)
+{
+    if (gif.size() < 13)
+        return -1;
+    const auto byte = [&](qsizetype at) { return at < gif.size() ? int(static_cast<unsigned char>(gif[at])) : 0; };
+    const auto word = [&](qsizetype at) { return byte(at) | byte(at + 1) << 8; };
+    const auto skipBlocks = [&](qsizetype at) {
+        while (at < gif.size()) {
+            const int size = byte(at++);
+            if (size == 0)
+                break;
+            at += size;
+        }
+        return at;
+    };
+    int64_t width = word(6);
+    int64_t height = word(8);
+    qsizetype at = 13;
+    if (byte(10) & 0x80)
+        at += qsizetype(3) << ((byte(10) & 7) + 1);
+    while (at < gif.size()) {
+        const int kind = byte(at);
+        if (kind == 0x21) {
+            at = skipBlocks(at + 2);
+        } else if (kind == 0x2C) {
+            width = std::max<int64_t>(width, word(at + 1) + word(at + 5));
+            height = std::max<int64_t>(height, word(at + 3) + word(at + 7));
+            const int flags = byte(at + 9);
+            at += 10;
+            if (flags & 0x80)
+                at += qsizetype(3) << ((flags & 7) + 1);
+            at = skipBlocks(at + 1);
+        } else {
+            break;
+        }
+    }
+    return width * height;
+}
+
 PictureHeader pictureHeader(const String& body)
 {
     PictureHeader header;
@@ -65,6 +106,8 @@ PictureHeader pictureHeader(const String& body)
     const QSize size = reader.size();
     if (size.isValid())
         header.pixels = int64_t(size.width()) * size.height();
+    if (header.format == "gif" && header.pixels >= 0)
+        header.pixels = std::max(header.pixels, gifPixels(bytes));
     return header;
 }
 

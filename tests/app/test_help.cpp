@@ -153,6 +153,51 @@ QByteArray monoPng(int width, int height)
     return bytes;
 }
 
+// A GIF whose header names a 1×1 screen while its one frame is `width` × `height`, all of it
+// written, in a few kilobytes.
+QByteArray gifWiderThanItsScreen(int width, int height)
+{
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+    gif.append("\x00\x00\x00\xff\xff\xff", 6);
+    gif.append(",\x00\x00\x00\x00", 5);
+    gif.append(char(width & 0xff)).append(char(width >> 8)).append(char(height & 0xff)).append(char(height >> 8));
+    gif.append('\x00').append('\x02');
+    // each code past the first names one pixel more than the last, up to the longest the table holds
+    QByteArray data;
+    uint32_t bits = 0;
+    int held = 0;
+    int size = 3;
+    int next = 6;
+    const auto put = [&](int code) {
+        bits |= uint32_t(code) << held;
+        for (held += size; held >= 8; held -= 8, bits >>= 8)
+            data.append(char(bits & 0xff));
+    };
+    int64_t left = int64_t(width) * height;
+    put(4);
+    put(0);
+    --left;
+    for (int run = 2; left > 0;) {
+        const int code = next < 4096 ? next : 4095;
+        put(code);
+        left -= run;
+        if (next < 4096) {
+            ++run;
+            if (++next == (1 << size) && size < 12)
+                ++size;
+        }
+    }
+    put(5);
+    if (held > 0)
+        data.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    gif.append('\x00').append(';');
+    return gif;
+}
+
 struct PicturePage {
     const char* name;
     std::vector<QByteArray> pictures; // each its own address on the help site
@@ -199,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PicturePage{"PastThePixelCap", {monoPng(4100, 4100)}, 0, 1},
                       PicturePage{"TallWithinThePixelCap", {monoPng(1, 1000000)}, 1, 0},
                       PicturePage{"PastThePagesPixels", std::vector<QByteArray>(5, monoPng(4096, 4000)), 4, 1},
-                      PicturePage{"NotAPicture", {QByteArray("<html>not a picture</html>")}, 0, 1}),
+                      PicturePage{"NotAPicture", {QByteArray("<html>not a picture</html>")}, 0, 1},
+                      PicturePage{"FrameWiderThanItsScreen", {gifWiderThanItsScreen(8000, 8000)}, 0, 1},
+                      PicturePage{"FrameWiderThanItsScreenWithinTheCap", {gifWiderThanItsScreen(40, 30)}, 1, 0}),
     [](const ::testing::TestParamInfo<PicturePage>& info) { return std::string(info.param.name); });
 
 // A page that names far more pictures than it may have gets its counts' worth, a few at a time,
@@ -943,6 +990,8 @@ struct PictureSource {
     std::string markup; // PNG for a picture served as image/png, SVG as image/svg+xml
     int shown;
     bool utf16 = false; // the page written in UTF-16, with its byte order mark
+    std::string lead = {}; // before the page's first tag
+    std::string type = "text/html";
 };
 
 void PrintTo(const PictureSource& p, std::ostream* os) { *os << p.name; }
@@ -963,12 +1012,12 @@ TEST_P(HelpPictureSource, IsShownOnlyWhenFetched)
                {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
     http.serve(kHelpFolder + "p.svg", {.reply = Reply::Whole, .body = kSvg, .type = "image/svg+xml"});
     http.serve(kHelpFolder + "svg.png", {.reply = Reply::Whole, .body = kSvg, .type = "image/png"});
-    std::string page = "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>";
+    std::string page = GetParam().lead + "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>";
     if (GetParam().utf16) {
         QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
         page = QByteArray(encode(QString::fromStdString(page))).toStdString();
     }
-    http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Whole, .body = page, .type = "text/html"});
+    http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Whole, .body = page, .type = GetParam().type});
     setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
     startProgram();
 
@@ -991,7 +1040,23 @@ INSTANTIATE_TEST_SUITE_P(
                       0},
         PictureSource{"FetchedInUtf16", "<img src=\"p.png\">", 1, true},
         PictureSource{"DataInUtf16",
-                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, true}),
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, true},
+        // comments the parser closes sooner than at the first "-->"
+        PictureSource{"DataAfterAnEmptyComment",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\"><!-- -->", 0,
+                      false, "<!-->"},
+        PictureSource{"DataAfterAShortComment",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\"><!-- -->", 0,
+                      false, "<!--->"},
+        PictureSource{"DataAfterABangClosedComment",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\"><!-- -->", 0,
+                      false, "<!-- c --!>"},
+        PictureSource{"DataAfterACommentEndInAnotherCharset",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, false,
+                      "<!--\x1b$B-->x\x1b(B-->", "text/html; charset=iso-2022-jp"},
+        PictureSource{"DataAfterACommentEndInAnotherCharsetsAlias",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, false,
+                      "<!--\x1b$B-->x\x1b(B-->", "text/html; charset=\"csISO2022JP\""}),
     [](const ::testing::TestParamInfo<PictureSource>& info) { return std::string(info.param.name); });
 
 // A page of many frames, of any source, holds a few of them in all.

@@ -92,16 +92,30 @@ const QByteArray kPolicy =
 qsizetype policyPlace(const QByteArray& html)
 {
     qsizetype at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    // where each way to end a comment comes next, found again only once passed: a page of many
+    // comments is read once
+    qsizetype plain = -2;
+    qsizetype bang = -2;
     for (;;) {
         while (at < html.size() &&
                (html[at] == ' ' || html[at] == '\t' || html[at] == '\n' || html[at] == '\r' || html[at] == '\f'))
             ++at;
         const QByteArray rest = html.mid(at, 9).toLower();
         qsizetype end = -1;
-        if (rest.startsWith("<!--")) {
-            end = html.indexOf("-->", at + 4);
-            if (end >= 0)
-                end += 3;
+        if (rest.startsWith("<!-->")) {
+            end = at + 5;
+        } else if (rest.startsWith("<!--->")) {
+            end = at + 6;
+        } else if (rest.startsWith("<!--")) {
+            // the parser ends a comment at "-->" or "--!>", whichever comes first
+            if (plain != -1 && plain < at + 4)
+                plain = html.indexOf("-->", at + 4);
+            if (bang != -1 && bang < at + 4)
+                bang = html.indexOf("--!>", at + 4);
+            if (bang >= 0 && (plain < 0 || bang < plain))
+                end = bang + 4;
+            else if (plain >= 0)
+                end = plain + 3;
         } else if (rest.startsWith("<!doctype") || rest.startsWith("<?")) {
             end = html.indexOf('>', at);
             if (end >= 0)
@@ -120,23 +134,45 @@ QByteArray withPolicy(const QByteArray& html)
     return out;
 }
 
-// A document in UTF-16 (by its byte order mark, which wins, or by its type) is given to the
-// engine in UTF-8, so that the policy and the frame count read its tags as the parser does.
+// A document in UTF-16 (by its byte order mark, which wins, or by its type) or in ISO-2022-JP,
+// whose escapes hide tags from a reading byte by byte, is given to the engine in UTF-8, so that
+// the policy and the frame count read its tags as the parser does. A document whose type names
+// no encoding is read as it says itself, else as UTF-8, and its type says so: the engine never
+// guesses one.
 void inUtf8(QByteArray& mimeType, QByteArray& html)
 {
-    std::optional<QStringConverter::Encoding> encoding;
+    std::optional<QStringDecoder> decode;
+    const QByteArray type = mimeType.toLower();
+    const qsizetype named = type.indexOf("charset=");
+    const QByteArray charset =
+        named >= 0 ? type.mid(named + 8).replace('"', "").replace('\'', "").trimmed() : QByteArray();
     if (html.startsWith("\xFE\xFF"))
-        encoding = QStringConverter::Utf16BE;
+        decode.emplace(QStringConverter::Utf16BE);
     else if (html.startsWith("\xFF\xFE"))
-        encoding = QStringConverter::Utf16LE;
-    else if (const QByteArray type = mimeType.toLower(); type.contains("charset=utf-16be"))
-        encoding = QStringConverter::Utf16BE;
-    else if (type.contains("charset=utf-16"))
-        encoding = QStringConverter::Utf16LE;
-    if (!encoding)
+        decode.emplace(QStringConverter::Utf16LE);
+    else if (charset.startsWith("utf-16be"))
+        decode.emplace(QStringConverter::Utf16BE);
+    else if (charset.startsWith("utf-16"))
+        decode.emplace(QStringConverter::Utf16LE);
+    else if (QStringDecoder byName(charset.constData());
+             named >= 0 && byName.isValid() && QByteArray(byName.name()).toLower() == "iso-2022-jp")
+        decode.emplace(std::move(byName));
+    else if (named < 0) {
+        QStringDecoder own = QStringDecoder::decoderForHtml(html);
+        QByteArray name = QByteArray(own.isValid() ? own.name() : "UTF-8").toLower();
+        // a document that calls itself UTF-16 without a byte order mark is read as UTF-8
+        if (name.startsWith("utf-16"))
+            name = "utf-8";
+        if (name == "iso-2022-jp") {
+            decode.emplace(std::move(own));
+        } else {
+            mimeType = mimeType.trimmed() + ";charset=" + name;
+            return;
+        }
+    }
+    if (!decode || !decode->isValid())
         return;
-    QStringDecoder decode(*encoding);
-    const QString text = decode(html);
+    const QString text = (*decode)(html);
     html = text.toUtf8();
     mimeType = "text/html;charset=utf-8";
 }
