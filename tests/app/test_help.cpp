@@ -1150,6 +1150,31 @@ TEST_F(Help, ARefreshChainStops)
 }
 
 // A link to be saved rather than shown leaves nothing on disc.
+// Sound, video and web fonts, which the program would decode with no cap, are never asked for.
+TEST_F(Help, AsksForNoSoundVideoOrFont)
+{
+    HttpTestServer http;
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><head><style>@font-face{font-family:f;src:url(f.woff)}h1{font-family:f}</style>"
+                        "</head><body><h1>Accueil</h1><video src=\"v.webm\" autoplay></video>"
+                        "<audio src=\"a.ogg\" autoplay></audio><img src=\"p.png\"></body></html>",
+                .type = "text/html"});
+    for (const char* name : {"f.woff", "v.webm", "a.ogg"})
+        http.serve(kHelpFolder + name, {.reply = Reply::Whole, .body = "x", .type = "application/octet-stream"});
+    http.serve(kHelpFolder + "p.png",
+               {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    ASSERT_TRUE(waitForText("Accueil"));
+    ASSERT_TRUE(pumpUntil([&] { return http.requests(kHelpFolder + "p.png") > 0; }));
+    ASSERT_TRUE(pumpUntil([] { return aidelunavelt()->HTMLViewer1->PageShown(); }));
+    for (const char* name : {"f.woff", "v.webm", "a.ogg"})
+        EXPECT_EQ(http.requests(kHelpFolder + name), 0) << name;
+}
+
 TEST_F(Help, ADownloadLeavesNothingOnDisc)
 {
     HttpTestServer http;

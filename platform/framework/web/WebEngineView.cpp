@@ -80,10 +80,12 @@ QString q(const String& s) { return QString::fromStdString(s); }
 // Frames one page may load, from any source; the others stay empty.
 constexpr int kFramesPerPage = 16;
 
-// Every HTML document served gets this policy: no script, no plug-in, and pictures and frames
+// Every HTML document served gets this policy: no script, no plug-in, no sound, video or web
+// font (decoded with no cap, and no page of the program needs them), and pictures and frames
 // only from addresses the program fetches itself (no data: or blob:, which nothing would cap).
 const QByteArray kPolicy =
     "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src 'none'; "
+    "media-src 'none'; font-src 'none'; "
     "img-src http: https: lunavelt-http: lunavelt-https:; frame-src http: https: lunavelt-http: "
     "lunavelt-https:\">";
 
