@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -68,8 +69,7 @@ protected:
             m_output.find(std::string(word) + "\n") != std::string::npos;
     }
 
-    // Sent once the last one sent was taken, so two are never merged into one or taken out of
-    // order.
+    // Sent once the last one sent was taken off the pending set, so two are never merged into one.
     void send(int signal)
     {
         ASSERT_NO_FATAL_FAILURE(waitTaken());
@@ -113,9 +113,12 @@ TEST_P(SignalWhileHeld, EndsTheProgramAtOnce)
     }
     ASSERT_TRUE(harness::pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }))
         << "only a kill ends it";
-    // ended by the last signal, as the shell that sent it expects
+    // ended by a signal it was sent while held, as the shell that sent it expects. Not always
+    // the last: a signal leaves the pending set before its handler runs, so the next one sent can
+    // run its handler on another thread first and be the one that asked for the quit.
     EXPECT_EQ(m_program.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(m_program.exitCode(), c.whileHeld.back());
+    EXPECT_NE(std::find(c.whileHeld.begin(), c.whileHeld.end(), m_program.exitCode()), c.whileHeld.end())
+        << "ended by " << m_program.exitCode();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileHeld, ::testing::ValuesIn(kHeld), NameFromWhat());
