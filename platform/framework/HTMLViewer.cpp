@@ -305,8 +305,12 @@ void HTMLViewer::fetch(const Visit& visit, History history)
     m_showing = true;
     // the engine's libraries load off the window's thread while the page is fetched; the view
     // is made when the page comes. A viewer of pictures seldom needs the engine at all.
-    if (!m_engine && !m_framesPictures)
+    if (!m_engine && !m_framesPictures) {
+        // the page's header is read with the picture formats' plug-ins: opened first, since the
+        // loader opens one library at a time and the window would wait for the engine's
+        (void)QImageReader::supportedImageFormats();
         Application::openPlugInAhead(kWebPlugInFile, context(), [] {});
+    }
     m_socket = std::make_unique<HTTPSocket>();
     limit(*m_socket, m_pageCap, visit.namedByPublic);
     m_pagePublic = visit.namedByPublic;
