@@ -30,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -582,6 +583,25 @@ QString heldClusters(const QString& before, const QString& text, const QString& 
     return kept;
 }
 
+// Keeps the clusters of a line field within their bound, whatever way the text comes in:
+// typed, pasted, dropped, from an input method, or set whole by assistive technology, which
+// writes a line field through its text. The field runs this on each change before it lays the
+// text out.
+class ClusterValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        int dropAfter = 0;
+        QString held = heldClusters(QString(), input, QString(), &dropAfter);
+        if (held.size() != input.size()) {
+            pos = static_cast<int>(heldClusters(QString(), input.left(pos), QString(), &dropAfter).size());
+            input = std::move(held);
+        }
+        return Acceptable;
+    }
+};
+
 // A text field taking at most maxLength characters, as a line field does: a
 // paste is cut to the room left before it is laid out, and typing stops when
 // the field is full. What comes in from outside (typed, pasted, from an input
@@ -885,6 +905,7 @@ EditField::EditField(Window* owner, bool multiline)
         attach(e);
     } else {
         auto* e = new QLineEdit();
+        e->setValidator(new ClusterValidator(e));
         // every change the field shows, typed or not (assistive tools write the
         // text whole)
         QObject::connect(e, &QLineEdit::textChanged, context(), [this](const QString& t) {
@@ -901,6 +922,18 @@ EditField::EditField(Window* owner, bool multiline)
 
 String EditField::Text() const { return m_text; }
 
+namespace {
+// The program's own text goes into the line field as given, as into a text area: the field shows
+// what Text() returns.
+void setLineText(QLineEdit* e, const QString& text)
+{
+    const QValidator* held = e->validator();
+    e->setValidator(nullptr);
+    e->setText(text);
+    e->setValidator(held);
+}
+} // namespace
+
 void EditField::setText(const String& given)
 {
     const String text = m_maxLength < 0 ? given : boundedText(QString::fromStdString(given), m_maxLength).toStdString();
@@ -911,7 +944,7 @@ void EditField::setText(const String& given)
         if (m_multiline)
             static_cast<QPlainTextEdit*>(w)->setPlainText(qs(text));
         else
-            static_cast<QLineEdit*>(w)->setText(QString::fromStdString(text));
+            setLineText(static_cast<QLineEdit*>(w), QString::fromStdString(text));
     }
     if (TextChange)
         TextChange();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
@@ -186,32 +187,39 @@ struct ClusterCase {
 
 void PrintTo(const ClusterCase& c, std::ostream* os) { *os << c.what; }
 
-// The ways text comes into the area from outside, each writing at the cursor.
+// The ways text comes into a text area or a line field from outside, each writing at the cursor
+// (the value is set whole, as assistive tools write a line field).
 const struct {
     const char* what;
-    std::function<void(QPlainTextEdit*, const QString&)> write;
+    std::function<void(QWidget*, const QString&)> write;
 } kWays[] = {
     {"assistive insertion",
-     [](QPlainTextEdit* e, const QString& t) {
-         QAccessible::queryAccessibleInterface(e)->editableTextInterface()->insertText(e->textCursor().position(), t);
+     [](QWidget* e, const QString& t) {
+         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e);
+         a->editableTextInterface()->insertText(a->textInterface()->cursorPosition(), t);
      }},
     {"paste",
-     [](QPlainTextEdit* e, const QString& t) {
+     [](QWidget* e, const QString& t) {
          QApplication::clipboard()->setText(t);
-         e->paste();
+         QMetaObject::invokeMethod(e, "paste");
      }},
     {"typing",
-     [](QPlainTextEdit* e, const QString& t) {
+     [](QWidget* e, const QString& t) {
          for (const char32_t c : t.toUcs4()) {
              QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&c, 1));
              QApplication::sendEvent(e, &press);
          }
      }},
     {"input method",
-     [](QPlainTextEdit* e, const QString& t) {
+     [](QWidget* e, const QString& t) {
          QInputMethodEvent commit;
          commit.setCommitString(t);
          QApplication::sendEvent(e, &commit);
+     }},
+    {"assistive value",
+     [](QWidget* e, const QString& t) {
+         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e);
+         a->setText(QAccessible::Value, a->text(QAccessible::Value) + t);
      }},
 };
 
@@ -282,6 +290,66 @@ TEST(TextAreaAccessibleWrite, JoinedMarksAreHeldToThirty)
         EXPECT_EQ(edit->toPlainText(), twice);
         w.Close();
     }
+}
+
+class LineWindow : public fw::Window {
+public:
+    std::unique_ptr<fw::EditField> Line;
+
+protected:
+    void Layout() override { setSize(300, 60); }
+    void CreateControls() override
+    {
+        Line = std::make_unique<fw::EditField>(this, false);
+        Line->setBounds(10, 10, 280, 22);
+    }
+};
+
+class LineFieldClusters : public testing::TestWithParam<ClusterCase> { };
+
+// A line field lays its text out on every change, so a letter with tens of thousands of marks
+// held the window for half a second a write, and a fifth of one a key, up to its 32,767
+// characters.
+TEST_P(LineFieldClusters, MarksPastThirtyOnALetterAreLeftOutWhateverWayTheyComeIn)
+{
+    const ClusterCase& c = GetParam();
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.what);
+        LineWindow w;
+        w.buildAndOpen();
+        auto* edit = static_cast<QLineEdit*>(w.Line->widget());
+        edit->setText(c.before);
+        edit->end(false);
+        way.write(edit, c.written);
+        EXPECT_EQ(edit->text(), c.after);
+        EXPECT_EQ(w.Line->Text(), c.after.toStdString()) << "the field and what the program reads differ";
+        w.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineField, LineFieldClusters,
+    testing::Values(
+        ClusterCase{"thirty marks on a letter", "", "a" + repeated(kAcute, 30), "a" + repeated(kAcute, 30)},
+        ClusterCase{"a thousand marks on a letter", "", "a" + repeated(kAcute, 1000), "a" + repeated(kAcute, 30)},
+        ClusterCase{"marks on letters one after another", "", repeated("a" + repeated(kAcute, 40), 3),
+                    repeated("a" + repeated(kAcute, 30), 3)},
+        ClusterCase{"marks added to a letter that has some", "a" + repeated(kAcute, 20), repeated(kAcute, 20),
+                    "a" + repeated(kAcute, 30)},
+        ClusterCase{"marks outside the BMP, kept whole", "", "a" + repeated(kStem, 40), "a" + repeated(kStem, 30)}),
+    NameFromWhat());
+
+// The program's own text is shown as it is given, as a text area shows it, so that the field
+// and what the program reads of it never differ.
+TEST(LineField, ShowsTheProgramsOwnTextAsGiven)
+{
+    LineWindow w;
+    w.buildAndOpen();
+    const QString given = "a" + repeated(kAcute, 40);
+    w.Line->setText(given.toStdString());
+    EXPECT_EQ(static_cast<QLineEdit*>(w.Line->widget())->text(), given);
+    EXPECT_EQ(w.Line->Text(), given.toStdString());
+    w.Close();
 }
 
 } // namespace
