@@ -583,23 +583,107 @@ QString heldClusters(const QString& before, const QString& text, const QString& 
     return kept;
 }
 
-// Keeps the clusters of a line field within their bound, whatever way the text comes in:
-// typed, pasted, dropped, from an input method, or set whole by assistive technology, which
-// writes a line field through its text. The field runs this on each change before it lays the
-// text out.
+// Of text written between before and after, what keeps the clusters within their bound, as
+// heldClusters gives it, reading only as much of either side as a cluster can take.
+QString heldBetween(const QString& before, const QString& text, const QString& after, int* dropAfter)
+{
+    return heldClusters(before.right(kClusterContext), text, after.left(kClusterContext), dropAfter);
+}
+
+// Keeps the clusters of what is written into a line field within their bound, whatever way it
+// comes in: typed, pasted, dropped, from an input method, or set whole by assistive technology,
+// which writes a line field through its text. The field runs this on each change before it lays
+// the text out. What was written is what differs from the text shown before, so the rest of the
+// text, the program's own included, stays as it is.
 class ClusterValidator : public QValidator {
 public:
     using QValidator::QValidator;
+    // the text the field shows, set by the program past this validator
+    void shown(const QString& text) { m_shown = text; }
+
     State validate(QString& input, int& pos) const override
     {
+        const QString& was = m_shown;
+        qsizetype from = 0;
+        while (from < was.size() && from < input.size() && was[from] == input[from])
+            ++from;
+        qsizetype tail = 0;
+        while (tail < was.size() - from && tail < input.size() - from &&
+               was[was.size() - 1 - tail] == input[input.size() - 1 - tail])
+            ++tail;
+        // a pair of surrogates is never split between the kept text and the written one
+        if (from > 0 && input[from - 1].isHighSurrogate())
+            --from;
+        if (tail > 0 && input[input.size() - tail].isLowSurrogate())
+            --tail;
+        const qsizetype to = input.size() - tail;
         int dropAfter = 0;
-        QString held = heldClusters(QString(), input, QString(), &dropAfter);
-        if (held.size() != input.size()) {
-            pos = static_cast<int>(heldClusters(QString(), input.left(pos), QString(), &dropAfter).size());
-            input = std::move(held);
+        const QString written = input.mid(from, to - from);
+        const QString held = heldBetween(input.left(from), written, input.mid(to), &dropAfter);
+        if (held.size() != written.size() || dropAfter > 0) {
+            if (pos >= to)
+                pos -= static_cast<int>(written.size() - held.size()) +
+                    std::min<int>(dropAfter, pos - static_cast<int>(to));
+            else if (pos > from)
+                pos = static_cast<int>(from + std::min<qsizetype>(held.size(), pos - from));
+            input = input.left(from) + held + input.mid(to + dropAfter);
         }
+        m_shown = input;
         return Acceptable;
     }
+
+private:
+    mutable QString m_shown;
+};
+
+// A line field that leaves out a typed or composed character its cluster has no room for before
+// the field takes it, so the key costs nothing and Undo keeps its steps. Other writes are held by
+// its ClusterValidator.
+class BoundedLineEdit : public QLineEdit {
+public:
+    BoundedLineEdit()
+        : m_validator(new ClusterValidator(this))
+    {
+        setValidator(m_validator);
+    }
+    // the program's own text, as given
+    void setOwnText(const QString& text)
+    {
+        m_validator->shown(text);
+        setValidator(nullptr);
+        setText(text);
+        setValidator(m_validator);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool inserts =
+            !e->text().isEmpty() && e->text()[0] >= u' ' && e->text()[0] != QChar(0x7f) && !isReadOnly();
+        if (inserts && held(e->text()) != e->text())
+            return e->accept();
+        QLineEdit::keyPressEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        const QString commit = held(e->commitString());
+        if (commit != e->commitString())
+            e->setCommitString(commit, e->replacementStart(), e->replacementLength());
+        QLineEdit::inputMethodEvent(e);
+    }
+
+private:
+    // Of text to go over the selection or at the cursor, what keeps the clusters in bound.
+    QString held(const QString& text) const
+    {
+        const QString all = this->text();
+        const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int to = hasSelectedText() ? selectionEnd() : cursorPosition();
+        int dropAfter = 0;
+        return heldBetween(all.left(from), text, all.mid(to), &dropAfter);
+    }
+
+    ClusterValidator* m_validator;
 };
 
 // A text field taking at most maxLength characters, as a line field does: a
@@ -904,8 +988,7 @@ EditField::EditField(Window* owner, bool multiline)
         });
         attach(e);
     } else {
-        auto* e = new QLineEdit();
-        e->setValidator(new ClusterValidator(e));
+        auto* e = new BoundedLineEdit();
         // every change the field shows, typed or not (assistive tools write the
         // text whole)
         QObject::connect(e, &QLineEdit::textChanged, context(), [this](const QString& t) {
@@ -922,18 +1005,6 @@ EditField::EditField(Window* owner, bool multiline)
 
 String EditField::Text() const { return m_text; }
 
-namespace {
-// The program's own text goes into the line field as given, as into a text area: the field shows
-// what Text() returns.
-void setLineText(QLineEdit* e, const QString& text)
-{
-    const QValidator* held = e->validator();
-    e->setValidator(nullptr);
-    e->setText(text);
-    e->setValidator(held);
-}
-} // namespace
-
 void EditField::setText(const String& given)
 {
     const String text = m_maxLength < 0 ? given : boundedText(QString::fromStdString(given), m_maxLength).toStdString();
@@ -944,7 +1015,7 @@ void EditField::setText(const String& given)
         if (m_multiline)
             static_cast<QPlainTextEdit*>(w)->setPlainText(qs(text));
         else
-            setLineText(static_cast<QLineEdit*>(w), QString::fromStdString(text));
+            static_cast<BoundedLineEdit*>(w)->setOwnText(QString::fromStdString(text));
     }
     if (TextChange)
         TextChange();

@@ -323,6 +323,7 @@ TEST_P(LineFieldClusters, MarksPastThirtyOnALetterAreLeftOutWhateverWayTheyComeI
         way.write(edit, c.written);
         EXPECT_EQ(edit->text(), c.after);
         EXPECT_EQ(w.Line->Text(), c.after.toStdString()) << "the field and what the program reads differ";
+        EXPECT_EQ(edit->cursorPosition(), edit->text().size());
         w.Close();
     }
 }
@@ -350,6 +351,96 @@ TEST(LineField, ShowsTheProgramsOwnTextAsGiven)
     EXPECT_EQ(static_cast<QLineEdit*>(w.Line->widget())->text(), given);
     EXPECT_EQ(w.Line->Text(), given.toStdString());
     w.Close();
+}
+
+void typeInto(QWidget* e, const QString& t)
+{
+    for (const char32_t c : t.toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&c, 1));
+        QApplication::sendEvent(e, &press);
+    }
+}
+
+// A typed or composed write whose marks are held is still a step of Undo, as in a text area: the
+// steps before it are kept, and Undo gives back the text from before it.
+TEST(LineField, UndoGivesBackTheTextFromBeforeAHeldWrite)
+{
+    const struct {
+        const char* what;
+        std::function<void(QLineEdit*)> write; // after "hello" typed
+        QString held; // what the field holds after the write
+    } cases[] = {
+        {"a mark typed on a letter that has thirty",
+         [](QLineEdit* e) {
+             e->insert("a" + repeated(kAcute, 30));
+             typeInto(e, kAcute);
+         },
+         "helloa" + repeated(kAcute, 30)},
+        {"a letter with forty marks composed",
+         [](QLineEdit* e) {
+             QInputMethodEvent commit;
+             commit.setCommitString("a" + repeated(kAcute, 40));
+             QApplication::sendEvent(e, &commit);
+         },
+         "helloa" + repeated(kAcute, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineWindow w;
+        w.buildAndOpen();
+        auto* edit = static_cast<QLineEdit*>(w.Line->widget());
+        typeInto(edit, "hello");
+        // a step of its own: the field joins what is typed in a row into one
+        edit->home(false);
+        edit->end(false);
+        c.write(edit);
+        EXPECT_EQ(edit->text(), c.held);
+        edit->undo();
+        EXPECT_EQ(edit->text(), "hello");
+        EXPECT_EQ(w.Line->Text(), edit->text().toStdString());
+        w.Close();
+    }
+}
+
+// What the user writes is held, not the program's own text beside it: a letter the program gave
+// forty marks keeps them when a letter is typed or pasted after it, as in a text area.
+TEST(LineField, WritingKeepsTheProgramsOwnMarks)
+{
+    const QString given = "a" + repeated(kAcute, 40);
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.what);
+        LineWindow w;
+        w.buildAndOpen();
+        auto* edit = static_cast<QLineEdit*>(w.Line->widget());
+        w.Line->setText(given.toStdString());
+        edit->end(false);
+        way.write(edit, "x");
+        EXPECT_EQ(edit->text(), given + "x");
+        EXPECT_EQ(w.Line->Text(), (given + "x").toStdString());
+        w.Close();
+    }
+}
+
+// Written between two letters, the held text goes where it was written, and the cursor after
+// what was kept of it (an assistive tool's write moves it to the end, as the toolkit does).
+TEST(LineField, AWriteBetweenTwoLettersIsHeldWhereItWasWritten)
+{
+    for (const auto& way : kWays) {
+        const std::string what = way.what;
+        if (what == "assistive value") // writes at the end
+            continue;
+        SCOPED_TRACE(what);
+        LineWindow w;
+        w.buildAndOpen();
+        auto* edit = static_cast<QLineEdit*>(w.Line->widget());
+        w.Line->setText("XY");
+        edit->setCursorPosition(1);
+        way.write(edit, "a" + repeated(kAcute, 40) + "b");
+        const QString held = "Xa" + repeated(kAcute, 30) + "bY";
+        EXPECT_EQ(edit->text(), held);
+        EXPECT_EQ(edit->cursorPosition(), what.starts_with("assistive") ? held.size() : 33);
+        w.Close();
+    }
 }
 
 } // namespace
