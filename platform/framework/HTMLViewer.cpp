@@ -303,14 +303,6 @@ void HTMLViewer::fetch(const Visit& visit, History history)
         DocumentBegin(url);
     dropPage();
     m_showing = true;
-    // the engine's libraries load off the window's thread while the page is fetched; the view
-    // is made when the page comes. A viewer of pictures seldom needs the engine at all.
-    if (!m_engine && !m_framesPictures) {
-        // the page's header is read with the picture formats' plug-ins: opened first, since the
-        // loader opens one library at a time and the window would wait for the engine's
-        (void)QImageReader::supportedImageFormats();
-        Application::openPlugInAhead(kWebPlugInFile, context(), [] {});
-    }
     m_socket = std::make_unique<HTTPSocket>();
     limit(*m_socket, m_pageCap, visit.namedByPublic);
     m_pagePublic = visit.namedByPublic;
@@ -326,6 +318,15 @@ void HTMLViewer::fetch(const Visit& visit, History history)
         failed();
     };
     m_socket->GetBody(url, [this, url](int32_t status, const String& body) { pageArrived(url, status, body); });
+    // the engine's libraries load off the window's thread while the page is fetched; the view
+    // is made when the page comes. A viewer of pictures seldom needs the engine at all.
+    if (!m_engine && !m_framesPictures) {
+        // the transfer's library is open by now, and the page's header is read with the picture
+        // formats' plug-ins: opened first, since the loader opens one library at a time and the
+        // window would wait for the engine's
+        (void)QImageReader::supportedImageFormats();
+        Application::openPlugInAhead(kWebPlugInFile, context(), [] {});
+    }
 }
 
 // The page as the server answered, error pages included; a picture is shown alone.
