@@ -649,10 +649,11 @@ public:
     // the program's own text, as given
     void setOwnText(const QString& text)
     {
-        m_validator->shown(text);
         setValidator(nullptr);
         setText(text);
         setValidator(m_validator);
+        // as the field took it: past its length it is cut
+        m_validator->shown(this->text());
     }
 
 protected:
