@@ -60,6 +60,7 @@ bool isLocalV6(const unsigned char* b)
         || b[0] == 0xFF; // multicast
 }
 
+// The first variable set, as curl reads them: one set to nothing counts as not set.
 const char* environmentValue(std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
@@ -70,60 +71,101 @@ const char* environmentValue(std::initializer_list<const char*> names)
     return nullptr;
 }
 
-// The variable curl would read for url; http_proxy only in lower case, as curl has it (a web
-// server's scripts get HTTP_PROXY from a request's header).
-const char* proxyVariable(const String& url)
-{
-    const char* own = textEquals(url.substr(0, 6), "https:") ? environmentValue({"https_proxy", "HTTPS_PROXY"})
-                                                             : environmentValue({"http_proxy"});
-    return own ? own : environmentValue({"all_proxy", "ALL_PROXY"});
-}
-
-struct Proxy {
-    String url; // as curl is given it, its port written out
-    String host; // an IPv6 address without its brackets
-    String port;
-};
-
 String lowered(String text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-// The proxy as curl reads it, with curl's default port when it names none.
-bool readProxy(const char* value, Proxy& proxy)
+String urlPart(const CurlLibrary& curl, CURLU* url, CURLUPart which, unsigned int flags)
 {
-    const CurlLibrary& curl = *CurlLibrary::get();
-    const CurlUrl parsed(curl.url());
-    if (!parsed ||
-        curl.url_set(parsed, CURLUPART_URL, value, CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    char* text = nullptr;
+    if (curl.url_get(url, which, &text, flags) != CURLUE_OK || !text)
+        return String();
+    String out = text;
+    curl.free(text);
+    return out;
+}
+
+String withoutBrackets(String host)
+{
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return host;
+}
+
+// A no_proxy name against a host name: the name itself, or a domain the host is in.
+bool namesHost(String name, const String& host)
+{
+    name = lowered(name);
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    if (!name.empty() && name.front() == '.')
+        name.erase(0, 1);
+    if (name.empty() || host.empty())
         return false;
-    const auto part = [&](CURLUPart which, String& out) {
-        char* text = nullptr;
-        if (curl.url_get(parsed, which, &text, 0) != CURLUE_OK)
-            return false;
-        out = text;
-        curl.free(text);
+    if (host == name)
         return true;
-    };
-    String scheme;
-    if (!part(CURLUPART_SCHEME, scheme))
-        return false;
-    scheme = lowered(scheme);
-    static const char* const kinds[] = {"http", "https", "socks4", "socks4a", "socks5", "socks5h"};
-    if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return scheme == k; }))
-        return false;
-    if (!part(CURLUPART_PORT, proxy.port)) {
-        proxy.port = scheme == "https" ? "443" : "1080";
-        if (curl.url_set(parsed, CURLUPART_PORT, proxy.port.c_str(), 0) != CURLUE_OK)
+    return host.size() > name.size() && host.compare(host.size() - name.size(), name.size(), name) == 0 &&
+        host[host.size() - name.size() - 1] == '.';
+}
+
+// A no_proxy address, or network with the number of its bits after a slash, against a host
+// written as an address.
+bool namesAddress(const String& entry, const String& host)
+{
+    const auto slash = entry.find('/');
+    const String network = withoutBrackets(entry.substr(0, slash));
+    const long bits = slash == String::npos ? 0 : std::strtol(entry.c_str() + slash + 1, nullptr, 10);
+    unsigned char a[16] = {};
+    unsigned char b[16] = {};
+    int width = 32;
+    if (::inet_pton(AF_INET, host.c_str(), a) != 1 || ::inet_pton(AF_INET, network.c_str(), b) != 1) {
+        width = 128;
+        if (::inet_pton(AF_INET6, host.c_str(), a) != 1 || ::inet_pton(AF_INET6, network.c_str(), b) != 1)
             return false;
     }
-    if (!part(CURLUPART_HOST, proxy.host) || proxy.host.empty() || !part(CURLUPART_URL, proxy.url))
+    const int compared = bits <= 0 || bits >= width ? width : int(bits);
+    for (int i = 0; i < compared / 8; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    const int rest = compared % 8;
+    return rest == 0 || ((a[compared / 8] ^ b[compared / 8]) & (0xFF << (8 - rest)) & 0xFF) == 0;
+}
+
+// Whether curl connects to host directly under this no_proxy value: a comma or blank
+// separated list of names, domains, addresses and networks, or "*" for every host. Where
+// libcurl's versions read a value differently ("*" among other names, an IPv6 network, a
+// name's IDNA form), it reads as the one that connects directly: a direct connection must
+// never pass for one to the proxy.
+bool bypassesProxy(const String& noProxy, String host)
+{
+    host = lowered(withoutBrackets(host));
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    if (noProxy.empty() || host.empty())
         return false;
-    if (proxy.host.front() == '[' && proxy.host.back() == ']')
-        proxy.host = proxy.host.substr(1, proxy.host.size() - 2);
-    return true;
+    const String ace = QUrl::toAce(QString::fromStdString(host)).toStdString();
+    size_t at = 0;
+    while (at < noProxy.size()) {
+        const size_t end = std::min(noProxy.find_first_of(", \t", at), noProxy.size());
+        const String entry = noProxy.substr(at, end - at);
+        at = end + 1;
+        if (entry == "*" || namesHost(entry, host) || namesHost(entry, ace) || namesAddress(entry, host))
+            return true;
+    }
+    return false;
+}
+
+// The variable curl reads for a hop of this scheme; http_proxy only in lower case, as curl
+// has it (a web server's scripts get HTTP_PROXY from a request's header).
+const char* proxyVariable(const String& scheme)
+{
+    const char* own = scheme == "https" ? environmentValue({"https_proxy", "HTTPS_PROXY"})
+        : scheme == "http"              ? environmentValue({"http_proxy"})
+                                        : nullptr;
+    return own ? own : environmentValue({"all_proxy", "ALL_PROXY"});
 }
 
 bool sameEndpoint(const sockaddr* a, const sockaddr_storage& b)
@@ -206,7 +248,10 @@ bool AddressGuard::namesLocalServer(const String& url)
 bool AddressGuard::allows(const sockaddr* address)
 {
     // the proxy forwards to what it decides: what it reaches is not known here
-    if (isProxy(address)) {
+    const Proxy* proxy = hopProxy();
+    if (proxy && std::any_of(proxy->endpoints.begin(), proxy->endpoints.end(), [address](const auto& p) {
+            return sameEndpoint(address, p);
+        })) {
         m_public = true;
         return true;
     }
@@ -220,9 +265,21 @@ bool AddressGuard::allows(const sockaddr* address)
     return true;
 }
 
-bool AddressGuard::isProxy(const sockaddr* address) const
+const AddressGuard::Proxy* AddressGuard::hopProxy() const
 {
-    return std::any_of(m_proxy.begin(), m_proxy.end(), [address](const auto& p) { return sameEndpoint(address, p); });
+    const CurlLibrary& curl = *CurlLibrary::get();
+    char* address = nullptr;
+    if (!m_easy || curl.easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &address) != CURLE_OK || !address)
+        return nullptr;
+    // read as curl reads the address it connects for
+    const CurlUrl hop(curl.url());
+    if (!hop || curl.url_set(hop, CURLUPART_URL, address, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
+        return nullptr;
+    const String scheme = lowered(urlPart(curl, hop, CURLUPART_SCHEME, 0));
+    if (bypassesProxy(m_noProxy, urlPart(curl, hop, CURLUPART_HOST, 0)))
+        return nullptr;
+    const Proxy* proxy = scheme == "https" ? &m_httpsProxy : scheme == "http" ? &m_httpProxy : nullptr;
+    return proxy && proxy->read ? proxy : nullptr;
 }
 
 AddressGuard::~AddressGuard()
@@ -231,61 +288,105 @@ AddressGuard::~AddressGuard()
         CurlLibrary::get()->slist_free_all(m_proxyResolved);
 }
 
-void AddressGuard::install(void* curlEasy, const String& url)
+namespace {
+
+// A proxy variable as curl reads it: no scheme is http, a host name's prefix may say another
+// (ftp., which curl refuses); its port, or 443 for an https proxy and 1080 for the others.
+bool readProxy(const char* value, String& host, String& port)
+{
+    if (!value)
+        return false;
+    const CurlLibrary& curl = *CurlLibrary::get();
+    const CurlUrl parsed(curl.url());
+    if (!parsed ||
+        curl.url_set(parsed, CURLUPART_URL, value, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
+        return false;
+    const String scheme = lowered(urlPart(curl, parsed, CURLUPART_SCHEME, 0));
+    static const char* const kinds[] = {"http", "https", "socks", "socks4", "socks4a", "socks5", "socks5h"};
+    if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return scheme == k; }))
+        return false;
+    const String written = urlPart(curl, parsed, CURLUPART_PORT, 0);
+    port = !written.empty() ? std::to_string(std::strtol(written.c_str(), nullptr, 10))
+        : scheme == "https" ? "443"
+                            : "1080";
+    host = withoutBrackets(urlPart(curl, parsed, CURLUPART_HOST, CURLU_URLDECODE));
+    return !host.empty();
+}
+
+} // namespace
+
+void AddressGuard::install(void* curlEasy)
 {
     const CurlLibrary& curl = *CurlLibrary::get();
     curl.easy_setopt(curlEasy, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
     curl.easy_setopt(curlEasy, CURLOPT_OPENSOCKETDATA, this);
     // a connection kept from an earlier hop would skip the check
     curl.easy_setopt(curlEasy, CURLOPT_FORBID_REUSE, 1L);
+    m_easy = curlEasy;
 
-    // set here, curl reads no variable of its own on a later hop
-    const char* variable = proxyVariable(url);
+    // curl reads the variables itself, for every hop; these are read to know its choice
     const char* noProxy = environmentValue({"no_proxy", "NO_PROXY"});
-    curl.easy_setopt(curlEasy, CURLOPT_NOPROXY, noProxy ? noProxy : "");
-    Proxy proxy;
-    if (!variable || !readProxy(variable, proxy)) {
-        // one that cannot be read is left to curl, which fails on it: no connection is the proxy's
-        curl.easy_setopt(curlEasy, CURLOPT_PROXY, variable ? variable : "");
-        return;
-    }
-    curl.easy_setopt(curlEasy, CURLOPT_PROXY, proxy.url.c_str());
+    m_noProxy = noProxy ? noProxy : "";
+    m_httpProxy.read = readProxy(proxyVariable("http"), m_httpProxy.host, m_httpProxy.port);
+    m_httpsProxy.read = readProxy(proxyVariable("https"), m_httpsProxy.host, m_httpsProxy.port);
+    pin(curlEasy);
+}
 
-    // curl connects to the proxy at the addresses looked up here, and at no other
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(proxy.host.c_str(), proxy.port.c_str(), &hints, &found) != 0)
-        return;
-    String addresses;
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage))
+// Looks up where each proxy listens, and has curl connect to a proxy named by a host name at
+// those addresses, and at no other.
+void AddressGuard::pin(void* curlEasy)
+{
+    const CurlLibrary& curl = *CurlLibrary::get();
+    String entries[2];
+    Proxy* const proxies[2] = {&m_httpProxy, &m_httpsProxy};
+    for (int i = 0; i < 2; ++i) {
+        Proxy& proxy = *proxies[i];
+        if (!proxy.read)
             continue;
-        sockaddr_storage endpoint{};
-        std::memcpy(&endpoint, a->ai_addr, a->ai_addrlen);
-        m_proxy.push_back(endpoint);
-        char text[INET6_ADDRSTRLEN] = {};
-        const void* raw = a->ai_family == AF_INET
-            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr)
-            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr);
-        ::inet_ntop(a->ai_family, raw, text, sizeof text);
-        addresses +=
-            (addresses.empty() ? "" : ",") + (a->ai_family == AF_INET6 ? "[" + String(text) + "]" : String(text));
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(proxy.host.c_str(), proxy.port.c_str(), &hints, &found) != 0)
+            continue;
+        String addresses;
+        for (const addrinfo* a = found; a; a = a->ai_next) {
+            if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            sockaddr_storage endpoint{};
+            std::memcpy(&endpoint, a->ai_addr, a->ai_addrlen);
+            proxy.endpoints.push_back(endpoint);
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* raw = a->ai_family == AF_INET
+                ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr)
+                : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr);
+            ::inet_ntop(a->ai_family, raw, text, sizeof text);
+            addresses +=
+                (addresses.empty() ? "" : ",") + (a->ai_family == AF_INET6 ? "[" + String(text) + "]" : String(text));
+        }
+        ::freeaddrinfo(found);
+        // an address is connected to as written
+        in6_addr numeric{};
+        if (!addresses.empty() && proxy.host.find(':') == String::npos &&
+            ::inet_pton(AF_INET, proxy.host.c_str(), &numeric) != 1)
+            entries[i] = proxy.host + ":" + proxy.port + ":" + addresses;
     }
-    ::freeaddrinfo(found);
-    // an address is connected to as written
-    in6_addr numeric{};
-    if (addresses.empty() || proxy.host.find(':') != String::npos ||
-        ::inet_pton(AF_INET, proxy.host.c_str(), &numeric) == 1)
-        return;
-    if (m_proxyResolved)
-        curl.slist_free_all(m_proxyResolved);
-    m_proxyResolved = curl.slist_append(nullptr, (proxy.host + ":" + proxy.port + ":" + addresses).c_str());
+    if (entries[1] == entries[0])
+        entries[1].clear();
+    for (const String& entry : entries) {
+        if (entry.empty())
+            continue;
+        curl_slist* list = curl.slist_append(m_proxyResolved, entry.c_str());
+        if (!list) {
+            // unpinned, curl might find the proxy elsewhere: then no connection is the proxy's
+            m_httpProxy.endpoints.clear();
+            m_httpsProxy.endpoints.clear();
+            return;
+        }
+        m_proxyResolved = list;
+    }
     if (m_proxyResolved)
         curl.easy_setopt(curlEasy, CURLOPT_RESOLVE, m_proxyResolved);
-    else
-        m_proxy.clear();
 }
 
 } // namespace fw

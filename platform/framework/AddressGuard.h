@@ -16,11 +16,13 @@ namespace fw {
 // A request among local servers stays free. Every address curl connects to goes through
 // the check, so a name that resolves differently the second time gains nothing.
 //
-// A proxy from the environment (http_proxy, https_proxy, all_proxy, no_proxy, as curl reads
-// them) is chosen here from the first address, and kept through the redirects. The connection
-// to it is the one the guard lets through unjudged: what the proxy forwards to is the proxy's
-// decision, and whatever it reaches counts as the public network. Every other connection (a
-// no_proxy host, a scheme no variable covers, a variable that cannot be read) is judged.
+// A proxy from the environment (http_proxy, https_proxy, all_proxy, no_proxy) is curl's own
+// business: curl reads the variables on every hop, as it would for any program. The guard
+// reads them as curl does to know, for each connection, whether curl makes it through a proxy.
+// Only such a connection, to that proxy's address and port, goes through unjudged: what the
+// proxy forwards to is the proxy's decision, and whatever it reaches counts as the public
+// network. Every connection made directly (a no_proxy host, a scheme no variable covers) is
+// judged, whatever address and port it goes to.
 class AddressGuard {
 public:
     explicit AddressGuard(bool namedByPublicOrigin = false)
@@ -31,9 +33,8 @@ public:
     AddressGuard& operator=(const AddressGuard&) = delete;
 
     // Makes curl open the easy handle's sockets through the guard, and open a new connection
-    // for every hop so each one is checked; sets the proxy for url. The guard must outlive the
-    // transfer.
-    void install(void* curlEasy, const String& url);
+    // for every hop so each one is checked. The guard must outlive the transfer.
+    void install(void* curlEasy);
 
     bool refused() const { return m_refused; } // an address was refused
     bool reachedPublic() const { return m_public; } // named by, or connected to, a public address
@@ -53,12 +54,23 @@ public:
     bool allows(const sockaddr* address);
 
 private:
-    bool isProxy(const sockaddr* address) const;
+    // A proxy variable as curl reads it: where curl connects to reach it.
+    struct Proxy {
+        bool read = false; // set, and read by curl as a proxy
+        String host; // an IPv6 address without its brackets
+        String port;
+        std::vector<sockaddr_storage> endpoints; // as looked up here, and pinned for curl
+    };
+    // The proxy curl uses for the hop it is connecting for; null when it connects directly.
+    const Proxy* hopProxy() const;
+    void pin(void* curlEasy);
 
     bool m_public;
     bool m_refused = false;
-    // where the proxy listens, as the guard looked it up and curl was told to connect
-    std::vector<sockaddr_storage> m_proxy;
+    void* m_easy = nullptr;
+    String m_noProxy;
+    Proxy m_httpProxy;
+    Proxy m_httpsProxy;
     curl_slist* m_proxyResolved = nullptr;
 };
 

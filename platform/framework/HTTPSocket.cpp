@@ -408,7 +408,7 @@ public:
             return false;
         }
         setCommonOptions(m_easy, m_url);
-        m_guard.install(m_easy, m_url);
+        m_guard.install(m_easy);
         curl().easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
         curl().easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
         curl().easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -1010,7 +1010,7 @@ String HTTPSocket::Get(const String& url, int timeoutSeconds, int64_t maxBytes)
     query.maxBytes = maxBytes;
     setCommonOptions(easy, url);
     AddressGuard guard(m_namedByPublic);
-    guard.install(easy, url);
+    guard.install(easy);
     setTracking(easy, &query);
     const CURLcode rc = performQuery(easy, timeoutSeconds);
     m_reachedPublic = guard.reachedPublic();

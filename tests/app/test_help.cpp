@@ -1,5 +1,6 @@
 #include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
+#include "support/ProxyRecorder.h"
 #include "support/TestData.h"
 
 #include "app/App.h"
@@ -29,6 +30,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -398,6 +400,96 @@ INSTANTIATE_TEST_SUITE_P(
                             "catch (e) {}</script>"},
                       Reach{"NewWindow", "<script>window.open('LOCAL/x.htm');</script>"}),
     [](const ::testing::TestParamInfo<Reach>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A no_proxy value that covers the proxy's own address.
+struct Bypass {
+    const char* name;
+    const char* noProxy;
+};
+
+void PrintTo(const Bypass& b, std::ostream* os) { *os << b.name; }
+
+class HelpWithAProxy : public Help {
+protected:
+    void TearDown() override
+    {
+        Help::TearDown();
+        unsetenv("http_proxy");
+        unsetenv("no_proxy");
+    }
+};
+
+class HelpBesideAProxy : public HelpWithAProxy, public ::testing::WithParamInterface<Bypass> { };
+
+} // namespace
+
+// A proxy variable written without a scheme names an http proxy, as curl reads it: the public
+// help page and its picture come through the proxy on this machine.
+TEST_F(HelpWithAProxy, ComesThroughAProxyWrittenWithoutAScheme)
+{
+    HttpTestServer site;
+    ProxyRecorder proxy;
+    site.serve("/ServicesOnlines/aidelunavelt/own.png",
+               {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
+    site.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><p>Public</p>" + pictureTag("own.png") + "</body></html>",
+                .type = "text/html"});
+    const PublicTestServers publicSite{&site};
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    setenv("http_proxy", proxy.hostPort().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Public") != std::string::npos; }, 30000));
+    EXPECT_EQ(picturesSeen(viewer), "shown5.");
+    const std::vector<std::string> seen = proxy.take();
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{"GET " + site.url("/ServicesOnlines/aidelunavelt/Accueilaide.htm") + " HTTP/1.1",
+                                  "GET " + site.url("/ServicesOnlines/aidelunavelt/own.png") + " HTTP/1.1"}));
+    EXPECT_EQ(site.requests(), 2);
+}
+
+// With a proxy on this machine that no_proxy covers, what a public page names at the proxy's
+// own address and port (a picture, a redirect) is reached directly, so it is judged as any
+// direct connection: nothing reaches the proxy.
+TEST_P(HelpBesideAProxy, APublicPageNeverReachesTheProxyDirectly)
+{
+    HttpTestServer site;
+    HttpTestServer proxy;
+    proxy.handle(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngBytes(6, 6).toStdString(), "image/png");
+    });
+    site.serve("/ServicesOnlines/aidelunavelt/own.png",
+               {.reply = Reply::Whole, .body = pngBytes(5, 5).toStdString(), .type = "image/png"});
+    site.serve("/ServicesOnlines/aidelunavelt/away.png", {.reply = Reply::Redirect, .body = proxy.url("/away.png")});
+    site.serve("/ServicesOnlines/aidelunavelt/Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><p>Public</p>" + pictureTag("own.png") + pictureTag(proxy.url("/x.png")) +
+                    pictureTag("away.png") + "</body></html>",
+                .type = "text/html"});
+    const PublicTestServers publicSite{&site};
+    setenv("LUNAVELT_WEB_SERVER", site.url().c_str(), 1);
+    setenv("http_proxy", proxy.url().c_str(), 1);
+    setenv("no_proxy", GetParam().noProxy, 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(
+        pumpUntil([&] { return viewer.PageShown() && viewer.PageText().find("Public") != std::string::npos; }, 30000));
+    EXPECT_EQ(picturesSeen(viewer), "shown5 refused refused.");
+    EXPECT_EQ(proxy.requests(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoProxy, HelpBesideAProxy,
+                         ::testing::Values(Bypass{"LocalhostAndLoopback", "localhost,127.0.0.1"}, Bypass{"Star", "*"}),
+                         [](const ::testing::TestParamInfo<Bypass>& info) { return std::string(info.param.name); });
 
 namespace {
 

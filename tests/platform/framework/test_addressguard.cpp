@@ -2,10 +2,12 @@
 // by a public page are refused there, while local servers among themselves stay free.
 
 #include "framework/AddressGuard.h"
+#include "framework/CurlLibrary.h"
 #include "framework/HTTPSocket.h"
 
 #include "support/HttpTestServer.h"
 #include "support/ProgramHarness.h"
+#include "support/ProxyRecorder.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -15,12 +17,18 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -255,6 +263,256 @@ TEST_P(AddressGuardProxies, EveryDirectConnectionIsJudged)
 INSTANTIATE_TEST_SUITE_P(Proxies, AddressGuardProxies,
                          ::testing::Combine(::testing::ValuesIn(kProxyCases), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<AddressGuardProxies::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                 (std::get<1>(info.param) ? "Download" : "Query");
+                         });
+
+namespace {
+
+// The transfer libcurl makes of url on its own, reading the environment as it is: no guard,
+// no option of ours. True when the body arrived.
+bool curlAlone(const std::string& url)
+{
+    const fw::CurlLibrary& curl = *fw::CurlLibrary::get();
+    const fw::CurlEasy easy(curl.easy_init());
+    const fw::CurlMulti multi(curl.multi_init());
+    std::string body;
+    curl.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT, 20L);
+    curl.easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) {
+            static_cast<std::string*>(user)->append(data, size * count);
+            return size * count;
+        });
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl.multi_add_handle(multi, easy);
+    for (int running = 1; running;) {
+        curl.multi_perform(multi, &running);
+        if (running)
+            curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    curl.multi_remove_handle(multi, easy);
+    return body == "reached";
+}
+
+// In a value, PROXY stands for the first recorder's address and port, OTHER for the second's,
+// SIX for the recorder on ::1's, and PORT for the first one's port alone.
+struct Setting {
+    const char* name;
+    const char* value;
+};
+
+std::string expand(std::string value, const ProxyRecorder& first, const ProxyRecorder& second, const ProxyRecorder& six)
+{
+    for (const auto& [word, text] : {std::pair<std::string, std::string>{"PROXY", first.hostPort()},
+                                     {"OTHER", second.hostPort()},
+                                     {"SIX", six.hostPort()},
+                                     {"PORT", std::to_string(first.port())}}) {
+        for (size_t at = value.find(word); at != std::string::npos; at = value.find(word, at + text.size()))
+            value.replace(at, word.size(), text);
+    }
+    return value;
+}
+
+struct ProxyForm {
+    const char* name;
+    std::vector<Setting> settings;
+    bool https = false; // the address asked for is https
+    bool redirectedToHttps = false; // the public server's redirect leads to the https address
+};
+
+void PrintTo(const ProxyForm& f, std::ostream* os) { *os << f.name; }
+
+const std::string kLongPath(100000, 'a');
+
+const ProxyForm kProxyForms[] = {
+    {"NoScheme", {{"http_proxy", "PROXY"}}},
+    {"NoSchemeSlash", {{"http_proxy", "PROXY/"}}},
+    {"SchemeInCapitals", {{"http_proxy", "HTTP://PROXY"}}},
+    {"Credentials", {{"http_proxy", "http://user:s%40cret@PROXY"}}},
+    {"CredentialsNoScheme", {{"http_proxy", "user:pass@PROXY"}}},
+    {"UserAlone", {{"http_proxy", "user@PROXY"}}},
+    {"AName", {{"http_proxy", "localhost:PORT"}}},
+    {"ANameInCapitals", {{"http_proxy", "LocalHost:PORT"}}},
+    {"IPv6Literal", {{"http_proxy", "SIX"}}},
+    {"IPv6LiteralWithScheme", {{"http_proxy", "http://SIX/"}}},
+    {"Socks", {{"http_proxy", "socks://PROXY"}}},
+    {"Socks4", {{"http_proxy", "socks4://PROXY"}}},
+    {"Socks4a", {{"http_proxy", "socks4a://localhost:PORT"}}},
+    {"Socks5", {{"http_proxy", "socks5://PROXY"}}},
+    {"Socks5Credentials", {{"http_proxy", "socks5://me:pw@PROXY"}}},
+    {"Socks5h", {{"http_proxy", "SOCKS5H://PROXY"}}},
+    {"Socks5hIPv6", {{"all_proxy", "socks5h://SIX"}}},
+    {"HttpsProxyScheme", {{"http_proxy", "https://PROXY"}}},
+    {"HttpProxyInCapitalsIgnored", {{"HTTP_PROXY", "PROXY"}}},
+    {"HttpsAddress", {{"https_proxy", "PROXY"}}, true},
+    {"HttpsAddressCapitals", {{"HTTPS_PROXY", "PROXY"}}, true},
+    {"LowerCaseWins", {{"https_proxy", "PROXY"}, {"HTTPS_PROXY", "OTHER"}}, true},
+    {"OwnSchemeWins", {{"http_proxy", "PROXY"}, {"all_proxy", "OTHER"}}},
+    {"AllProxy", {{"all_proxy", "PROXY"}}},
+    {"AllProxyCapitals", {{"ALL_PROXY", "PROXY"}}},
+    {"AllProxyLowerWins", {{"all_proxy", "PROXY"}, {"ALL_PROXY", "OTHER"}}},
+    {"HttpVariableNotForHttps", {{"http_proxy", "PROXY"}, {"all_proxy", "OTHER"}}, true},
+    {.name = "EachHopTakesItsSchemesProxy",
+     .settings = {{"http_proxy", "PROXY"}, {"https_proxy", "OTHER"}},
+     .redirectedToHttps = true},
+    {"EmptyCountsAsUnset", {{"http_proxy", ""}, {"all_proxy", "PROXY"}}},
+    {"EmptyLowerCase", {{"https_proxy", ""}, {"HTTPS_PROXY", "PROXY"}}, true},
+    // curl's own port when the variable names none: 1080, 443 for an https proxy
+    {"DefaultPort", {{"http_proxy", "127.0.0.1"}}},
+    {"DefaultPortSocks", {{"http_proxy", "socks5h://localhost"}}},
+    {"DefaultPortHttps", {{"http_proxy", "https://127.0.0.1/"}}},
+    // what curl refuses, it refuses before any connection
+    {"GuessedFtpScheme", {{"http_proxy", "ftp.localhost:PORT"}}},
+    {"UnknownScheme", {{"http_proxy", "gopher://PROXY"}}},
+    {"Unclosed", {{"http_proxy", "http://[::1"}}},
+    {"Garbage", {{"http_proxy", "::::"}}},
+    {"Blank", {{"http_proxy", " "}}},
+    {"LeadingBlank", {{"http_proxy", " PROXY"}}},
+    {"PortZero", {{"http_proxy", "127.0.0.1:0"}}},
+    {"PortTooLarge", {{"http_proxy", "127.0.0.1:65536"}}},
+    {"PortHuge", {{"http_proxy", "127.0.0.1:99999999999999999999"}}},
+    {"PortNotANumber", {{"http_proxy", "127.0.0.1:x"}}},
+    {"PortTwice", {{"http_proxy", "PROXY:PORT"}}},
+    {"Huge", {{"http_proxy", "PROXY/LONG"}}},
+};
+
+class ProxyForms : public AddressGuardTest, public ::testing::WithParamInterface<ProxyForm> { };
+
+} // namespace
+
+// Each form of a proxy variable takes the transfer where libcurl on its own takes it, and the
+// guard lets the connection to that proxy through, though the proxy is on this machine and the
+// address was named by a public page.
+TEST_P(ProxyForms, ReachWhatCurlAloneReaches)
+{
+    const ProxyForm& form = GetParam();
+    ProxyRecorder first;
+    ProxyRecorder second;
+    ProxyRecorder six(AF_INET6);
+    for (const Setting& s : form.settings) {
+        std::string value = expand(s.value, first, second, six);
+        if (const auto at = value.find("LONG"); at != std::string::npos)
+            value.replace(at, 4, kLongPath);
+        setenv(s.name, value.c_str(), 1);
+    }
+    const std::string https = "https" + m_public.url("/text").substr(4);
+    const std::string url = form.redirectedToHttps ? m_public.redirectTo(https)
+        : form.https                               ? https
+                                                   : m_public.url("/text");
+
+    const bool curlReached = curlAlone(url);
+    const auto curlSaw = std::make_tuple(first.take(), second.take(), six.take(), m_public.texts.exchange(0));
+
+    HTTPSocket s;
+    s.SetNamedByPublicOrigin(true);
+    EXPECT_EQ(s.Get(url, 20) == "reached", curlReached);
+    EXPECT_NE(s.ErrorCode(), HTTPSocket::kErrorURLRefused);
+    const auto weSaw = std::make_tuple(first.take(), second.take(), six.take(), m_public.texts.load());
+    EXPECT_EQ(weSaw, curlSaw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ProxyForms, ::testing::ValuesIn(kProxyForms),
+                         [](const ::testing::TestParamInfo<ProxyForm>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct DirectCase {
+    const char* name;
+    const char* noProxy; // null: not set
+    const char* host; // of the address asked for, at the proxy's own port
+    const char* noProxyCapitals = nullptr; // NO_PROXY
+    bool six = false; // the proxy and the address are on ::1
+    bool redirected = false; // a public server's redirect leads there
+    // read as the libcurl versions that go direct read it, though this one may use the proxy
+    bool cautious = false;
+};
+
+void PrintTo(const DirectCase& c, std::ostream* os) { *os << c.name; }
+
+const DirectCase kDirectCases[] = {
+    {"LocalhostAndLoopbackByAddress", "localhost,127.0.0.1", "127.0.0.1"},
+    {"LocalhostAndLoopbackByName", "localhost,127.0.0.1", "localhost"},
+    {.name = "LocalhostAndLoopbackRedirect", .noProxy = "localhost,127.0.0.1", .host = "127.0.0.1", .redirected = true},
+    {"Star", "*", "127.0.0.1"},
+    {"StarByName", "*", "localhost"},
+    {.name = "StarRedirect", .noProxy = "*", .host = "127.0.0.1", .redirected = true},
+    {.name = "LocalhostRedirectByName", .noProxy = "localhost", .host = "localhost", .redirected = true},
+    {.name = "StarAmongOthers", .noProxy = "example.com,*", .host = "127.0.0.1", .cautious = true},
+    {.name = "Capitals", .noProxy = nullptr, .host = "127.0.0.1", .noProxyCapitals = "127.0.0.1"},
+    {.name = "LowerCaseWins", .noProxy = "example.com", .host = "127.0.0.1", .noProxyCapitals = "127.0.0.1"},
+    {.name = "EmptyCountsAsUnset", .noProxy = "", .host = "127.0.0.1", .noProxyCapitals = "127.0.0.1"},
+    {"Network", "127.0.0.0/8", "127.0.0.1"},
+    {"NetworkOfOne", "127.0.0.1/32", "127.0.0.1"},
+    {"OtherNetwork", "10.0.0.0/8", "127.0.0.1"},
+    {"LeadingDot", ".localhost", "localhost"},
+    {"HostInCapitals", "localhost", "LOCALHOST"},
+    {"NameWithTrailingDot", "localhost.", "localhost"},
+    {"Blanks", " example.com , 127.0.0.1 ", "127.0.0.1"},
+    {"BlankSeparated", "example.com 127.0.0.1", "127.0.0.1"},
+    {"NotADomainSuffix", "host", "localhost"},
+    {"NameWithPort", "127.0.0.1:80", "127.0.0.1"},
+    {"OtherHosts", "example.com,localhost", "127.0.0.1"},
+    {"NotSet", nullptr, "127.0.0.1"},
+    {.name = "IPv6", .noProxy = "::1", .host = "[::1]", .six = true},
+    {.name = "IPv6Network", .noProxy = "::1/128", .host = "[::1]", .six = true, .cautious = true},
+    {.name = "IPv6Star", .noProxy = "*", .host = "[::1]", .six = true},
+    {.name = "IPv6NotListed", .noProxy = "127.0.0.1", .host = "[::1]", .six = true},
+};
+
+class DirectToTheProxy : public AddressGuardTest,
+                         public ::testing::WithParamInterface<std::tuple<DirectCase, bool>> { };
+
+bool direct(const std::string& seen) { return seen.rfind("GET /", 0) == 0; }
+
+} // namespace
+
+// A connection libcurl makes directly (a no_proxy host, a redirect to one) is judged by the
+// guard even when it goes to the proxy's own address and port; one it makes through the proxy
+// is not. Each row is first run by libcurl alone, which says which it is.
+TEST_P(DirectToTheProxy, IsJudgedLikeAnyOther)
+{
+    const auto& [c, download] = GetParam();
+    ProxyRecorder proxy(c.six ? AF_INET6 : AF_INET);
+    setenv("http_proxy", ("http://" + proxy.hostPort()).c_str(), 1);
+    if (c.noProxy)
+        setenv("no_proxy", c.noProxy, 1);
+    if (c.noProxyCapitals)
+        setenv("NO_PROXY", c.noProxyCapitals, 1);
+    std::string url = "http://" + std::string(c.host) + ":" + std::to_string(proxy.port()) + "/text";
+    if (c.redirected)
+        url = m_public.redirectTo(url);
+
+    const bool curlReached = curlAlone(url);
+    const std::vector<std::string> curlSaw = proxy.take();
+    ASSERT_FALSE(curlSaw.empty());
+    const bool curlWentDirect = std::any_of(curlSaw.begin(), curlSaw.end(), direct);
+
+    HTTPSocket s;
+    s.SetNamedByPublicOrigin(!c.redirected);
+    const bool reached = fetch(s, url, download);
+    const std::vector<std::string> weSaw = proxy.take();
+    EXPECT_FALSE(std::any_of(weSaw.begin(), weSaw.end(), direct));
+    if (c.cautious) {
+        EXPECT_TRUE(weSaw.empty());
+        EXPECT_EQ(s.ErrorCode(), HTTPSocket::kErrorURLRefused);
+        return;
+    }
+    std::vector<std::string> throughTheProxy;
+    std::copy_if(curlSaw.begin(), curlSaw.end(), std::back_inserter(throughTheProxy),
+                 [](const std::string& seen) { return !direct(seen); });
+    EXPECT_EQ(weSaw, throughTheProxy);
+    EXPECT_EQ(reached, curlReached && !curlWentDirect);
+    if (curlWentDirect) {
+        EXPECT_EQ(s.ErrorCode(), HTTPSocket::kErrorURLRefused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoProxy, DirectToTheProxy,
+                         ::testing::Combine(::testing::ValuesIn(kDirectCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<DirectToTheProxy::ParamType>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                  (std::get<1>(info.param) ? "Download" : "Query");
                          });
