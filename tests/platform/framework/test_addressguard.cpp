@@ -456,6 +456,9 @@ const DirectCase kDirectCases[] = {
     {"NameWithPort", "127.0.0.1:80", "127.0.0.1"},
     {"OtherHosts", "example.com,localhost", "127.0.0.1"},
     {"NotSet", nullptr, "127.0.0.1"},
+    // the address as curl writes it out
+    {"ShortAddress", "127.0.0.1", "127.1"},
+    {"HexAddress", "127.0.0.1", "0x7f.0.0.1"},
     {.name = "IPv6", .noProxy = "::1", .host = "[::1]", .six = true},
     {.name = "IPv6Network", .noProxy = "::1/128", .host = "[::1]", .six = true, .cautious = true},
     {.name = "IPv6Star", .noProxy = "*", .host = "[::1]", .six = true},
