@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // A document on its way to the web engine: what type it may go as, the text it holds (decoded
@@ -45,8 +46,9 @@ std::optional<QString> decode(const QByteArray& encoding, const QByteArray& byte
 // tag never comes through here, and its frames would be counted nowhere); and past
 // `frames` frames counted over the page's documents, each frame's tag renamed, so that the
 // parser makes no frame of it. Tags, attributes and text are found as the HTML tokenizer finds
-// them (gumbo). None when the document is too costly to read.
-std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& policy, int& frames);
+// them (gumbo). None when the document is too costly to read, or `stop` was set meanwhile.
+std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& policy, int& frames,
+                                      const std::atomic<bool>* stop = nullptr);
 
 // What the engine is given for a document of that type: HTML and styles decoded to UTF-8 and
 // labelled so, HTML rewritten as above; the pictures the views draw as they are. None for any
@@ -56,6 +58,6 @@ struct ForEngine {
     QByteArray body;
 };
 std::optional<ForEngine> forEngine(const QByteArray& mimeType, const QByteArray& body, const QByteArray& policy,
-                                   int& frames);
+                                   int& frames, const std::atomic<bool>* stop = nullptr);
 
 } // namespace fw::page

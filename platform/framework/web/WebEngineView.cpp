@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -35,9 +36,11 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <signal.h>
 #include <sys/stat.h>
@@ -228,6 +231,7 @@ public:
         , m_limits(limits)
     {
         prepareEngine();
+        m_rewrites.setMaxThreadCount(1);
         // off the record: nothing of a page is kept on disk
         m_profile = new QWebEngineProfile(this);
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -326,6 +330,9 @@ public:
     ~EngineView() override
     {
         m_watch.stop();
+        m_documents->stop = true;
+        m_rewrites.clear();
+        m_rewrites.waitForDone();
         // the page goes before its profile, the view before its page
         delete m_view.data();
         delete m_page;
@@ -383,7 +390,7 @@ public:
         m_loading.clear();
         m_starting = true;
         m_frames = 0;
-        m_frameTags = 0;
+        newDocuments();
         if (QByteArray::fromStdString(mimeType).startsWith("image/")) {
             // a picture alone is shown on a page of its own, as a page would show it
             const QString page =
@@ -406,6 +413,7 @@ public:
         m_ping = 0;
         m_held.clear();
         m_heldUrl.clear();
+        newDocuments();
         m_blanking = true;
         m_page->setHtml(QString());
     }
@@ -526,18 +534,43 @@ private:
         QByteArray mimeType;
         QByteArray body;
     };
+    // The documents of one page, read one after the other on the rewrites' thread.
+    struct Documents {
+        int frames = 0; // frame tags in the documents of the page
+        std::atomic<bool> stop{false};
+    };
 
     void reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& body)
     {
-        // only what the program decoded and wrote again, or a picture it read, goes to the engine
-        std::optional<page::ForEngine> served = page::forEngine(mimeType, body, kPolicy, m_frameTags);
-        if (!served) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(served->body);
-        job->reply(served->mimeType, buffer);
+        // only what the program decoded and wrote again, or a picture it read, goes to the
+        // engine; a large page takes a while to read, off the window's thread
+        QPointer<QWebEngineUrlRequestJob> pending(job);
+        std::shared_ptr<Documents> documents = m_documents;
+        m_rewrites.start([this, pending, documents, mimeType, body] {
+            std::optional<page::ForEngine> served =
+                page::forEngine(mimeType, body, kPolicy, documents->frames, &documents->stop);
+            QMetaObject::invokeMethod(
+                this,
+                [pending, served] {
+                    if (!pending)
+                        return;
+                    if (!served) {
+                        pending->fail(QWebEngineUrlRequestJob::RequestDenied);
+                        return;
+                    }
+                    auto* buffer = new QBuffer(pending);
+                    buffer->setData(served->body);
+                    pending->reply(served->mimeType, buffer);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // What is still read for the page left is left too; the next page counts its own frames.
+    void newDocuments()
+    {
+        m_documents->stop = true;
+        m_documents = std::make_shared<Documents>();
     }
 
     // The renderer is watched for as long as a page is in the view: closely while it loads,
@@ -653,7 +686,8 @@ private:
     std::deque<Held> m_held;
     QUrl m_loading; // the page shown as the engine writes it, while it loads
     int m_frames = 0;
-    int m_frameTags = 0; // frame tags in the documents of the page shown
+    std::shared_ptr<Documents> m_documents = std::make_shared<Documents>();
+    QThreadPool m_rewrites; // one thread: a page's documents are counted in the order they come
     QDeadlineTimer m_loadDeadline;
     int m_ended = 0; // the page whose renderer was ended, until the engine says it is gone
     QTimer m_watch;
