@@ -623,7 +623,12 @@ QByteArray htmlEncoding(const QByteArray& mimeType, const QByteArray& html)
             return *named;
     if (const auto meta = prescan(html))
         return *meta;
-    return "windows-1252";
+    // the standard leaves room to guess before the default: text that reads whole as UTF-8 is
+    // taken so, as the viewer always read an unlabelled page (windows-1252 text with accents
+    // hardly ever does)
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(html);
+    return utf8.hasError() ? "windows-1252" : "utf-8";
 }
 
 QByteArray cssEncoding(const QByteArray& mimeType, const QByteArray& css)

@@ -31,7 +31,8 @@ std::optional<QByteArray> charsetOf(const QByteArray& mimeType);
 std::optional<QByteArray> encodingOfLabel(const QByteArray& label);
 
 // The encoding of an HTML document: its byte order mark, else the type's label, else its
-// <meta> (the standard's pre-scan of the first 1024 bytes), else windows-1252.
+// <meta> (the standard's pre-scan of the first 1024 bytes), else UTF-8 when it reads whole as
+// UTF-8, else windows-1252.
 QByteArray htmlEncoding(const QByteArray& mimeType, const QByteArray& html);
 // A style sheet's: its byte order mark, else the type's label, else its @charset rule, else
 // UTF-8 (the encoding of the document that names it, as the engine gets every document).

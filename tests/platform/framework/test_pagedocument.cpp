@@ -53,17 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Iso2022KrIsReplacement", "text/html;charset=iso-2022-kr", "", "replacement"},
         // names no table holds: the next step decides
         EncodingCase{"Iso2022Jp1IsNoLabel", "text/html;charset=ISO-2022-JP-1", "<meta charset=koi8-r>", "koi8-r"},
-        EncodingCase{"Iso2022Jp2IsNoLabel", "text/html;charset=ISO-2022-JP-2", "", "windows-1252"},
-        EncodingCase{"CsIso2022Jp2IsNoLabel", "text/html;charset=csISO2022JP2", "", "windows-1252"},
-        EncodingCase{"Utf7IsNoLabel", "text/html;charset=UTF-7", "", "windows-1252"},
-        EncodingCase{"Utf32IsNoLabel", "text/html;charset=utf-32", "", "windows-1252"},
-        EncodingCase{"NoneAnywhere", "text/html", "<p>x", "windows-1252"},
+        EncodingCase{"Iso2022Jp2IsNoLabel", "text/html;charset=ISO-2022-JP-2", "caf\xE9", "windows-1252"},
+        EncodingCase{"CsIso2022Jp2IsNoLabel", "text/html;charset=csISO2022JP2", "caf\xE9", "windows-1252"},
+        EncodingCase{"Utf7IsNoLabel", "text/html;charset=UTF-7", "caf\xE9", "windows-1252"},
+        EncodingCase{"Utf32IsNoLabel", "text/html;charset=utf-32", "caf\xE9", "windows-1252"},
+        EncodingCase{"NoneAnywhereButUtf8Bytes", "text/html", "<p>\xC3\xA9t\xC3\xA9", "utf-8"},
+        EncodingCase{"NoneAnywhere", "text/html", "<p>caf\xE9", "windows-1252"},
         // the pre-scan
         EncodingCase{"MetaAfterATab", "text/html", "<meta\tcharset=koi8-r>", "koi8-r"},
         EncodingCase{"MetaAfterASlash", "text/html", "<meta/charset='koi8-r'>", "koi8-r"},
         EncodingCase{"MetaPragma", "text/html",
                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">", "windows-1251"},
-        EncodingCase{"ContentWithoutPragmaIsIgnored", "text/html", "<meta content=\"text/html; charset=koi8-r\">",
+        EncodingCase{"ContentWithoutPragmaIsIgnored", "text/html", "<meta content=\"text/html; charset=koi8-r\">\xE9",
                      "windows-1252"},
         EncodingCase{"FirstOfTwoCharsetsInOneTag", "text/html", "<meta charset=koi8-r charset=utf-8>", "koi8-r"},
         EncodingCase{"MetaInACommentIsNot", "text/html", "<!-- <meta charset=koi8-r> --><meta charset=cp1251>",
@@ -71,10 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"MetaInAnAttributeIsNot", "text/html", "<a title='<meta charset=koi8-r>'><meta charset=l2>",
                      "iso-8859-2"},
         EncodingCase{"MetaSayingUtf16MeansUtf8", "text/html", "<meta charset=utf-16>", "utf-8"},
-        EncodingCase{"MetaSayingUserDefinedMeans1252", "text/html", "<meta charset=x-user-defined>",
-                     "windows-1252"},
+        EncodingCase{"MetaSayingUserDefinedMeans1252", "text/html", "<meta charset=x-user-defined>", "windows-1252"},
         EncodingCase{"UnknownMetaLabelIsIgnored", "text/html", "<meta charset=utf-7><meta charset=koi8-r>", "koi8-r"},
-        EncodingCase{"MetaPast1024Bytes", "text/html", std::string(1024, ' ') + "<meta charset=koi8-r>",
+        EncodingCase{"MetaPast1024Bytes", "text/html", std::string(1024, ' ') + "<meta charset=koi8-r>\xE9",
                      "windows-1252"}),
     [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
@@ -101,8 +101,7 @@ TEST_P(PageDecoding, GivesTheEngineUtf8)
     ASSERT_TRUE(served);
     EXPECT_TRUE(served->mimeType.endsWith(";charset=utf-8")) << served->mimeType.constData();
     ASSERT_TRUE(served->body.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(QString::fromUtf8(served->body.mid(3)).contains(GetParam().text))
-        << served->body.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(served->body.mid(3)).contains(GetParam().text)) << served->body.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,9 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Utf16WithoutAMark", "text/html; charset=ucs-2", utf16le(QStringLiteral("<p>Привет")),
                    QStringLiteral("Привет")},
         DecodeCase{"Windows1252ByDefault", "text/html", "<p>caf\xE9 \x80", QStringLiteral("café €")},
+        DecodeCase{"Utf8ByItsBytes", "text/html", "<p>caf\xC3\xA9", QStringLiteral("café")},
         DecodeCase{"UserDefined", "text/html;charset=x-user-defined", "<p>\x80", QString(QChar(0xF780))},
         DecodeCase{"Replacement", "text/html;charset=hz-gb-2312", "<p>abc", QString(QChar::ReplacementCharacter)},
-        DecodeCase{"Utf7IsReadAs1252", "text/html;charset=utf-7", "+ADw-p+AD4-", QStringLiteral("+ADw-p+AD4-")},
+        DecodeCase{"Utf7IsReadAsItsBytes", "text/html;charset=utf-7", "+ADw-p+AD4-", QStringLiteral("+ADw-p+AD4-")},
         DecodeCase{"AnEncodingThisSystemCannotRead", "text/html;charset=iso-8859-16", "<p>x", {}, true},
         DecodeCase{"StyleByItsCharsetRule", "text/css", "@charset \"koi8-r\";\np::after{content:'\xF0'}",
                    QStringLiteral("content:'П'")},
@@ -125,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Xsl", "text/xsl", "<x/>", {}, true}, DecodeCase{"Xml", "application/xml", "<x/>", {}, true},
         DecodeCase{"Svg", "image/svg+xml", "<svg/>", {}, true},
         DecodeCase{"OctetStream", "application/octet-stream", "<p>", {}, true},
-        DecodeCase{"Zip", "application/zip", "PK\x03\x04", {}, true},
-        DecodeCase{"NoType", "", "<p>", {}, true}),
+        DecodeCase{"Zip", "application/zip", "PK\x03\x04", {}, true}, DecodeCase{"NoType", "", "<p>", {}, true}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // Which bodies a page may fetch for the engine.
@@ -199,8 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"AfterAShortComment", "<!---><img src=x><!-- -->", "<!--->@<img src=x><!-- -->"},
         RewriteCase{"AfterABangClosedComment", "<!-- a --!><img src=x>-->", "<!-- a --!>@<img src=x>-->"},
         RewriteCase{"BeforeTextAfterTheDoctype", "<!DOCTYPE html>text", "<!DOCTYPE html>@text"},
-        RewriteCase{"SrcdocOnAFrameOnly", "<p title=' srcdoc'>srcdoc <a href=\"/aide/srcdocs/index.htm\">"
-                                          "<iframe SRCDOC=a srcdoc=\"b\" src=srcdoc></iframe>",
+        RewriteCase{"SrcdocOnAFrameOnly",
+                    "<p title=' srcdoc'>srcdoc <a href=\"/aide/srcdocs/index.htm\">"
+                    "<iframe SRCDOC=a srcdoc=\"b\" src=srcdoc></iframe>",
                     "@<p title=' srcdoc'>srcdoc <a href=\"/aide/srcdocs/index.htm\">"
                     "<iframe x-SRCDOC=a x-srcdoc=\"b\" src=srcdoc></iframe>",
                     0, 1},
