@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
@@ -293,13 +294,20 @@ Page makePage(const std::string& name, const std::string& view)
         html = "<h1>Aide</h1>";
         for (int i = 0; i < 8; ++i)
             html += "<p>" + words(480) + "<a href=\"p" + std::to_string(i) + ".htm\">suite</a></p>";
-    } else if (name == "frames" || name == "dataframes" || name == "srcdoc") {
+    } else if (name == "frames" || name == "dataframes" || name == "srcdoc" || name == "ucs2frames") {
         html = "<h1>Frames</h1>";
         page.files["/f.htm"] = {"<p>framed</p>", kHtml};
         for (int i = 0; i < 1000; ++i)
-            html += name == "frames"   ? "<iframe src=f.htm?" + std::to_string(i) + "></iframe>"
-                : name == "dataframes" ? "<iframe src=\"data:text/html,<p>framed " + std::to_string(i) + "\"></iframe>"
-                                       : "<iframe srcdoc=\"<p>framed " + std::to_string(i) + "\"></iframe>";
+            html += name == "dataframes"
+                ? "<iframe src=\"data:text/html,<p>framed " + std::to_string(i) + "\"></iframe>"
+                : name == "srcdoc" ? "<iframe srcdoc=\"<p>framed " + std::to_string(i) + "\"></iframe>"
+                                   : "<iframe src=f.htm?" + std::to_string(i) + "></iframe>";
+        // the same page in UTF-16 with no byte order mark, by a label only the standard's table holds
+        if (name == "ucs2frames") {
+            QStringEncoder encode(QStringConverter::Utf16LE);
+            html = QByteArray(encode(QString::fromStdString(html))).toStdString();
+            page.files["/page.htm"].type = "text/html; charset=ucs-2";
+        }
     } else if (name == "datapng") {
         html = "<p>8 pictures of 8000 x 8000 px written in the page</p>";
         const QByteArray png =

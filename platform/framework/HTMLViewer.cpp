@@ -3,6 +3,7 @@
 #include "framework/Application.h"
 #include "framework/HTTPSocket.h"
 #include "framework/Lifetimes.h"
+#include "framework/PageDocument.h"
 #include "framework/PictureView.h"
 #include "framework/System.h"
 #include "framework/WebView.h"
@@ -130,13 +131,12 @@ String originOf(const String& address)
     return (scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded) + u':' + QString::number(port)).toStdString();
 }
 
-// Pages are read as the server says, else as UTF-8, as the viewer always read them.
+// Whatever the server calls it, a page that is not a picture is shown as HTML, in the encoding
+// its type names; without one, the page itself decides.
 String pageType(const String& serverType)
 {
-    const std::size_t charset = QString::fromStdString(serverType).toLower().indexOf("charset=");
-    if (charset != static_cast<std::size_t>(-1) && charset < serverType.size())
-        return "text/html;" + serverType.substr(charset);
-    return "text/html;charset=utf-8";
+    const std::optional<QByteArray> charset = page::charsetOf(QByteArray::fromStdString(serverType));
+    return charset ? "text/html;charset=" + charset->toStdString() : String("text/html");
 }
 
 WebViewLimits& engineLimits()
@@ -556,7 +556,14 @@ void HTMLViewer::startFetch(const String& url, const String& initiator, WebView:
                 m_pagePixels += picture.pixels;
             type = "image/" + picture.format.toStdString();
         } else {
-            ok = ++m_othersFetched <= kOtherFetchesPerPage && static_cast<int64_t>(body.size()) <= m_pageCap;
+            // a document or a style only: what else the engine would take (XML, SVG, what it
+            // saves to disc) never reaches it
+            const QByteArray bytes = QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size()));
+            const page::Kind kind = page::kindOf(QByteArray::fromStdString(type), bytes);
+            ok = kind != page::Kind::Refused && ++m_othersFetched <= kOtherFetchesPerPage &&
+                static_cast<int64_t>(body.size()) <= m_pageCap;
+            if (page::essenceOf(QByteArray::fromStdString(type)).isEmpty())
+                type = kind == page::Kind::Html ? "text/html" : "text/css";
         }
         ok = ok && m_pageBytes + static_cast<int64_t>(body.size()) <= kPageBytes;
         if (ok)

@@ -1084,6 +1084,7 @@ struct PictureSource {
     bool utf16 = false; // the page written in UTF-16, with its byte order mark
     std::string lead = {}; // before the page's first tag
     std::string type = "text/html";
+    bool mark = true; // the UTF-16 page begins with its byte order mark
 };
 
 void PrintTo(const PictureSource& p, std::ostream* os) { *os << p.name; }
@@ -1106,7 +1107,8 @@ TEST_P(HelpPictureSource, IsShownOnlyWhenFetched)
     http.serve(kHelpFolder + "svg.png", {.reply = Reply::Whole, .body = kSvg, .type = "image/png"});
     std::string page = GetParam().lead + "<html><body><h1>Pictures</h1>" + GetParam().markup + "</body></html>";
     if (GetParam().utf16) {
-        QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+        QStringEncoder encode(QStringConverter::Utf16LE,
+                              GetParam().mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
         page = QByteArray(encode(QString::fromStdString(page))).toStdString();
     }
     http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Whole, .body = page, .type = GetParam().type});
@@ -1148,7 +1150,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "<!--\x1b$B-->x\x1b(B-->", "text/html; charset=iso-2022-jp"},
         PictureSource{"DataAfterACommentEndInAnotherCharsetsAlias",
                       "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, false,
-                      "<!--\x1b$B-->x\x1b(B-->", "text/html; charset=\"csISO2022JP\""}),
+                      "<!--\x1b$B-->x\x1b(B-->", "text/html; charset=\"csISO2022JP\""},
+        // labels of UTF-16 that only the standard's table names, and one it does not name
+        PictureSource{"FetchedInUcs2WithoutAMark", "<img src=\"p.png\">", 1, true, "", "text/html; charset=ucs-2",
+                      false},
+        PictureSource{"DataInUcs2WithoutAMark",
+                      "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">", 0, true,
+                      "", "text/html; charset=unicode", false},
+        PictureSource{"DataInUtf7",
+                      "+ADw-img src=+ACI-data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() +
+                          "+ACI-+AD4-",
+                      0, false, "", "text/html; charset=UTF-7"}),
     [](const ::testing::TestParamInfo<PictureSource>& info) { return std::string(info.param.name); });
 
 // A page of many frames, of any source, holds a few of them in all.
@@ -1208,8 +1220,114 @@ INSTANTIATE_TEST_SUITE_P(
                                   "<iframe srcdoc='<iframe></iframe>'></iframe>\"></iframe>",
                                   false},
                       FrameSource{"Empty", "<iframe/></iframe>", false},
-                      FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false}),
+                      FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false},
+                      // a frame's tag renamed keeps what it holds as text
+                      FrameSource{"HoldingFrameTags", "<iframe src=\"f#.htm\"><iframe src=\"f#.htm\"></iframe>", true}),
     [](const ::testing::TestParamInfo<FrameSource>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A frame's document as its server types it: only HTML and styles reach the engine, and HTML is
+// read in the encoding its type, else its <meta>, names.
+struct FrameDocument {
+    const char* name;
+    std::string type;
+    std::string body;
+    std::string seen; // the frame's pictures and text, "" when the frame shows nothing
+};
+
+void PrintTo(const FrameDocument& f, std::ostream* os) { *os << f.name; }
+
+class HelpFrameDocument : public Help, public ::testing::WithParamInterface<FrameDocument> { };
+
+const std::string kDataPicture = "<img src=\"data:image/png;base64," + pngBytes(5, 5).toBase64().toStdString() + "\">";
+
+} // namespace
+
+TEST_P(HelpFrameDocument, IsShownOnlyAsHtml)
+{
+    HttpTestServer http;
+    http.serve(kHelpFolder + "f.htm", {.reply = Reply::Whole, .body = GetParam().body, .type = GetParam().type});
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Frame</h1><iframe src=\"f.htm\"></iframe></body></html>",
+                .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(pumpUntil([&] { return viewer.PageShown() && http.requests(kHelpFolder + "f.htm") > 0; }, 30000));
+    const std::string seen = inspect(viewer,
+                                     "(function() { try { const d = window[0].document; "
+                                     "return Array.from(d.images).filter(i => i.naturalWidth).length + "
+                                     "(d.body ? d.body.textContent : ''); } catch (e) { return ''; } })()");
+    EXPECT_EQ(seen == "0" ? "" : seen, GetParam().seen);
+    // nothing of it was written anywhere in the program's home
+    QStringList files;
+    for (QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("Contenu du cadre"))
+            files << file.fileName();
+    }
+    EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, HelpFrameDocument,
+    ::testing::Values(
+        FrameDocument{"Koi8rByItsMeta", "text/html",
+                      "<meta\tcharset=koi8-r><p>\xF0\xD2\xC9\xD7\xC5\xD4</p>" + kDataPicture, "0Привет"},
+        FrameDocument{"Xsl", "text/xsl",
+                      "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + kDataPicture +
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\"><use href=\"#r\"/></svg></body></html>",
+                      ""},
+        FrameDocument{"OctetStream", "application/octet-stream", "Contenu du cadre " + std::string(60000, 'x'), ""},
+        FrameDocument{"Zip", "application/zip", "PK\x03\x04 Contenu du cadre " + std::string(60000, 'x'), ""}),
+    [](const ::testing::TestParamInfo<FrameDocument>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// What comes before the doctype, as the parser reads it: the page keeps the mode it was served
+// in, and its policy.
+struct LeadIn {
+    const char* name;
+    std::string lead;
+};
+
+void PrintTo(const LeadIn& l, std::ostream* os) { *os << l.name; }
+
+class HelpLeadIn : public Help, public ::testing::WithParamInterface<LeadIn> { };
+
+} // namespace
+
+TEST_P(HelpLeadIn, KeepsTheModeAndThePolicy)
+{
+    HttpTestServer http;
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = GetParam().lead + "<!DOCTYPE html><html><body><h1>Mode</h1>" + kDataPicture +
+                    "<a id=\"l\" href=\"/aide/srcdocs/index.htm\">srcdoc</a></body></html>",
+                .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Mode"));
+    EXPECT_EQ(inspect(viewer, "document.compatMode"), "CSS1Compat");
+    EXPECT_EQ(picturesSeen(viewer), "refused.");
+    // the word is a frame's attribute nowhere here: text and addresses keep it
+    EXPECT_EQ(inspect(viewer,
+                      "document.getElementById('l').getAttribute('href') + ' ' + "
+                      "document.getElementById('l').textContent"),
+              "/aide/srcdocs/index.htm srcdoc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Comments, HelpLeadIn,
+                         ::testing::Values(LeadIn{"BogusComment", "<!x>"}, LeadIn{"EmptyBogusComment", "<!>"},
+                                           LeadIn{"EndTagOfNoName", "</1>"}),
+                         [](const ::testing::TestParamInfo<LeadIn>& info) { return std::string(info.param.name); });
 
 // A page that moves to the next by itself, and that one to the next, stops after a few moves,
 // each taking the place of the last in the history.

@@ -1,5 +1,6 @@
 // The web plug-in: Qt WebEngine behind fw::WebView. Loaded on the first page a view shows, so
 // that the engine's libraries cost nothing at start.
+#include "framework/PageDocument.h"
 #include "framework/WebView.h"
 
 #include <QAction>
@@ -13,7 +14,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -35,10 +36,11 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
-#include <cctype>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <signal.h>
 #include <sys/stat.h>
@@ -77,9 +79,6 @@ String webString(const QUrl& engine)
 
 QString q(const String& s) { return QString::fromStdString(s); }
 
-// Frames one page may load, from any source; the others stay empty.
-constexpr int kFramesPerPage = 16;
-
 // Every HTML document served gets this policy: no script, no plug-in, no sound, video or web
 // font (decoded with no cap, and no page of the program needs them), and pictures and frames
 // only from addresses the program fetches itself (no data: or blob:, which nothing would cap).
@@ -88,155 +87,6 @@ const QByteArray kPolicy =
     "media-src 'none'; font-src 'none'; "
     "img-src http: https: lunavelt-http: lunavelt-https:; frame-src http: https: lunavelt-http: "
     "lunavelt-https:\">";
-
-// Where the policy goes: after a byte order mark, a doctype and comments, which must come first
-// for the document to keep its mode; else at the start, where the parser puts it in the head.
-qsizetype policyPlace(const QByteArray& html)
-{
-    qsizetype at = html.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    // where each way to end a comment comes next, found again only once passed: a page of many
-    // comments is read once
-    qsizetype plain = -2;
-    qsizetype bang = -2;
-    for (;;) {
-        while (at < html.size() &&
-               (html[at] == ' ' || html[at] == '\t' || html[at] == '\n' || html[at] == '\r' || html[at] == '\f'))
-            ++at;
-        const QByteArray rest = html.mid(at, 9).toLower();
-        qsizetype end = -1;
-        if (rest.startsWith("<!-->")) {
-            end = at + 5;
-        } else if (rest.startsWith("<!--->")) {
-            end = at + 6;
-        } else if (rest.startsWith("<!--")) {
-            // the parser ends a comment at "-->" or "--!>", whichever comes first
-            if (plain != -1 && plain < at + 4)
-                plain = html.indexOf("-->", at + 4);
-            if (bang != -1 && bang < at + 4)
-                bang = html.indexOf("--!>", at + 4);
-            if (bang >= 0 && (plain < 0 || bang < plain))
-                end = bang + 4;
-            else if (plain >= 0)
-                end = plain + 3;
-        } else if (rest.startsWith("<!doctype") || rest.startsWith("<?")) {
-            end = html.indexOf('>', at);
-            if (end >= 0)
-                end += 1;
-        }
-        if (end < 0)
-            return at;
-        at = end;
-    }
-}
-
-QByteArray withPolicy(const QByteArray& html)
-{
-    QByteArray out = html;
-    out.insert(policyPlace(html), kPolicy);
-    return out;
-}
-
-// A document in UTF-16 (by its byte order mark, which wins, or by its type) or in ISO-2022-JP,
-// whose escapes hide tags from a reading byte by byte, is given to the engine in UTF-8, so that
-// the policy and the frame count read its tags as the parser does. A document whose type names
-// no encoding is read as it says itself, else as UTF-8, and its type says so: the engine never
-// guesses one.
-void inUtf8(QByteArray& mimeType, QByteArray& html)
-{
-    std::optional<QStringDecoder> decode;
-    const QByteArray type = mimeType.toLower();
-    const qsizetype named = type.indexOf("charset=");
-    const QByteArray charset =
-        named >= 0 ? type.mid(named + 8).replace('"', "").replace('\'', "").trimmed() : QByteArray();
-    if (html.startsWith("\xFE\xFF"))
-        decode.emplace(QStringConverter::Utf16BE);
-    else if (html.startsWith("\xFF\xFE"))
-        decode.emplace(QStringConverter::Utf16LE);
-    else if (charset.startsWith("utf-16be"))
-        decode.emplace(QStringConverter::Utf16BE);
-    else if (charset.startsWith("utf-16"))
-        decode.emplace(QStringConverter::Utf16LE);
-    else if (QStringDecoder byName(charset.constData());
-             named >= 0 && byName.isValid() && QByteArray(byName.name()).toLower() == "iso-2022-jp")
-        decode.emplace(std::move(byName));
-    else if (named < 0) {
-        QStringDecoder own = QStringDecoder::decoderForHtml(html);
-        QByteArray name = QByteArray(own.isValid() ? own.name() : "UTF-8").toLower();
-        // a document that calls itself UTF-16 without a byte order mark is read as UTF-8
-        if (name.startsWith("utf-16"))
-            name = "utf-8";
-        if (name == "iso-2022-jp") {
-            decode.emplace(std::move(own));
-        } else {
-            mimeType = mimeType.trimmed() + ";charset=" + name;
-            return;
-        }
-    }
-    if (!decode || !decode->isValid())
-        return;
-    const QString text = (*decode)(html);
-    html = text.toUtf8();
-    mimeType = "text/html;charset=utf-8";
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// The tag or attribute name `name` (lower case) at `at`, as the parser would read it.
-bool namedAt(const QByteArray& html, qsizetype at, const char* name)
-{
-    const qsizetype size = qsizetype(std::strlen(name));
-    if (at + size > html.size())
-        return false;
-    for (qsizetype i = 0; i < size; ++i)
-        if (std::tolower(static_cast<unsigned char>(html[at + i])) != name[i])
-            return false;
-    return true;
-}
-
-// With scripts off, the frames of a page are those its documents' tags make, and each of its
-// documents comes through here: past `frames` of them a frame's tag is renamed, so the parser
-// makes an element of no kind. A document written in a frame's tag (srcdoc) never comes here,
-// and its frames would be counted nowhere: the attribute is renamed, and such a frame is empty.
-// A tag counted in a comment or a text only makes the bound come sooner.
-QByteArray withFewFrames(const QByteArray& html, int& frames)
-{
-    QByteArray out;
-    out.reserve(html.size());
-    qsizetype from = 0;
-    for (qsizetype at = 0; at < html.size(); ++at) {
-        const char c = html[at];
-        if (c == '<') {
-            for (const char* tag : {"iframe", "frame"}) {
-                const qsizetype end = at + 1 + qsizetype(std::strlen(tag));
-                if (!namedAt(html, at + 1, tag) ||
-                    (end < html.size() && !isSpace(html[end]) && html[end] != '/' && html[end] != '>'))
-                    continue;
-                if (++frames > kFramesPerPage) {
-                    out.append(html.constData() + from, at + 1 - from);
-                    out.append("x-");
-                    from = at + 1;
-                }
-                break;
-            }
-        } else if ((c == 's' || c == 'S') && at > 0 &&
-                   (isSpace(html[at - 1]) || html[at - 1] == '/' || html[at - 1] == '"' || html[at - 1] == '\'') &&
-                   namedAt(html, at, "srcdoc")) {
-            out.append(html.constData() + from, at - from);
-            out.append("x-");
-            from = at;
-        }
-    }
-    out.append(html.constData() + from, html.size() - from);
-    return out;
-}
-
-// What the engine is given: no SVG, whether as a picture, a style's resource or a document,
-// and no XML document, which may be one.
-bool engineTakes(const QByteArray& mimeType)
-{
-    const QByteArray type = mimeType.toLower();
-    return !type.contains("svg") && !type.contains("xml");
-}
 
 // A small file of the system's, read whole: a regular file, within a few bytes. Files of /proc
 // say they are empty, so the size taken at open (RegularFile's bound) cannot be read to.
@@ -381,6 +231,7 @@ public:
         , m_limits(limits)
     {
         prepareEngine();
+        m_rewrites.setMaxThreadCount(1);
         // off the record: nothing of a page is kept on disk
         m_profile = new QWebEngineProfile(this);
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -479,6 +330,9 @@ public:
     ~EngineView() override
     {
         m_watch.stop();
+        m_documents->stop = true;
+        m_rewrites.clear();
+        m_rewrites.waitForDone();
         // the page goes before its profile, the view before its page
         delete m_view.data();
         delete m_page;
@@ -536,7 +390,7 @@ public:
         m_loading.clear();
         m_starting = true;
         m_frames = 0;
-        m_frameTags = 0;
+        newDocuments();
         if (QByteArray::fromStdString(mimeType).startsWith("image/")) {
             // a picture alone is shown on a page of its own, as a page would show it
             const QString page =
@@ -559,6 +413,7 @@ public:
         m_ping = 0;
         m_held.clear();
         m_heldUrl.clear();
+        newDocuments();
         m_blanking = true;
         m_page->setHtml(QString());
     }
@@ -671,7 +526,7 @@ public:
     {
         if (type == QWebEnginePage::NavigationTypeFormSubmitted)
             return false;
-        return ++m_frames <= kFramesPerPage;
+        return ++m_frames <= page::kFramesPerPage;
     }
 
 private:
@@ -679,23 +534,43 @@ private:
         QByteArray mimeType;
         QByteArray body;
     };
+    // The documents of one page, read one after the other on the rewrites' thread.
+    struct Documents {
+        int frames = 0; // frame tags in the documents of the page
+        std::atomic<bool> stop{false};
+    };
 
     void reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& body)
     {
-        if (!engineTakes(mimeType)) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        auto* buffer = new QBuffer(job);
-        QByteArray type = mimeType;
-        QByteArray data = body;
-        const bool html = type.trimmed().toLower().startsWith("text/html");
-        if (html) {
-            inUtf8(type, data);
-            data = withPolicy(withFewFrames(data, m_frameTags));
-        }
-        buffer->setData(data);
-        job->reply(type.isEmpty() ? QByteArray("application/octet-stream") : type, buffer);
+        // only what the program decoded and wrote again, or a picture it read, goes to the
+        // engine; a large page takes a while to read, off the window's thread
+        QPointer<QWebEngineUrlRequestJob> pending(job);
+        std::shared_ptr<Documents> documents = m_documents;
+        m_rewrites.start([this, pending, documents, mimeType, body] {
+            std::optional<page::ForEngine> served =
+                page::forEngine(mimeType, body, kPolicy, documents->frames, &documents->stop);
+            QMetaObject::invokeMethod(
+                this,
+                [pending, served] {
+                    if (!pending)
+                        return;
+                    if (!served) {
+                        pending->fail(QWebEngineUrlRequestJob::RequestDenied);
+                        return;
+                    }
+                    auto* buffer = new QBuffer(pending);
+                    buffer->setData(served->body);
+                    pending->reply(served->mimeType, buffer);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // What is still read for the page left is left too; the next page counts its own frames.
+    void newDocuments()
+    {
+        m_documents->stop = true;
+        m_documents = std::make_shared<Documents>();
     }
 
     // The renderer is watched for as long as a page is in the view: closely while it loads,
@@ -811,7 +686,8 @@ private:
     std::deque<Held> m_held;
     QUrl m_loading; // the page shown as the engine writes it, while it loads
     int m_frames = 0;
-    int m_frameTags = 0; // frame tags in the documents of the page shown
+    std::shared_ptr<Documents> m_documents = std::make_shared<Documents>();
+    QThreadPool m_rewrites; // one thread: a page's documents are counted in the order they come
     QDeadlineTimer m_loadDeadline;
     int m_ended = 0; // the page whose renderer was ended, until the engine says it is gone
     QTimer m_watch;
