@@ -101,8 +101,7 @@ int main(int argc, char** argv)
         // read before the measure: the server's record of a large message takes a while to parse
         const std::size_t received = server.messages().size();
         fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
-        auto* w =
-            static_cast<class envoisficheemail*>(fw::Window::liveInstance(typeid(class envoisficheemail)));
+        auto* w = static_cast<class envoisficheemail*>(fw::Window::liveInstance(typeid(class envoisficheemail)));
         if (!w)
             return 1;
         w->fromAddressFld->setText("me@example.org");
