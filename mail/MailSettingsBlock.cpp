@@ -93,6 +93,65 @@ void SendFormMail(MailSettingsBlock& form, int32_t port)
     socket.SendMail();
 }
 
+fw::String attachmentRefusal(fw::EmailAttachment::Problem problem, const fw::String& path, bool english, bool sending)
+{
+    using Problem = fw::EmailAttachment::Problem;
+    const String most = std::to_string(fw::EmailAttachment::kMaxBytes >> 20);
+    String why;
+    switch (problem) {
+    case Problem::None:
+        return String();
+    case Problem::Folder:
+        why = english ? "A folder cannot be attached to a message" : "Un dossier ne peut pas être joint à un message";
+        break;
+    case Problem::NotRegular:
+        why = english ? "Only an ordinary file can be attached to a message"
+                      : "Seul un fichier ordinaire peut être joint à un message";
+        break;
+    case Problem::TooLarge:
+        why = english ? "This file is too large to be attached to a message (" + most + " MB at most)"
+                      : "Ce fichier est trop gros pour être joint à un message (" + most + " Mo au plus)";
+        break;
+    case Problem::NotAllowed:
+        why = english ? "You are not allowed to read this file" : "Vous n'avez pas le droit de lire ce fichier";
+        break;
+    case Problem::Unreadable:
+        why = english ? "This file could not be read" : "Ce fichier n'a pas pu être lu";
+        break;
+    case Problem::Changed:
+        why = english ? "This file changed while it was read" : "Ce fichier a changé pendant sa lecture";
+        break;
+    }
+    const char* end = !sending ? "."
+        : english              ? ": your message was not sent."
+                               : " : votre message n'a pas été envoyé.";
+    return why + end + "\r" + path;
+}
+
+namespace {
+
+// The refusal for the first attachment of the socket's queue that cannot be sent; empty when
+// none is known.
+String attachmentRefusalOf(const fw::SMTPSocket& socket, bool english)
+{
+    for (const fw::EmailMessagePtr& m : socket.Messages)
+        for (const fw::EmailAttachmentPtr& a : m ? m->Attachments : std::vector<fw::EmailAttachmentPtr>())
+            if (a && !a->Complete())
+                return attachmentRefusal(a->problem(), a->Path(), english, true);
+    return String();
+}
+
+} // namespace
+
+void MailSettingsBlock::takeDroppedFile(const fw::FolderItem& item)
+{
+    const fw::EmailAttachment::Problem problem = fw::EmailAttachment::check(item);
+    if (problem == fw::EmailAttachment::Problem::None)
+        fileFld->setText(item.AbsolutePath());
+    else
+        fw::MsgBox(attachmentRefusal(problem, item.AbsolutePath(), english(), false));
+}
+
 void MailSettingsBlock::createMailSettingsBlock(fw::Window* owner, const MailBlockDesign& d)
 {
     const int x = d.left;
@@ -174,8 +233,13 @@ void MailSettingsBlock::bindMailSettingsBlock()
         Socket1_ServerError(code, text, m);
     };
     Socket1->Error = [this](int32_t code) {
+        const String refusal =
+            code == fw::SMTPSocket::kErrorAttachment ? attachmentRefusalOf(*Socket1, english()) : String();
         forgetUnsent();
-        Socket1_Error(code);
+        if (!refusal.empty())
+            attachmentNotSent(refusal);
+        else
+            Socket1_Error(code);
     };
     LangLunavelt->TextChange = [this] { LangLunavelt_TextChange(); };
 }
@@ -202,6 +266,7 @@ void MailSettingsBlock::keepSendingAfterClose(const fw::String& failureMessage)
     // and ended with the application if it is still sending then
     fw::SMTPSocket* socket = fw::Kept::adopt(std::move(Socket1));
     Socket1 = std::make_unique<fw::SMTPSocket>();
+    const bool inEnglish = english();
     socket->ConnectionEstablished = nullptr;
     socket->MessageSent = nullptr;
     socket->MailSent = [socket] { fw::Kept::endLater(socket); };
@@ -209,9 +274,11 @@ void MailSettingsBlock::keepSendingAfterClose(const fw::String& failureMessage)
         fw::Kept::endLater(socket);
         fw::MsgBox(failureMessage);
     };
-    socket->Error = [socket, failureMessage](int32_t) {
+    socket->Error = [socket, failureMessage, inEnglish](int32_t code) {
+        const String refusal =
+            code == fw::SMTPSocket::kErrorAttachment ? attachmentRefusalOf(*socket, inEnglish) : String();
         fw::Kept::endLater(socket);
-        fw::MsgBox(failureMessage);
+        fw::MsgBox(refusal.empty() ? failureMessage : refusal);
     };
 }
 

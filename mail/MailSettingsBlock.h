@@ -64,6 +64,9 @@ public:
     virtual void Socket1_MailSent() = 0;
     virtual void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) = 0;
     virtual void Socket1_Error(int32_t code) = 0;
+    // Nothing was sent because the attached file cannot go whole: the form tells the user with
+    // the message given (which names the file and says why) and keeps what was typed.
+    virtual void attachmentNotSent(const String& message) = 0;
     void LangLunavelt_TextChange();
     // The form's captions in each language.
     virtual void Englishmultilingue() = 0;
@@ -77,6 +80,10 @@ protected:
     // has put its design values in place. A failed send is forgotten before the form hears of it.
     void bindMailSettingsBlock();
     bool english() const;
+    // A file dropped on the form becomes its attachment, unless it is one that cannot be sent
+    // (a folder, a device, too large, not readable): then a box says so and the attachment
+    // stays what it was.
+    void takeDroppedFile(const fw::FolderItem& item);
     // The captions take the main window's language.
     void followMainwinLanguage();
     // The form is given back after a failed send: what that send left queued is dropped, so the
@@ -101,6 +108,10 @@ constexpr int32_t kSubmissionMailPort = 25;
 // Reads the form's block, sets its socket's address, port and credentials, queues one message
 // and starts the send. The outcome comes later through the socket's events.
 void SendFormMail(MailSettingsBlock& form, int32_t port);
+
+// Why the attachment cannot be sent, naming its file: on the drop (sending false) or after
+// "Envoyer" (sending true).
+fw::String attachmentRefusal(fw::EmailAttachment::Problem problem, const fw::String& path, bool english, bool sending);
 
 // The grey of the forms' page texts.
 extern const fw::Color kMailGrey;

@@ -79,16 +79,19 @@ void Signalermiseajour::Socket1_MailSent()
 }
 
 // Nothing to correct in this window: the user is told, and the window goes.
-void Signalermiseajour::notSent()
+void Signalermiseajour::notSent(const String& message)
 {
-    const String message = english() ? kNotSentEN : kNotSentFR;
     ProgressBar1->setVisible(false);
     Close();
     fw::MsgBox(message);
 }
 
-void Signalermiseajour::Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr) { notSent(); }
-void Signalermiseajour::Socket1_Error(int32_t) { notSent(); }
+void Signalermiseajour::Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr)
+{
+    notSent(english() ? kNotSentEN : kNotSentFR);
+}
+void Signalermiseajour::Socket1_Error(int32_t) { notSent(english() ? kNotSentEN : kNotSentFR); }
+void Signalermiseajour::attachmentNotSent(const String& message) { notSent(message); }
 
 void Signalermiseajour::PushButton3_Action() { Close(); }
 
@@ -103,10 +106,7 @@ void Signalermiseajour::PushButton2_Action() { Close(); }
 // The sending page stays until the server answers.
 void Signalermiseajour::Timer1_Action() { SendFormMail(*this, kReportMailPort); }
 
-void Signalermiseajour::Event_DropObject(fw::DragItem& obj, int32_t)
-{
-    fileFld->setText(obj.FolderItem().AbsolutePath());
-}
+void Signalermiseajour::Event_DropObject(fw::DragItem& obj, int32_t) { takeDroppedFile(obj.FolderItem()); }
 
 void Signalermiseajour::opening()
 {

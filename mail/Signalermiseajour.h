@@ -31,6 +31,7 @@ public:
     void PushButton2_Action();
     void Timer1_Action();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
+    void attachmentNotSent(const String& message) override;
     void Englishmultilingue() override;
     void frenchmultilingue() override;
 
@@ -44,7 +45,7 @@ protected:
     void opening() override;
 
 private:
-    void notSent();
+    void notSent(const String& message);
 };
 
 Signalermiseajour* Signalermiseajour();

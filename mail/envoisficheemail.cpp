@@ -112,11 +112,16 @@ void envoisficheemail::Socket1_MailSent()
     PagePanel1->setValue(2);
 }
 
-void envoisficheemail::Socket1_Error(int32_t)
+void envoisficheemail::Socket1_Error(int32_t) { backToForm(english() ? kNotSentEN : kNotSentFR); }
+
+void envoisficheemail::attachmentNotSent(const String& message) { backToForm(message); }
+
+// Back on the form: every entry is kept for another try.
+void envoisficheemail::backToForm(const String& message)
 {
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(0);
-    fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
+    fw::MsgBox(message);
 }
 
 void envoisficheemail::PushButton1_Action()
@@ -129,10 +134,7 @@ void envoisficheemail::PushButton2_Action() { Close(); }
 
 void envoisficheemail::PushButton3_Action() { Close(); }
 
-void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t)
-{
-    fileFld->setText(obj.FolderItem().AbsolutePath());
-}
+void envoisficheemail::Event_DropObject(fw::DragItem& obj, int32_t) { takeDroppedFile(obj.FolderItem()); }
 
 void envoisficheemail::opening() { AcceptFileDrop("any"); }
 

@@ -30,6 +30,7 @@ public:
     void PushButton2_Action();
     void PushButton3_Action();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
+    void attachmentNotSent(const String& message) override;
     void Englishmultilingue() override;
     void frenchmultilingue() override;
 
@@ -38,6 +39,9 @@ protected:
     void createControlsAfterBlock() override;
     void bindFormHandlers() override;
     void opening() override;
+
+private:
+    void backToForm(const String& message);
 };
 
 envoisficheemail* envoisficheemail();

@@ -173,11 +173,15 @@ void sendDemoWindow::TimerTransition_Action()
 }
 
 // A failed connection is no success: the user is told and may confirm again.
-void sendDemoWindow::Socket1_Error(int32_t)
+void sendDemoWindow::Socket1_Error(int32_t) { backToConfirmation(english() ? kNotSentEN : kNotSentFR); }
+
+void sendDemoWindow::attachmentNotSent(const String& message) { backToConfirmation(message); }
+
+void sendDemoWindow::backToConfirmation(const String& message)
 {
     ProgressBar1->setVisible(false);
     PagePanel1->setValue(1);
-    fw::MsgBox(english() ? kNotSentEN : kNotSentFR);
+    fw::MsgBox(message);
 }
 
 void sendDemoWindow::Socket1_MailSent()
@@ -202,7 +206,7 @@ void sendDemoWindow::AddMenuHandlers()
     AddMenuHandler("FenêtreFermer", [this] { return _FenêtreFermer_Action(); });
 }
 
-void sendDemoWindow::Event_DropObject(fw::DragItem& obj, int32_t) { fileFld->setText(obj.FolderItem().AbsolutePath()); }
+void sendDemoWindow::Event_DropObject(fw::DragItem& obj, int32_t) { takeDroppedFile(obj.FolderItem()); }
 
 void sendDemoWindow::opening()
 {

@@ -45,6 +45,7 @@ public:
     void Socket1_ServerError(int32_t code, const String& text, fw::EmailMessagePtr message) override;
     void AddMenuHandlers();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
+    void attachmentNotSent(const String& message) override;
     bool _FenêtreFermer_Action();
     void Transition();
     void Englishmultilingue() override;
@@ -60,6 +61,9 @@ protected:
     void bindFormHandlers() override;
     void opening() override;
     void opened() override;
+
+private:
+    void backToConfirmation(const String& message);
 };
 
 sendDemoWindow* sendDemoWindow();

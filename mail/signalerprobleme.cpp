@@ -181,6 +181,8 @@ void signalerprobleme::Socket1_ServerError(int32_t, const String& text, fw::Emai
 
 void signalerprobleme::Socket1_Error(int32_t) { backToForm(english() ? kNotSentEN : kNotSentFR); }
 
+void signalerprobleme::attachmentNotSent(const String& message) { backToForm(message); }
+
 void signalerprobleme::backToForm(const String& message)
 {
     ProgressBar1->setVisible(false);
@@ -205,10 +207,7 @@ void signalerprobleme::Timer1_Action()
     SendFormMail(*this, kReportMailPort);
 }
 
-void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t)
-{
-    fileFld->setText(obj.FolderItem().AbsolutePath());
-}
+void signalerprobleme::Event_DropObject(fw::DragItem& obj, int32_t) { takeDroppedFile(obj.FolderItem()); }
 
 void signalerprobleme::opening() { AcceptFileDrop("any"); }
 

@@ -37,6 +37,7 @@ public:
     void PushButton2_Action();
     void Timer1_Action();
     void Event_DropObject(fw::DragItem& obj, int32_t action) override;
+    void attachmentNotSent(const String& message) override;
     void Englishmultilingue() override;
     void frenchmultilingue() override;
 

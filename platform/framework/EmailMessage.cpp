@@ -2,10 +2,13 @@
 
 #include "framework/Application.h"
 #include "framework/MimeDocument.h"
-#include "framework/Streams.h"
+#include "framework/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+
+#include <sys/stat.h>
 
 namespace fw {
 
@@ -165,39 +168,94 @@ void addEntry(std::vector<String>& list, const String& address)
 
 } // namespace
 
+namespace {
+
+EmailAttachment::Problem problemOf(const RegularFile& file, int error, const FolderItem& item)
+{
+    switch (file.refusal()) {
+    case RegularFile::Refusal::None:
+    case RegularFile::Refusal::Missing:
+        return EmailAttachment::Problem::None;
+    case RegularFile::Refusal::NotRegular:
+        return item.Directory() ? EmailAttachment::Problem::Folder : EmailAttachment::Problem::NotRegular;
+    case RegularFile::Refusal::TooLarge:
+        return EmailAttachment::Problem::TooLarge;
+    case RegularFile::Refusal::Unreadable:
+        break;
+    }
+    return error == EACCES || error == EPERM ? EmailAttachment::Problem::NotAllowed
+                                             : EmailAttachment::Problem::Unreadable;
+}
+
+} // namespace
+
+EmailAttachment::Problem EmailAttachment::check(const FolderItem& item)
+{
+    if (!item.IsValid())
+        return Problem::None;
+    const RegularFile file = RegularFile::open(item.NativePath(), kMaxBytes);
+    const int error = errno;
+    return problemOf(file, error, item);
+}
+
 void EmailAttachment::LoadFromFile(const FolderItem* item)
 {
     m_data.clear();
-    m_complete = true;
-    if (!item || !item->IsValid() || !item->Exists())
+    m_file.reset();
+    m_problem = Problem::None;
+    if (!item || !item->IsValid())
         return;
+    // a file gone since it was dropped still goes, empty, under its own name
     Name = item->Name();
-    if (item->Directory())
-        return;
-    // what a mail server takes in one message
-    constexpr int64_t kAttachmentBytes = 64 * 1024 * 1024;
-    auto in = item->OpenAsBinaryFile(false, kAttachmentBytes);
-    if (!in) {
-        m_complete = false;
-        return;
+    m_path = item->NativePath();
+    RegularFile file = RegularFile::open(m_path, kMaxBytes);
+    const int error = errno;
+    m_problem = problemOf(file, error, *item);
+    if (file)
+        m_file = std::make_shared<const RegularFile>(std::move(file));
+}
+
+bool EmailAttachment::ReadFile()
+{
+    if (!m_file)
+        return Complete();
+    const std::shared_ptr<const RegularFile> file = std::move(m_file);
+    String bytes(static_cast<std::size_t>(file->size()), '\0');
+    const int64_t got = file->readInto(bytes.data(), bytes.size());
+    if (got < 0) {
+        m_problem = Problem::Unreadable;
+        return false;
     }
-    // the size now, not the one checked at the opening: a file grown since is past the bound
-    const int64_t length = in->Length();
-    if (length > kAttachmentBytes) {
-        m_complete = false;
-        return;
+    // the file as it was opened: one cut or grown meanwhile would go as neither
+    struct stat now;
+    if (got != file->size() || ::fstat(file->fd(), &now) != 0 || now.st_size != file->size()) {
+        m_problem = Problem::Changed;
+        return false;
     }
-    m_data = in->Read(length);
-    // a read that failed part way sends less than the file
-    m_complete = static_cast<int64_t>(m_data.size()) == length;
-    if (!m_complete)
-        m_data.clear();
+    m_data = std::move(bytes);
+    return true;
+}
+
+void EmailAttachment::setData(const String& bytes)
+{
+    m_data = bytes;
+    m_file.reset();
+    m_problem = Problem::None;
 }
 
 bool EmailMessage::Complete() const
 {
     return std::all_of(Attachments.begin(), Attachments.end(),
                        [](const EmailAttachmentPtr& a) { return !a || a->Complete(); });
+}
+
+bool EmailMessage::ReadAttachments()
+{
+    bool whole = true;
+    for (const EmailAttachmentPtr& a : Attachments)
+        if (a && !a->ReadFile())
+            whole = false;
+    return whole;
 }
 
 void EmailMessage::AddRecipient(const String& address) { addEntry(m_to, address); }
@@ -225,10 +283,14 @@ std::vector<String> EmailMessage::envelopeRecipients() const
     return out;
 }
 
+bool EmailMessage::CanRender() { return mimeComposer() != nullptr; }
+
 String EmailMessage::Source() const
 {
     const ComposeMime compose = mimeComposer();
-    if (!compose || !Complete())
+    if (!compose || !Complete() || std::any_of(Attachments.begin(), Attachments.end(), [](const EmailAttachmentPtr& a) {
+            return a && a->Pending();
+        }))
         return String();
     MimeDocument doc;
     doc.from = mailboxOf(FromAddress);

@@ -30,6 +30,8 @@ public:
     // The TLS handshake on the open connection; encrypted or error follows.
     virtual void startClientEncryption() = 0;
     virtual void write(const char* data, std::size_t size) = 0;
+    // Bytes written and not yet handed to the system, encrypted or not.
+    virtual std::size_t bytesToWrite() const = 0;
     // What arrived and was not read yet.
     virtual String readAll() = 0;
     virtual bool isConnected() const = 0;

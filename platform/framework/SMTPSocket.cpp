@@ -6,12 +6,17 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace fw {
 
@@ -21,6 +26,9 @@ int g_defaultTimeout = 60;
 // a reply longer than this is no SMTP reply: a server that never ends one cannot fill memory
 constexpr qsizetype kMaxReplyBytes = 64 * 1024;
 constexpr std::size_t kMaxReplyLines = 100;
+// A message's body goes out a piece at a time, as the connection takes it, rather than copied
+// into the socket whole.
+constexpr qsizetype kBodyPiece = 256 * 1024;
 
 std::vector<String>& extraCertificates()
 {
@@ -94,6 +102,7 @@ class SMTPSocket::Session : public std::enable_shared_from_this<Session> {
 public:
     enum State {
         Idle,
+        Preparing, // messages being read and rendered, on the worker
         Connecting,
         Greeting,
         Helo,
@@ -121,10 +130,17 @@ public:
                          [this] { guarded([this] { fail(kErrorTimeout); }); });
     }
 
-    ~Session() = default;
+    ~Session()
+    {
+        // what the worker still does is its own; only its end is waited for
+        m_stop = true;
+        if (m_worker.joinable())
+            m_worker.join();
+    }
 
     void detach()
     {
+        m_stop = true;
         m_owner = nullptr;
         m_state = Done;
         m_deadline.stop();
@@ -163,7 +179,7 @@ private:
         // a message that would go out with less than it was given is not begun
         for (const EmailMessagePtr& m : m_owner->Messages)
             if (m && !m->Complete())
-                return fail(kErrorNoMessage);
+                return fail(kErrorAttachment);
         const CreateNetTransport create = transportFactory();
         if (!create)
             return fail(kErrorNoTransport);
@@ -171,8 +187,10 @@ private:
         events.readyRead = [this] { guarded([this] { readReplies(); }); };
         // our own upload moving on is no answer from the server: it only counts for the body
         events.bytesWritten = [this] {
-            if (m_state == Body)
-                arm();
+            if (m_state != Body)
+                return;
+            arm();
+            writeBody();
         };
         events.connected = [this] {
             guarded([this] {
@@ -188,9 +206,126 @@ private:
         };
         events.error = [this](NetTransport::Failure f) { guarded([this, f] { socketError(f); }); };
         m_sock.reset(create(extraCertificates(), std::move(events)));
-        m_state = Connecting;
-        arm();
-        m_sock->connectToHost(m_owner->Address, static_cast<uint16_t>(m_owner->Port));
+        // every message is read and rendered before the connection is made
+        prepare([this] {
+            m_state = Connecting;
+            arm();
+            m_sock->connectToHost(m_owner->Address, static_cast<uint16_t>(m_owner->Port));
+        });
+    }
+
+    // Messages to render, copied so the worker shares nothing with the window's thread but the
+    // files opened for it, and what it made of them.
+    struct Job {
+        std::vector<EmailMessagePtr> originals;
+        std::vector<EmailMessagePtr> copies;
+        std::vector<QByteArray> wire; // the DATA payload of each; empty when it cannot be made
+    };
+
+    static void render(Job& job, const std::atomic<bool>& stop)
+    {
+        for (std::size_t i = 0; i < job.copies.size() && !stop; ++i) {
+            EmailMessage& m = *job.copies[i];
+            if (!m.ReadAttachments() || stop)
+                continue;
+            const String source = m.Source();
+            if (!source.empty())
+                job.wire[i] = dotStuffed(source);
+        }
+    }
+
+    bool prepared(const EmailMessagePtr& m) const
+    {
+        return std::any_of(m_prepared.begin(), m_prepared.end(), [&](const auto& p) { return p.first == m; });
+    }
+
+    // Reads the files of every queued message not rendered yet and renders it, off the window's
+    // thread, then goes on with `then` on the window's thread; or fails, when an attachment
+    // cannot be sent whole (kErrorAttachment) or a message cannot be rendered.
+    void prepare(std::function<void()> then)
+    {
+        auto job = std::make_shared<Job>();
+        for (const EmailMessagePtr& m : m_owner->Messages) {
+            if (!m || prepared(m))
+                continue;
+            auto copy = std::make_shared<EmailMessage>(*m);
+            for (EmailAttachmentPtr& a : copy->Attachments)
+                if (a)
+                    a = std::make_shared<EmailAttachment>(*a);
+            job->originals.push_back(m);
+            job->copies.push_back(std::move(copy));
+        }
+        if (job->copies.empty())
+            return then();
+        // opened here, where the program's plug-ins are opened
+        if (!EmailMessage::CanRender())
+            return fail(kErrorNoMessage);
+        job->wire.resize(job->copies.size());
+        m_state = Preparing;
+        m_deadline.stop();
+        if (m_worker.joinable())
+            m_worker.join();
+        m_stop = false;
+        auto finish = [this, job, then = std::move(then)] { guarded([&] { rendered(*job, then); }); };
+        try {
+            m_worker = std::thread([this, job, finish] {
+                render(*job, m_stop);
+                // dropped, unrun, if the session ends first: its destructor waits for this thread
+                QMetaObject::invokeMethod(&m_context, finish, Qt::QueuedConnection);
+            });
+        } catch (const std::system_error&) {
+            // no thread to be had: the window's thread does it
+            render(*job, m_stop);
+            QMetaObject::invokeMethod(&m_context, finish, Qt::QueuedConnection);
+        }
+    }
+
+    void rendered(Job& job, const std::function<void()>& then)
+    {
+        if (!m_owner || m_state != Preparing)
+            return;
+        bool whole = true;
+        for (std::size_t i = 0; i < job.originals.size(); ++i) {
+            auto& into = job.originals[i]->Attachments;
+            const auto& read = job.copies[i]->Attachments;
+            // what was read, or why it could not be, is the message's own from now on
+            for (std::size_t a = 0; a < into.size() && a < read.size(); ++a)
+                if (into[a] && read[a])
+                    *into[a] = std::move(*read[a]);
+            whole = whole && job.originals[i]->Complete();
+        }
+        if (!whole)
+            return fail(kErrorAttachment);
+        for (std::size_t i = 0; i < job.originals.size(); ++i) {
+            if (job.wire[i].isEmpty())
+                return fail(kErrorNoMessage);
+            m_prepared.emplace_back(job.originals[i], std::move(job.wire[i]));
+        }
+        then();
+    }
+
+    QByteArray takePrepared(const EmailMessagePtr& m)
+    {
+        const auto it = std::find_if(m_prepared.begin(), m_prepared.end(), [&](const auto& p) { return p.first == m; });
+        if (it == m_prepared.end())
+            return QByteArray();
+        QByteArray out = std::move(it->second);
+        m_prepared.erase(it);
+        return out;
+    }
+
+    // As much of the body as keeps a piece queued on the connection.
+    void writeBody()
+    {
+        while (m_bodyAt < m_body.size() && m_sock->bytesToWrite() < static_cast<std::size_t>(kBodyPiece)) {
+            const qsizetype n = std::min(kBodyPiece, m_body.size() - m_bodyAt);
+            m_sock->write(m_body.constData() + m_bodyAt, static_cast<std::size_t>(n));
+            m_bodyAt += n;
+        }
+        if (m_bodyAt >= m_body.size()) {
+            m_body = QByteArray();
+            m_bodyAt = 0;
+        }
     }
 
     // The deadline of the reply awaited, counted from its command (the greeting's from the
@@ -345,11 +480,12 @@ private:
         case Data: {
             if (code != 354)
                 return refuse(code, lines);
-            const String source = m_current->Source();
-            if (source.empty())
+            m_body = takePrepared(m_current);
+            m_bodyAt = 0;
+            if (m_body.isEmpty())
                 return fail(kErrorNoMessage);
             m_state = Body;
-            put(dotStuffed(source));
+            writeBody();
             arm();
             return;
         }
@@ -396,6 +532,9 @@ private:
             return;
         }
         m_current = m_owner->Messages.front();
+        // one queued while this session sent the others
+        if (m_current && !prepared(m_current))
+            return prepare([this] { nextMessage(); });
         m_recipients = m_current ? m_current->envelopeRecipients() : std::vector<String>();
         const String from = m_current ? EmailMessage::envelopeAddress(m_current->FromAddress) : String();
         send("MAIL FROM:<" + QByteArray::fromStdString(from) + ">", Mail);
@@ -410,6 +549,7 @@ private:
 
     void dequeue(const EmailMessagePtr& m)
     {
+        (void)takePrepared(m);
         auto& q = m_owner->Messages;
         auto it = std::find(q.begin(), q.end(), m);
         if (it != q.end())
@@ -468,6 +608,12 @@ private:
     EmailMessagePtr m_current;
     std::vector<String> m_recipients;
     std::size_t m_rcpt = 0;
+    // each queued message's DATA payload, once rendered
+    std::vector<std::pair<EmailMessagePtr, QByteArray>> m_prepared;
+    QByteArray m_body; // of the message being sent, and how much of it went to the connection
+    qsizetype m_bodyAt = 0;
+    std::thread m_worker;
+    std::atomic<bool> m_stop = false;
 };
 
 SMTPSocket::SMTPSocket()

@@ -15,6 +15,11 @@ namespace fw {
 // event loop of the main thread (never inside SendMail). Destroying the socket inside any
 // event is safe.
 //
+// Each message's attachments are read and the message rendered on a thread of the socket's
+// before the connection is made (or before the message's turn, for one queued meanwhile), so a
+// large file never stops the window; a file that cannot be read whole fails the send with
+// Error(kErrorAttachment) before anything is sent, its attachment saying why.
+//
 // With an empty Username the session opens with HELO and does not authenticate; with one
 // it opens with EHLO, takes STARTTLS when the server offers it (the certificate must be
 // trusted; a failed handshake is an Error, never a fall-back to clear text) and then
@@ -38,6 +43,8 @@ public:
     static constexpr int32_t kErrorProtocol = 112; // a reply the client cannot read
     static constexpr int32_t kErrorNoMessage = 113; // the message could not be rendered
     static constexpr int32_t kErrorNoTransport = 114; // the network plug-in could not be loaded
+    // An attachment cannot be sent whole: its EmailAttachment::problem() says why. Nothing was sent.
+    static constexpr int32_t kErrorAttachment = 115;
 
     SMTPSocket();
     ~SMTPSocket();

@@ -20,6 +20,7 @@ struct SmtpOptions {
     std::string user, password; // AUTH required when set
     bool refuseRcpt = false;
     bool refuseData = false;
+    long long dataSizeLimit = -1; // bytes a message may hold, 0 for no limit; aiosmtpd's own (32 MiB) when negative
 };
 
 // aiosmtpd run by /usr/bin/python3 on an ephemeral loopback port, for as long as the object lives.
@@ -46,6 +47,8 @@ public:
             args << "--refuse-rcpt";
         if (o.refuseData)
             args << "--refuse-data";
+        if (o.dataSizeLimit >= 0)
+            args << "--data-size-limit" << QString::number(o.dataSizeLimit);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start("/usr/bin/python3", args);
         QElapsedTimer t;

@@ -25,6 +25,7 @@ parser.add_argument("--auth", nargs=2, metavar=("USER", "PASSWORD"))
 parser.add_argument("--auth-optional", action="store_true", help="AUTH offered, not required")
 parser.add_argument("--refuse-rcpt", action="store_true")
 parser.add_argument("--refuse-data", action="store_true")
+parser.add_argument("--data-size-limit", type=int, help="bytes a message may hold; 0: no limit")
 args = parser.parse_args()
 os.makedirs(args.out, exist_ok=True)
 count = 0
@@ -119,9 +120,10 @@ async def main():
     loop = asyncio.get_running_loop()
 
     def factory():
+        limits = {} if args.data_size_limit is None else {"data_size_limit": args.data_size_limit or None}
         return SMTP(Handler(), hostname="test.smtp", tls_context=context, require_starttls=False,
                     authenticator=authenticator if args.auth else None,
-                    auth_required=bool(args.auth) and not args.auth_optional, auth_require_tls=False)
+                    auth_required=bool(args.auth) and not args.auth_optional, auth_require_tls=False, **limits)
 
     server = await loop.create_server(factory, "127.0.0.1", 0)
     print("PORT", server.sockets[0].getsockname()[1], flush=True)

@@ -420,6 +420,7 @@ public:
     void Socket1_MailSent() override { ++sent; }
     void Socket1_ServerError(int32_t, const String&, fw::EmailMessagePtr) override { }
     void Socket1_Error(int32_t) override { }
+    void attachmentNotSent(const String&) override { }
     void Englishmultilingue() override { PushButton1->setCaption("Send"); }
     void frenchmultilingue() override { PushButton1->setCaption("Envoyer"); }
 
@@ -1139,14 +1140,19 @@ INSTANTIATE_TEST_SUITE_P(
                     EditMenuCase{"text_area", [](class signalerprobleme* w) { return w->EditField1.get(); }}),
     [](const testing::TestParamInfo<EditMenuCase>& info) { return std::string(info.param.name); });
 
-// An attachment that is there but cannot be read whole is never sent as less than the file:
-// the form's not-sent path tells the user and keeps what was typed. A file that is not there
-// at all still goes as the empty attachment it always was.
-enum class AttachedKind { Missing, TooLarge, Unreadable, Fifo, Device };
+// The attachment goes whole, or not at all: a file that cannot be sent whole stops the send
+// before anything reaches the server, and a box in the form's language names the file and says
+// why, over the form given back as it was typed. A file removed since it was dropped still goes
+// as the empty attachment it always was, under its own name. The path is put in the field as a
+// drop would have, then the file is changed, as it may be before "Envoyer".
+enum class AttachedKind { Regular, Removed, Folder, Fifo, Device, Unreadable, TooLarge };
 
 struct AttachmentCase {
     const char* what;
     AttachedKind kind;
+    const char* language;
+    const char* name; // of the file
+    const char* box; // its first line; nullptr: sent
 };
 
 class MailFormsAttachment : public MailForms, public testing::WithParamInterface<AttachmentCase> { };
@@ -1155,22 +1161,18 @@ TEST_P(MailFormsAttachment, IsSentWholeOrNotAtAll)
 {
     const AttachmentCase& c = GetParam();
     const WithoutFileOverride modes;
-    ASSERT_TRUE(modes.modesHold());
-    std::string path = (m_root.path() + "/attached").toStdString();
-    switch (c.kind) {
-    case AttachedKind::Missing:
-        break;
-    case AttachedKind::TooLarge: {
-        // one byte past what a message carries, sparse
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, (off_t{64} << 20) + 1), 0);
-        ::close(fd);
-        break;
+    if (c.kind == AttachedKind::Unreadable && !modes.modesHold()) {
+        GTEST_SKIP() << "root reads a file of mode 000 here";
     }
-    case AttachedKind::Unreadable:
-        writeFile(path, "private");
-        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    std::string path = (m_root.path() + "/").toStdString() + c.name;
+    const std::string bytes = "line one\nline two\n";
+    switch (c.kind) {
+    case AttachedKind::Regular:
+    case AttachedKind::Removed:
+        writeFile(path, bytes);
+        break;
+    case AttachedKind::Folder:
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
         break;
     case AttachedKind::Fifo:
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -1178,36 +1180,173 @@ TEST_P(MailFormsAttachment, IsSentWholeOrNotAtAll)
     case AttachedKind::Device:
         path = "/dev/zero";
         break;
+    case AttachedKind::Unreadable:
+        writeFile(path, "private");
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        break;
+    case AttachedKind::TooLarge: {
+        // one byte past what a message carries, sparse
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{fw::EmailAttachment::kMaxBytes} + 1), 0);
+        ::close(fd);
+        break;
     }
-    start("English");
+    }
+    start(c.language);
     fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
     auto* w = live<class envoisficheemail>();
     ASSERT_TRUE(w);
     w->fromAddressFld->setText("me@example.org");
     w->toAddressFld->setText("one@example.org");
+    w->subjectFld->setText("With a file");
     w->fileFld->setText(path);
+    if (c.kind == AttachedKind::Removed) {
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+    }
     w->PushButton1->Push();
 
-    if (c.kind == AttachedKind::Missing) {
+    if (!c.box) {
         ASSERT_TRUE(waitMessages(1));
         ASSERT_TRUE(pumpUntil([&] { return w->PagePanel1->Value() == 2; }));
-        const QJsonArray attachments = m_server->messages()[0]["attachments"].toArray();
+        EXPECT_TRUE(m_messages.empty());
+        const QJsonObject r = m_server->messages()[0];
+        const QJsonArray attachments = r["attachments"].toArray();
         ASSERT_EQ(attachments.size(), 1);
-        EXPECT_TRUE(attachments[0].toObject()["data"].toString().isEmpty());
+        const QJsonObject att = attachments[0].toObject();
+        EXPECT_EQ(str(att["filename"]), c.name);
+        EXPECT_EQ(QByteArray::fromBase64(att["data"].toString().toLatin1()).toStdString(),
+                  c.kind == AttachedKind::Removed ? "" : bytes);
+        EXPECT_EQ(str(r["raw"]).find("filename=\"\""), std::string::npos);
         return;
     }
     ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
-    EXPECT_EQ(m_messages[0], "The mail server could not be reached: your message was not sent.");
+    EXPECT_EQ(m_messages, std::vector<std::string>{std::string(c.box) + "\r" + path});
     EXPECT_EQ(w->PagePanel1->Value(), 0);
+    EXPECT_EQ(w->fromAddressFld->Text(), "me@example.org");
     EXPECT_EQ(w->toAddressFld->Text(), "one@example.org");
+    EXPECT_EQ(w->subjectFld->Text(), "With a file");
     EXPECT_EQ(w->fileFld->Text(), path);
-    EXPECT_TRUE(m_server->messages().empty());
+    EXPECT_TRUE(m_server->events().empty()) << "not even a connection";
 }
 
 const AttachmentCase kAttachmentCases[] = {
-    {"missing file", AttachedKind::Missing},  {"over 64 MiB", AttachedKind::TooLarge},
-    {"unreadable", AttachedKind::Unreadable}, {"FIFO", AttachedKind::Fifo},
-    {"device", AttachedKind::Device},
+    {.what = "regular file", .kind = AttachedKind::Regular, .language = "English", .name = "notes.txt", .box = nullptr},
+    {.what = "removed since the drop",
+     .kind = AttachedKind::Removed,
+     .language = "English",
+     .name = "notes.txt",
+     .box = nullptr},
+    {.what = "removed since the drop, accented name",
+     .kind = AttachedKind::Removed,
+     .language = "French",
+     .name = "données été.txt",
+     .box = nullptr},
+    {.what = "folder",
+     .kind = AttachedKind::Folder,
+     .language = "English",
+     .name = "Great App.app",
+     .box = "A folder cannot be attached to a message: your message was not sent."},
+    {.what = "folder in French",
+     .kind = AttachedKind::Folder,
+     .language = "French",
+     .name = "Great App.app",
+     .box = "Un dossier ne peut pas être joint à un message : votre message n'a pas été envoyé."},
+    {.what = "FIFO",
+     .kind = AttachedKind::Fifo,
+     .language = "English",
+     .name = "pipe",
+     .box = "Only an ordinary file can be attached to a message: your message was not sent."},
+    {.what = "device",
+     .kind = AttachedKind::Device,
+     .language = "French",
+     .name = "zero",
+     .box = "Seul un fichier ordinaire peut être joint à un message : votre message n'a pas été envoyé."},
+    {.what = "unreadable",
+     .kind = AttachedKind::Unreadable,
+     .language = "English",
+     .name = "private.txt",
+     .box = "You are not allowed to read this file: your message was not sent."},
+    {.what = "over 16 MiB",
+     .kind = AttachedKind::TooLarge,
+     .language = "English",
+     .name = "huge.bin",
+     .box = "This file is too large to be attached to a message (16 MB at most): your message was not sent."},
 };
 
 INSTANTIATE_TEST_SUITE_P(MailForms, MailFormsAttachment, testing::ValuesIn(kAttachmentCases), NameFromWhat());
+
+// What cannot be attached is refused as it is dropped, with a box that names it; the file
+// attached before stays, and goes.
+TEST_F(MailForms, ADroppedFolderIsRefusedAtOnce)
+{
+    start("French");
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    const std::string notes = file("notes.txt", "kept");
+    dropFiles(w, {notes});
+    const std::string folder = (m_root.path() + "/Dossier").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string pipe = (m_root.path() + "/pipe").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    dropFiles(w, {folder});
+    dropFiles(w, {pipe});
+    EXPECT_EQ(m_messages,
+              (std::vector<std::string>{
+                  "Un dossier ne peut pas être joint à un message.\r" + folder,
+                  "Seul un fichier ordinaire peut être joint à un message.\r" + pipe,
+              }));
+    EXPECT_EQ(w->fileFld->Text(), notes);
+    m_messages.clear();
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("one@example.org");
+    w->PushButton1->Push();
+    ASSERT_TRUE(waitMessages(1));
+    const QJsonArray attachments = m_server->messages()[0]["attachments"].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(str(attachments[0].toObject()["filename"]), "notes.txt");
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// The problem report waits before it sends: a folder put where its file was meanwhile gives
+// the whole form back, description and size, with the box.
+TEST_F(MailForms, ProblemReportWithAFolderGivesTheFormBack)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu("SignalerUneprobleme");
+    auto* w = live<class signalerprobleme>();
+    ASSERT_TRUE(w);
+    const std::string shot = file("shot", "png");
+    dropFiles(w, {shot});
+    w->EditField5->setText("jane@example.org");
+    w->EditField1->setText("It breaks.");
+    ASSERT_EQ(::unlink(shot.c_str()), 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shot)));
+    w->PushButton4->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages[0], "A folder cannot be attached to a message: your message was not sent.\r" + shot);
+    EXPECT_EQ(w->PagePanel1->Value(), 0);
+    EXPECT_EQ(w->EditField1->Text(), "It breaks.");
+    ASSERT_TRUE(pumpUntil([&] { return w->Height() == signalerprobleme::kFormHeight; }));
+    EXPECT_TRUE(m_server->events().empty());
+}
+
+// Closed while its file is read, the form still tells why nothing went.
+TEST_F(MailForms, ClosedBeforeTheFileIsReadStillTellsWhy)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    const std::string folder = (m_root.path() + "/Folder").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    w->fromAddressFld->setText("me@example.org");
+    w->toAddressFld->setText("one@example.org");
+    w->fileFld->setText(folder);
+    w->PushButton1->Push();
+    w->Close();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    EXPECT_EQ(m_messages[0], "A folder cannot be attached to a message: your message was not sent.\r" + folder);
+    EXPECT_TRUE(m_server->events().empty());
+}

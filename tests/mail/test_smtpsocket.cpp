@@ -383,12 +383,11 @@ TEST(SMTPSocket, MessageArrivesAsComposed)
     EXPECT_EQ(str(r["raw"]).find("\n"), str(r["raw"]).find("\r\n") + 1);
 }
 
-// A file that grows past what a message carries after it was opened, before it is read: the
-// moment it grows differs from one try to the next, so that some land in between. It was read
-// whole at its new size.
-TEST(EmailAttachment, FileGrownPastTheBoundIsNeverLoaded)
+// A file that changes after it was opened, before or while it is read: the moment it grows
+// differs from one try to the next, so that some land in between. What is read is the file
+// as it was opened, whole, or nothing.
+TEST(EmailAttachment, FileChangedWhileReadIsNeverLoaded)
 {
-    constexpr std::size_t kBound = std::size_t{64} << 20;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = (dir.path() + "/growing.log").toStdString();
@@ -407,12 +406,43 @@ TEST(EmailAttachment, FileGrownPastTheBoundIsNeverLoaded)
         fw::EmailAttachment a;
         loading = true;
         a.LoadFromFile(&item);
+        const bool read = a.ReadFile();
         grower.join();
-        if (a.Complete()) {
-            ASSERT_LE(a.Data().size(), kBound) << "attempt " << attempt;
+        EXPECT_EQ(read, a.Complete());
+        if (read) {
+            ASSERT_EQ(a.Data().size(), std::size_t{1} << 20) << "attempt " << attempt;
+        } else {
+            EXPECT_TRUE(a.problem() == fw::EmailAttachment::Problem::TooLarge ||
+                        a.problem() == fw::EmailAttachment::Problem::Changed)
+                << "attempt " << attempt;
+            EXPECT_TRUE(a.Data().empty());
         }
+        EXPECT_EQ(a.Name, "growing.log");
     }
     ::close(fd);
+}
+
+// What a message carries at most: a file of exactly that size may be attached, one byte more
+// may not, and neither is read to tell.
+TEST(EmailAttachment, TheBoundIsTheFilesSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const off_t size : {off_t{fw::EmailAttachment::kMaxBytes}, off_t{fw::EmailAttachment::kMaxBytes} + 1}) {
+        const std::string path = (dir.path() + "/sparse").toStdString();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+        const fw::FolderItem item(path);
+        const auto expected = size > fw::EmailAttachment::kMaxBytes ? fw::EmailAttachment::Problem::TooLarge
+                                                                    : fw::EmailAttachment::Problem::None;
+        EXPECT_EQ(fw::EmailAttachment::check(item), expected) << size;
+        fw::EmailAttachment a;
+        a.LoadFromFile(&item);
+        EXPECT_EQ(a.problem(), expected) << size;
+        EXPECT_EQ(a.Pending(), expected == fw::EmailAttachment::Problem::None) << "opened, not read yet";
+    }
 }
 
 // CR, LF and other control characters in any field never make a header or a command.

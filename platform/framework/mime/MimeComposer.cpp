@@ -53,6 +53,9 @@ extern "C" __attribute__((visibility("default"))) void lunavelt_compose_mime(con
 {
     static std::once_flag once;
     std::call_once(once, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
+    // sockets render on threads of their own; VMime's identifiers and factories are shared
+    static std::mutex rendering;
+    const std::lock_guard lock(rendering);
 
     vmime::messageBuilder mb;
     mb.setExpeditor(*mailboxOf(doc.from));

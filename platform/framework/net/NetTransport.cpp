@@ -65,6 +65,10 @@ public:
     }
     void startClientEncryption() override { m_sock->startClientEncryption(); }
     void write(const char* data, std::size_t size) override { m_sock->write(data, static_cast<qint64>(size)); }
+    std::size_t bytesToWrite() const override
+    {
+        return static_cast<std::size_t>(m_sock->bytesToWrite() + m_sock->encryptedBytesToWrite());
+    }
     fw::String readAll() override { return m_sock->readAll().toStdString(); }
     bool isConnected() const override { return m_sock->state() == QAbstractSocket::ConnectedState; }
     void disconnectFromHost() override { m_sock->disconnectFromHost(); }
