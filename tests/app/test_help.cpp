@@ -658,7 +658,7 @@ namespace {
 struct FailingRenderer {
     const char* name;
     bool afterLoad; // else while the page still waits for a picture
-    int signal; // SIGSTOP: busy; SIGKILL: ended
+    int signal; // SIGSTOP: busy; SIGKILL: ended; 0: running a loop that never ends
 };
 
 void PrintTo(const FailingRenderer& p, std::ostream* os) { *os << p.name; }
@@ -710,7 +710,10 @@ TEST_P(HelpFailingRenderer, EmptiesTheViewAndTheNextPageIsShown)
             [&] { return viewer.rendererPid() > 0 && http.requests("/ServicesOnlines/aidelunavelt/slow.png") > 0; },
             30000));
     const int64_t pid = viewer.rendererPid();
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), GetParam().signal), 0);
+    if (GetParam().signal != 0)
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), GetParam().signal), 0);
+    else
+        viewer.Inspect("for (;;) { }", [](const fw::String&) {});
     EXPECT_TRUE(pumpUntil([&] { return completed == 1 && viewer.PageShown() && viewer.PageText().empty(); }, 30000))
         << completed << viewer.PageShown() << viewer.PageText();
     EXPECT_TRUE(pumpUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; })) << "the renderer is left";
@@ -725,7 +728,8 @@ INSTANTIATE_TEST_SUITE_P(Renderers, HelpFailingRenderer,
                          ::testing::Values(FailingRenderer{"BusyWhileLoading", false, SIGSTOP},
                                            FailingRenderer{"EndedWhileLoading", false, SIGKILL},
                                            FailingRenderer{"BusyAfterTheLoad", true, SIGSTOP},
-                                           FailingRenderer{"EndedAfterTheLoad", true, SIGKILL}),
+                                           FailingRenderer{"EndedAfterTheLoad", true, SIGKILL},
+                                           FailingRenderer{"LoopingAfterTheLoad", true, 0}),
                          [](const ::testing::TestParamInfo<FailingRenderer>& info) {
                              return std::string(info.param.name);
                          });
