@@ -1123,6 +1123,62 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false}),
     [](const ::testing::TestParamInfo<FrameSource>& info) { return std::string(info.param.name); });
 
+// A page's endless animations stop once it has loaded, in its frames too, however the page
+// marks them; the page stays shown.
+struct Motion {
+    const char* name;
+    std::string page; // the body, with the keyframes "turn"
+    std::string frame; // f.htm, when the page frames it
+};
+
+class HelpAnimations : public Help, public ::testing::WithParamInterface<Motion> { };
+
+TEST_P(HelpAnimations, StopOnceThePageHasLoaded)
+{
+    const std::string turn = "<style>@keyframes turn { to { transform: rotate(360deg) } } i { display: inline-block } "
+                             "</style>";
+    HttpTestServer http;
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Aide</h1>" + turn + GetParam().page + "</body></html>",
+                .type = "text/html"});
+    http.serve(kHelpFolder + "f.htm", {.reply = Reply::Whole, .body = turn + GetParam().frame, .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Aide"));
+    std::string running;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            running = inspect(viewer,
+                              "[window, ...Array.from(frames)].map(w => w.document.getAnimations().length + "
+                              "Array.from(w.document.querySelectorAll('svg')).filter(s => !s.animationsPaused())"
+                              ".length).join(' ')");
+            return running.find_first_not_of("0 ") == std::string::npos;
+        },
+        30000))
+        << running;
+    EXPECT_NE(viewer.PageText().find("x"), std::string::npos) << viewer.PageText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HelpAnimations,
+    ::testing::Values(Motion{"InAStyleSheet", "<style>i { animation: turn 1s linear infinite }</style><i>x</i>", ""},
+                      Motion{"ImportantAndNamedById",
+                             "<style>body #a { animation: turn 1s infinite !important }</style><i id=a>x</i>", ""},
+                      Motion{"ImportantInALayer",
+                             "<style>@layer page { i { animation: turn 1s infinite !important } }</style><i>x</i>", ""},
+                      Motion{"ImportantInItsOwnStyle", "<i style=\"animation: turn 1s infinite !important\">x</i>", ""},
+                      Motion{"InAFrame", "<p>x</p><iframe src=\"f.htm\"></iframe>",
+                             "<style>i { animation: turn 1s infinite }</style><i>y</i>"},
+                      Motion{"OfAPicture",
+                             "<p>x</p><svg width=20 height=20><rect width=5 height=5><animate attributeName=x "
+                             "from=0 to=15 dur=1s repeatCount=indefinite /></rect></svg>",
+                             ""}),
+    [](const ::testing::TestParamInfo<Motion>& info) { return std::string(info.param.name); });
+
 // A page that moves to the next by itself, and that one to the next, stops after a few moves,
 // each taking the place of the last in the history.
 TEST_F(Help, ARefreshChainStops)
