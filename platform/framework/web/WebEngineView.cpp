@@ -429,7 +429,8 @@ public:
         // nothing of the program moves by itself: a page's endless animations would hold a core
         // and grow the renderer for as long as it is shown. A layer of its own wins over the
         // page's important declarations outside layers; what a page's own style attribute or
-        // layers still start is cancelled once it has loaded.
+        // layers still start is cancelled as soon as the document is parsed, and again once the
+        // page has loaded.
         QWebEngineScript still;
         still.setName(QStringLiteral("lunavelt-still"));
         still.setWorldId(QWebEngineScript::ApplicationWorld);
@@ -441,15 +442,17 @@ public:
                            " { animation: none !important; transition: none !important; } }');"
                            "  document.adoptedStyleSheets = [...document.adoptedStyleSheets, still]; }"));
         m_profile->scripts()->insert(still);
-        QWebEngineScript stopped;
-        stopped.setName(QStringLiteral("lunavelt-stopped"));
-        stopped.setWorldId(QWebEngineScript::ApplicationWorld);
-        stopped.setInjectionPoint(QWebEngineScript::Deferred);
-        stopped.setRunsOnSubFrames(true);
-        stopped.setSourceCode(QStringLiteral("for (const a of document.getAnimations()) a.cancel();"
-                                             "for (const svg of document.querySelectorAll('svg')) "
-                                             "svg.pauseAnimations();"));
-        m_profile->scripts()->insert(stopped);
+        for (const auto point : {QWebEngineScript::DocumentReady, QWebEngineScript::Deferred}) {
+            QWebEngineScript stopped;
+            stopped.setName(QStringLiteral("lunavelt-stopped"));
+            stopped.setWorldId(QWebEngineScript::ApplicationWorld);
+            stopped.setInjectionPoint(point);
+            stopped.setRunsOnSubFrames(true);
+            stopped.setSourceCode(QStringLiteral("for (const a of document.getAnimations()) a.cancel();"
+                                                 "for (const svg of document.querySelectorAll('svg')) "
+                                                 "svg.pauseAnimations();"));
+            m_profile->scripts()->insert(stopped);
+        }
 
         m_page = new Page(m_profile, this);
         m_view = new View();
