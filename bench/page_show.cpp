@@ -9,10 +9,15 @@
 // Usage: page_show PAGE VIEW [MODE]
 //   PAGE: rowspan bmp png12 tall32 title divs selectors colspan bigpng photos word96 marks wbr
 //         narrow picture plain frames dataframes srcdoc datapng svguse alertloop loop alloc refresh
-//         download
+//         download anim5k anim50k animstyle still50k pre1mb rowcells
 //   VIEW: help (644 x 454), icon (150 x 140), screenshot (570 x 422); the last two frame pictures
 //   MODE: show (the default); quit (Application::Quit) or ctrlq (Ctrl+Q pressed on the focus
-//         widget), sent QUIT_AT ms (default 300) after the request
+//         widget), sent QUIT_AT ms (default 300) after the request; idle: once the page shows
+//         and its server has stopped, SETTLE ms (default 3000) later, the wake-ups of every
+//         thread of the program and of the engine's processes over SPAN ms (default 10000),
+//         nothing else running; settle: SETTLE ms (default 15000) after the page shows, the
+//         time on a processor of the program and of the engine's processes over SPAN ms
+//         (default 10000), and whether the page is still shown by the same renderer
 // The view's engine starts with a small page of its own first; with COLD set, with the page.
 
 #include "framework/Application.h"
@@ -27,6 +32,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
@@ -339,6 +345,34 @@ Page makePage(const std::string& name, const std::string& view)
                                                                  std::to_string(i) + "</p>",
                                                              kHtml};
         html = "<meta http-equiv=refresh content=\"0;url=r0.htm\"><p>start</p>";
+    } else if (name == "still50k") {
+        // anim50k's elements, without its animations
+        html = "<style>i{display:inline-block}</style>" + repeat("<i>x</i>", 50000);
+    } else if (name == "anim5k" || name == "anim50k" || name == "animstyle") {
+        // endless animations and no script: turning, changing colour and width (laid out again
+        // each frame); animstyle writes them in each of 20,000 elements' own style, important
+        const std::size_t count = name == "anim5k" ? 5000 : name == "anim50k" ? 50000 : 20000;
+        html = "<style>@keyframes t{to{transform:rotate(360deg)}}@keyframes c{from{color:red}to{color:blue}}"
+               "@keyframes w{from{width:4px}to{width:12px}}i{display:inline-block}";
+        if (name == "animstyle") {
+            html += "</style>" +
+                repeat("<i style=\"animation:t 1s linear infinite,c 2s infinite,w 3s infinite alternate "
+                       "!important\">x</i>",
+                       count);
+        } else {
+            html += "i{animation:t 1s linear infinite,c 2s infinite,w 3s infinite alternate;transition:all 1s}"
+                    "</style>" +
+                repeat("<i>x</i>", count);
+        }
+    } else if (name == "pre1mb") {
+        // a megabyte of lines in one <pre>
+        html = "<h1>Journal</h1><pre>";
+        for (int i = 0; html.size() < 1024 * 1024; ++i)
+            html += "ligne " + std::to_string(i) + " lorem ipsum dolor sit amet consectetur\n";
+        html += "</pre><p><a href=\"next.htm\">suite</a></p>";
+    } else if (name == "rowcells") {
+        // 19,990 cells, every other one spanning two rows
+        html = "<table>" + repeat("<tr><td rowspan=2>a</td><td>b</td></tr>", 9995) + "</table>";
     } else if (name == "download") {
         // the whole view is the link; it is clicked once the page shows
         html = "<a download href=big.bin style=\"display:block;width:100%;height:2000px\">save</a>";
@@ -527,6 +561,7 @@ public:
         m_timer.start(10);
     }
     qint64 now() const { return m_clock.elapsed(); }
+    void stop() { m_timer.stop(); }
     qint64 longest() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
     // when the longest gap began
     qint64 longestAt() const { return m_clock.elapsed() - m_last > m_longest ? m_last : m_longestAt; }
@@ -539,6 +574,82 @@ private:
     qint64 m_longestAt = 0;
 };
 
+int envMs(const char* name, int fallback) { return std::getenv(name) ? std::atoi(std::getenv(name)) : fallback; }
+
+// The voluntary context switches of every thread of the process: a thread asleep in poll that a
+// timer or an event wakes switches once each time.
+int64_t switches(int64_t pid)
+{
+    int64_t total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream in(tasks.filePath(task + "/status").toStdString());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0)
+                total += std::atoll(line.c_str() + 24);
+    }
+    return total;
+}
+
+// Time on a processor (ms): this process, the renderer, the engine's other processes.
+struct Times {
+    int64_t program = 0;
+    int64_t renderer = 0;
+    int64_t others = 0;
+};
+
+Times times(int64_t renderer)
+{
+    Times t;
+    t.program = cpuMs(::getpid());
+    std::vector<int64_t> children;
+    descendants(::getpid(), children);
+    for (const int64_t pid : children)
+        (pid == renderer ? t.renderer : t.others) += cpuMs(pid);
+    return t;
+}
+
+// The page shown and left alone: how often the program and the engine wake.
+int idle(fw::HTMLViewer& viewer, HttpTestServer& server, const std::string& path, const std::string& name,
+         const std::string& view)
+{
+    viewer.LoadURL(server.url(path));
+    harness::pumpUntil([&] { return viewer.PageShown(); }, 60000);
+    const bool shown = !viewer.PageText().empty();
+    // its threads wait on their connections: nothing of the program's
+    server.stop();
+    QEventLoop loop;
+    QTimer::singleShot(envMs("SETTLE", 3000), &loop, &QEventLoop::quit);
+    loop.exec();
+    const int span = envMs("SPAN", 10000);
+    const int64_t self = ::getpid();
+    const auto count = [self](std::map<int64_t, int64_t>& each) {
+        std::vector<int64_t> children;
+        descendants(self, children);
+        each[self] = switches(self);
+        for (const int64_t pid : children)
+            each[pid] = switches(pid);
+    };
+    std::map<int64_t, int64_t> before, after;
+    count(before);
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+    count(after);
+    int64_t program = 0, engine = 0;
+    for (const auto& [pid, n] : after) {
+        const auto was = before.find(pid);
+        const int64_t woke = n - (was == before.end() ? 0 : was->second);
+        (pid == self ? program : engine) += woke;
+    }
+    std::printf("%-9s %-10s idle: %lld wake-ups in %d ms (program %lld, engine's processes %lld over %zu)  page %s\n",
+                name.c_str(), view.c_str(), static_cast<long long>(program + engine), span,
+                static_cast<long long>(program), static_cast<long long>(engine), after.size() - 1,
+                shown ? "shown" : "failed");
+    std::fflush(stdout);
+    return shown ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -550,8 +661,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 3 ? argv[3] : "show";
     const Page page = makePage(name, view);
     if (page.files.empty() || (view != "help" && view != "icon" && view != "screenshot") ||
-        (mode != "show" && mode != "quit" && mode != "ctrlq")) {
-        std::fprintf(stderr, "usage: page_show PAGE help|icon|screenshot [show|quit|ctrlq]\n");
+        (mode != "show" && mode != "quit" && mode != "ctrlq" && mode != "idle" && mode != "settle")) {
+        std::fprintf(stderr, "usage: page_show PAGE help|icon|screenshot [show|quit|ctrlq|idle|settle]\n");
         return 2;
     }
     std::size_t bytes = 0;
@@ -597,6 +708,9 @@ int main(int argc, char** argv)
     }
     harness::pumpFor(200);
 
+    if (mode == "idle")
+        return idle(viewer, server, page.path, name, view);
+
     Peaks peaks;
     const int64_t warmRenderer = viewer.rendererPid();
     const int64_t cpuBefore = warmRenderer > 0 ? cpuMs(warmRenderer) : 0;
@@ -617,7 +731,8 @@ int main(int argc, char** argv)
     const std::string url = server.url(page.path);
     const auto memory = [&] {
         peaks.stop = true;
-        sampler.join();
+        if (sampler.joinable())
+            sampler.join();
         std::printf(" program %.0f MB  renderer %.0f MB  others %.0f MB  all (RSS) %.0f MB  all (PSS) %.0f MB"
                     "  renderers %zu  processes %zu  renderers' CPU %lld ms  saved %lld bytes  requests %d",
                     statusKiB(0, "VmHWM") / 1024.0, peaks.rendererRss / 1024.0, peaks.othersRss / 1024.0,
@@ -625,7 +740,7 @@ int main(int argc, char** argv)
                     static_cast<long long>(cpuAfter()), static_cast<long long>(peaks.savedBytes), server.requests());
     };
 
-    if (mode != "show") {
+    if (mode == "quit" || mode == "ctrlq") {
         const int quitAt = std::getenv("QUIT_AT") ? std::atoi(std::getenv("QUIT_AT")) : 300;
         qint64 sent = -1;
         bool completeThen = false;
@@ -678,8 +793,41 @@ int main(int argc, char** argv)
         QWidget* target = viewer.widget()->focusProxy() ? viewer.widget()->focusProxy() : viewer.widget();
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(width / 2, height / 2));
     }
+    if (mode == "settle") {
+        const int64_t renderer = viewer.rendererPid();
+        // waited in the event loop: pumping would hold a core of its own
+        QEventLoop loop;
+        QTimer::singleShot(envMs("SETTLE", 15000), &loop, &QEventLoop::quit);
+        loop.exec();
+        const int span = envMs("SPAN", 10000);
+        // the bench's own timer and sampler are not the program's
+        ticks.stop();
+        peaks.stop = true;
+        sampler.join();
+        const Times before = times(renderer);
+        QTimer::singleShot(span, &loop, &QEventLoop::quit);
+        loop.exec();
+        const Times after = times(renderer);
+        const auto share = [span](int64_t ms) { return 100.0 * static_cast<double>(ms) / span; };
+        std::printf("%-9s %-10s settle: program %5.1f %%  renderer %5.1f %%  other engine processes %5.1f %% of a "
+                    "core; renderer %.0f MB, %s, page %s ",
+                    name.c_str(), view.c_str(), share(after.program - before.program),
+                    share(after.renderer - before.renderer), share(after.others - before.others),
+                    statusKiB(renderer, "VmRSS") / 1024.0,
+                    viewer.rendererPid() == renderer ? "same renderer" : "renderer ended",
+                    viewer.PageText().empty()      ? "gone"
+                        : painted(viewer.widget()) ? "shown"
+                                                   : "not painted");
+        memory();
+        std::printf("\n");
+        std::fflush(stdout);
+        window.reset();
+        program.reset();
+        server.stop();
+        return 0;
+    }
     // HOLD: how long the page stays shown after it showed (ms)
-    harness::pumpFor(std::getenv("HOLD") ? std::atoi(std::getenv("HOLD")) : 2000);
+    harness::pumpFor(envMs("HOLD", 2000));
     const qint64 gap = ticks.longest();
     const bool drawn = painted(viewer.widget());
     std::printf("%-9s %-10s %8zu bytes  complete %6lld ms  %s (text %zu chars, at %lld ms)  painted %s  longest gap "

@@ -750,7 +750,7 @@ namespace {
 struct FailingRenderer {
     const char* name;
     bool afterLoad; // else while the page still waits for a picture
-    int signal; // SIGSTOP: busy; SIGKILL: ended
+    int signal; // SIGSTOP: busy; SIGKILL: ended; 0: running a loop that never ends
 };
 
 void PrintTo(const FailingRenderer& p, std::ostream* os) { *os << p.name; }
@@ -802,7 +802,10 @@ TEST_P(HelpFailingRenderer, EmptiesTheViewAndTheNextPageIsShown)
             [&] { return viewer.rendererPid() > 0 && http.requests("/ServicesOnlines/aidelunavelt/slow.png") > 0; },
             30000));
     const int64_t pid = viewer.rendererPid();
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), GetParam().signal), 0);
+    if (GetParam().signal != 0)
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), GetParam().signal), 0);
+    else
+        viewer.Inspect("for (;;) { }", [](const fw::String&) {});
     EXPECT_TRUE(pumpUntil([&] { return completed == 1 && viewer.PageShown() && viewer.PageText().empty(); }, 30000))
         << completed << viewer.PageShown() << viewer.PageText();
     EXPECT_TRUE(pumpUntil([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; })) << "the renderer is left";
@@ -817,7 +820,8 @@ INSTANTIATE_TEST_SUITE_P(Renderers, HelpFailingRenderer,
                          ::testing::Values(FailingRenderer{"BusyWhileLoading", false, SIGSTOP},
                                            FailingRenderer{"EndedWhileLoading", false, SIGKILL},
                                            FailingRenderer{"BusyAfterTheLoad", true, SIGSTOP},
-                                           FailingRenderer{"EndedAfterTheLoad", true, SIGKILL}),
+                                           FailingRenderer{"EndedAfterTheLoad", true, SIGKILL},
+                                           FailingRenderer{"LoopingAfterTheLoad", true, 0}),
                          [](const ::testing::TestParamInfo<FailingRenderer>& info) {
                              return std::string(info.param.name);
                          });
@@ -1328,6 +1332,62 @@ INSTANTIATE_TEST_SUITE_P(Comments, HelpLeadIn,
                          ::testing::Values(LeadIn{"BogusComment", "<!x>"}, LeadIn{"EmptyBogusComment", "<!>"},
                                            LeadIn{"EndTagOfNoName", "</1>"}),
                          [](const ::testing::TestParamInfo<LeadIn>& info) { return std::string(info.param.name); });
+
+// A page's endless animations stop once it has loaded, in its frames too, however the page
+// marks them; the page stays shown.
+struct Motion {
+    const char* name;
+    std::string page; // the body, with the keyframes "turn"
+    std::string frame; // f.htm, when the page frames it
+};
+
+class HelpAnimations : public Help, public ::testing::WithParamInterface<Motion> { };
+
+TEST_P(HelpAnimations, StopOnceThePageHasLoaded)
+{
+    const std::string turn = "<style>@keyframes turn { to { transform: rotate(360deg) } } i { display: inline-block } "
+                             "</style>";
+    HttpTestServer http;
+    http.serve(kHelpFolder + "Accueilaide.htm",
+               {.reply = Reply::Whole,
+                .body = "<html><body><h1>Aide</h1>" + turn + GetParam().page + "</body></html>",
+                .type = "text/html"});
+    http.serve(kHelpFolder + "f.htm", {.reply = Reply::Whole, .body = turn + GetParam().frame, .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(waitForText("Aide"));
+    std::string running;
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            running = inspect(viewer,
+                              "[window, ...Array.from(frames)].map(w => w.document.getAnimations().length + "
+                              "Array.from(w.document.querySelectorAll('svg')).filter(s => !s.animationsPaused())"
+                              ".length).join(' ')");
+            return running.find_first_not_of("0 ") == std::string::npos;
+        },
+        30000))
+        << running;
+    EXPECT_NE(viewer.PageText().find("x"), std::string::npos) << viewer.PageText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HelpAnimations,
+    ::testing::Values(Motion{"InAStyleSheet", "<style>i { animation: turn 1s linear infinite }</style><i>x</i>", ""},
+                      Motion{"ImportantAndNamedById",
+                             "<style>body #a { animation: turn 1s infinite !important }</style><i id=a>x</i>", ""},
+                      Motion{"ImportantInALayer",
+                             "<style>@layer page { i { animation: turn 1s infinite !important } }</style><i>x</i>", ""},
+                      Motion{"ImportantInItsOwnStyle", "<i style=\"animation: turn 1s infinite !important\">x</i>", ""},
+                      Motion{"InAFrame", "<p>x</p><iframe src=\"f.htm\"></iframe>",
+                             "<style>i { animation: turn 1s infinite }</style><i>y</i>"},
+                      Motion{"OfAPicture",
+                             "<p>x</p><svg width=20 height=20><rect width=5 height=5><animate attributeName=x "
+                             "from=0 to=15 dur=1s repeatCount=indefinite /></rect></svg>",
+                             ""}),
+    [](const ::testing::TestParamInfo<Motion>& info) { return std::string(info.param.name); });
 
 // A page that moves to the next by itself, and that one to the next, stops after a few moves,
 // each taking the place of the last in the history.

@@ -36,7 +36,10 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -275,6 +278,33 @@ public:
         fields.setSourceCode(QStringLiteral("for (const e of document.querySelectorAll('input[type=color i], "
                                             "input[type=file i]')) e.disabled = true;"));
         m_profile->scripts()->insert(fields);
+        // nothing of the program moves by itself: a page's endless animations would hold a core
+        // and grow the renderer for as long as it is shown. A layer of its own wins over the
+        // page's important declarations outside layers; what a page's own style attribute or
+        // layers still start is cancelled as soon as the document is parsed, and again once the
+        // page has loaded.
+        QWebEngineScript still;
+        still.setName(QStringLiteral("lunavelt-still"));
+        still.setWorldId(QWebEngineScript::ApplicationWorld);
+        still.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        still.setRunsOnSubFrames(true);
+        still.setSourceCode(
+            QStringLiteral("{ const still = new CSSStyleSheet();"
+                           "  still.replaceSync('@layer lunavelt-still { *, *::before, *::after, ::marker"
+                           " { animation: none !important; transition: none !important; } }');"
+                           "  document.adoptedStyleSheets = [...document.adoptedStyleSheets, still]; }"));
+        m_profile->scripts()->insert(still);
+        for (const auto point : {QWebEngineScript::DocumentReady, QWebEngineScript::Deferred}) {
+            QWebEngineScript stopped;
+            stopped.setName(QStringLiteral("lunavelt-stopped"));
+            stopped.setWorldId(QWebEngineScript::ApplicationWorld);
+            stopped.setInjectionPoint(point);
+            stopped.setRunsOnSubFrames(true);
+            stopped.setSourceCode(QStringLiteral("for (const a of document.getAnimations()) a.cancel();"
+                                                 "for (const svg of document.querySelectorAll('svg')) "
+                                                 "svg.pauseAnimations();"));
+            m_profile->scripts()->insert(stopped);
+        }
 
         m_page = new Page(m_profile, this);
         m_view = new View();
@@ -573,15 +603,19 @@ private:
         m_documents = std::make_shared<Documents>();
     }
 
-    // The renderer is watched for as long as a page is in the view: closely while it loads,
-    // less often once shown.
+    // The renderer is watched for as long as a page is in the view: closely while it loads;
+    // once shown, from what the system says of it, so that an idle renderer is never woken.
     void watchFrom(int loadMs)
     {
         m_loadDeadline = QDeadlineTimer(loadMs);
         m_ping = 0;
         m_pingSent = QDeadlineTimer();
+        m_seen = {};
         m_watch.start(kLoadingWatchMs);
     }
+
+    // A shown page is looked at every few seconds, and more often while its renderer is asked.
+    int shownWatchMs() const { return std::clamp(m_limits.busyMs, kLoadingWatchMs, kShownWatchMs); }
 
     // A renderer that answers nothing for too long, or grows past its bound, is ended: the
     // page fails, and the next page gets a fresh renderer.
@@ -592,18 +626,28 @@ private:
         if (loading && m_loadDeadline.hasExpired())
             stopWaiting();
         const int64_t pid = rendererPid();
-        if (pid > 0 && residentBytes(pid) > m_limits.rendererBytes) {
+        const Usage usage = usageOf(pid);
+        if (pid > 0 && usage.residentBytes > m_limits.rendererBytes) {
             endRenderer();
             return;
         }
+        const bool running = looksBusy(pid, usage);
+        const int every = loading || m_ping != 0 ? kLoadingWatchMs : shownWatchMs();
+        if (m_watch.interval() != every)
+            m_watch.setInterval(every);
         if (m_ping != 0) {
             if (m_pingSent.hasExpired())
                 endRenderer();
             return;
         }
+        // an idle renderer answers: only one that runs on, or does not run at all, is asked
+        if (!loading && !running)
+            return;
         const int ping = ++m_pingCount;
         m_ping = ping;
         m_pingSent = QDeadlineTimer(loading ? m_limits.loadingBusyMs : m_limits.busyMs);
+        if (!loading)
+            m_watch.setInterval(kLoadingWatchMs);
         QPointer<EngineView> self(this);
         m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
             if (self && self->m_ping == ping)
@@ -611,14 +655,60 @@ private:
         });
     }
 
-    static int64_t residentBytes(int64_t pid)
+    // What the system says of a process, read without waking it.
+    struct Usage {
+        int64_t residentBytes = 0;
+        int64_t cpuTicks = -1; // user and system time of all its threads; -1 unknown
+        char state = '?'; // of its main thread: R running, S asleep, T stopped...
+    };
+
+    static Usage usageOf(int64_t pid)
     {
-        const std::string path = "/proc/" + std::to_string(pid) + "/statm";
-        const std::string text = readSmallFile(path.c_str());
-        const std::size_t space = text.find(' ');
-        if (space == std::string::npos)
-            return 0;
-        return std::strtoll(text.c_str() + space + 1, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
+        Usage usage;
+        if (pid <= 0)
+            return usage;
+        const std::string proc = "/proc/" + std::to_string(pid);
+        const std::string statm = readSmallFile((proc + "/statm").c_str());
+        const std::size_t space = statm.find(' ');
+        if (space != std::string::npos)
+            usage.residentBytes = std::strtoll(statm.c_str() + space + 1, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
+        // after the name, which may hold anything: state, then utime and stime as the 12th
+        // and 13th fields after it
+        const std::string stat = readSmallFile((proc + "/stat").c_str());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size())
+            return usage;
+        usage.state = stat[close + 2];
+        const char* at = stat.c_str() + close + 2;
+        int64_t ticks = 0;
+        for (int field = 1; field <= 13 && *at; ++field) {
+            char* end = nullptr;
+            const long long value = std::strtoll(at, &end, 10);
+            if (field >= 12)
+                ticks += value;
+            at = end && end != at ? end : at + 1;
+            while (*at == ' ')
+                ++at;
+        }
+        usage.cpuTicks = ticks;
+        return usage;
+    }
+
+    // Whether the renderer spent a good part of the time since it was last seen on a processor,
+    // or is not asleep now (running, stopped, stuck in the kernel).
+    bool looksBusy(int64_t pid, const Usage& usage)
+    {
+        const Seen last = m_seen;
+        m_seen = {pid, usage.cpuTicks, std::chrono::steady_clock::now()};
+        if (pid <= 0 || usage.cpuTicks < 0)
+            return false;
+        if (usage.state != 'S' && usage.state != 'I')
+            return true;
+        if (last.pid != pid || last.cpuTicks < 0)
+            return false;
+        const int64_t elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(m_seen.at - last.at).count();
+        const int64_t cpuMs = (usage.cpuTicks - last.cpuTicks) * 1000 / std::max<long>(1, ::sysconf(_SC_CLK_TCK));
+        return elapsedMs > 0 && cpuMs * 4 >= elapsedMs;
     }
 
     void endRenderer()
@@ -656,7 +746,7 @@ private:
         m_loading.clear();
         m_starting = false;
         m_held.clear();
-        m_watch.setInterval(kShownWatchMs);
+        m_watch.setInterval(shownWatchMs());
         post(true);
     }
 
@@ -671,7 +761,7 @@ private:
     }
 
     static constexpr int kLoadingWatchMs = 250;
-    static constexpr int kShownWatchMs = 1000;
+    static constexpr int kShownWatchMs = 3000;
 
     Events m_events;
     WebViewLimits m_limits;
@@ -694,6 +784,12 @@ private:
     int m_ping = 0;
     int m_pingCount = 0;
     QDeadlineTimer m_pingSent;
+    struct Seen {
+        int64_t pid = 0;
+        int64_t cpuTicks = -1;
+        std::chrono::steady_clock::time_point at;
+    };
+    Seen m_seen; // the renderer when the watch last looked
 };
 
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) { m_view->serve(job); }
