@@ -1,5 +1,7 @@
 #include "framework/PictureView.h"
 
+#include "framework/PictureHeader.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QBuffer>
@@ -20,17 +22,19 @@ struct Decoded {
     QSize fullSize;
 };
 
-// Runs on a worker: the size is read from the header first, so a picture past the cap is
-// never decoded, and a large one is decoded straight to the size it is drawn at where its
-// format allows it.
-Decoded decodePicture(QByteArray bytes, const QByteArray& format, int64_t maxPixels, QSize within)
+// Runs on a worker: the header is read first, so that only a format drawn, within its bounds,
+// is decoded, and a large one straight to the size it is drawn at where its format allows it.
+Decoded decodePicture(QByteArray bytes, int64_t maxPixels, QSize within)
 {
+    const PictureHeader header = readPictureHeader(bytes);
+    if (header.format.isEmpty() || header.pixels < 0 || header.pixels > maxPixels)
+        return {};
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&buffer, header.format);
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    if (!size.isValid() || int64_t(size.width()) * size.height() > maxPixels)
+    if (!size.isValid())
         return {};
     const QSize target = PictureView::fitted(size, within);
     if (target != size)
@@ -83,11 +87,10 @@ QRect PictureView::pictureRect() const
     return {QPoint((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn};
 }
 
-void PictureView::showPicture(QByteArray bytes, QByteArray format, int64_t maxPixels, std::function<void(bool)> done)
+void PictureView::showPicture(QByteArray bytes, int64_t maxPixels, std::function<void(bool)> done)
 {
     clear();
     m_bytes = std::move(bytes);
-    m_format = std::move(format);
     m_maxPixels = maxPixels;
     decode(std::move(done));
 }
@@ -98,7 +101,6 @@ void PictureView::clear()
     ++m_generation;
     m_decode.reset();
     m_bytes.clear();
-    m_format.clear();
     m_fullSize = QSize();
     if (!m_image.isNull()) {
         m_image = QImage();
@@ -118,11 +120,10 @@ void PictureView::decode(std::function<void(bool)> done)
         [this, generation, done] { decoded(generation, done); }, Qt::QueuedConnection);
     m_decode->watcher.setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, bytes = m_bytes, format = m_format, maxPixels = m_maxPixels, within = size()] {
-            promise->addResult(decodePicture(bytes, format, maxPixels, within));
-            promise->finish();
-        });
+    QThreadPool::globalInstance()->start([promise, bytes = m_bytes, maxPixels = m_maxPixels, within = size()] {
+        promise->addResult(decodePicture(bytes, maxPixels, within));
+        promise->finish();
+    });
 }
 
 void PictureView::decoded(int generation, std::function<void(bool)> done)

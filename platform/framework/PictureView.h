@@ -20,10 +20,11 @@ public:
     explicit PictureView(QWidget* parent = nullptr);
     ~PictureView() override;
 
-    // Decodes bytes (format as its header read) and shows them in place of the picture shown.
-    // done(ok) runs from the event loop once the picture is drawn, or refused: a header without a
-    // size, more than maxPixels, or bytes that do not decode. A later showPicture or clear drops it.
-    void showPicture(QByteArray bytes, QByteArray format, int64_t maxPixels, std::function<void(bool)> done);
+    // Decodes bytes and shows them in place of the picture shown. done(ok) runs from the event
+    // loop once the picture is drawn, or refused: a format not drawn, a header without a size,
+    // more than maxPixels, a JPEG of too many scans, or bytes that do not decode. A later
+    // showPicture or clear drops it.
+    void showPicture(QByteArray bytes, int64_t maxPixels, std::function<void(bool)> done);
     // Drops the picture shown and any decode under way.
     void clear();
 
@@ -46,7 +47,6 @@ private:
     void decode(std::function<void(bool)> done);
     void decoded(int generation, std::function<void(bool)> done);
     QByteArray m_bytes;
-    QByteArray m_format;
     int64_t m_maxPixels = 0;
     QSize m_fullSize; // the picture's own size, once read
     QImage m_image;
