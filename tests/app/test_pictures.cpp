@@ -8,7 +8,7 @@
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
 #include "framework/HTMLViewer.h"
-#include "framework/PictureHeader.h"
+#include "framework/PictureDecode.h"
 #include "framework/PictureView.h"
 #include "framework/WebView.h"
 #include "shell/Pictures.h"
@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
-#include <QThreadPool>
 
 #include <memory>
 #include <ostream>
@@ -502,7 +501,8 @@ TEST_P(PictureDecode, ForAPictureLeftIsDropped)
     view->showPicture(pngBytes(2000, 2000, Qt::red), fw::HTMLViewer::kPicturePixels,
                       [&firstDone](bool) { firstDone = true; });
     GetParam().meanwhile(view, secondDone);
-    QThreadPool::globalInstance()->waitForDone();
+    // the decode dropped has left its thread
+    ASSERT_TRUE(pumpUntil([] { return fw::PictureDecode::pending() == 0; }));
     processEvents();
     EXPECT_FALSE(firstDone);
     if (!view)
