@@ -4,11 +4,11 @@
 #include "framework/HTTPSocket.h"
 #include "framework/Lifetimes.h"
 #include "framework/PageDocument.h"
+#include "framework/PictureHeader.h"
 #include "framework/PictureView.h"
 #include "framework/System.h"
 #include "framework/WebView.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -38,78 +38,10 @@ void limit(HTTPSocket& socket, int64_t cap, bool namedByPublic)
     socket.SetNamedByPublicOrigin(namedByPublic);
 }
 
-// What a body is as a picture, read from its header only: nothing is decoded here.
-struct PictureHeader {
-    bool picture = false; // a picture format a web engine decodes
-    QByteArray format;
-    int64_t pixels = -1; // -1: the header does not say
-};
-
-// A GIF's frames may reach past the screen its header names, and the engine grows the picture
-// to hold them: its pixels are those of the screen and every frame together, -1 if unreadable.
-int64_t gifPixels(const QByteArray& gif)
+PictureHeader pictureHeader(const String& body, const String& serverType)
 {
-    if (gif.size() < 13)
-        return -1;
-    const auto byte = [&](qsizetype at) { return at < gif.size() ? int(static_cast<unsigned char>(gif[at])) : 0; };
-    const auto word = [&](qsizetype at) { return byte(at) | byte(at + 1) << 8; };
-    const auto skipBlocks = [&](qsizetype at) {
-        while (at < gif.size()) {
-            const int size = byte(at++);
-            if (size == 0)
-                break;
-            at += size;
-        }
-        return at;
-    };
-    int64_t width = word(6);
-    int64_t height = word(8);
-    qsizetype at = 13;
-    if (byte(10) & 0x80)
-        at += qsizetype(3) << ((byte(10) & 7) + 1);
-    while (at < gif.size()) {
-        const int kind = byte(at);
-        if (kind == 0x21) {
-            at = skipBlocks(at + 2);
-        } else if (kind == 0x2C) {
-            width = std::max<int64_t>(width, word(at + 1) + word(at + 5));
-            height = std::max<int64_t>(height, word(at + 3) + word(at + 7));
-            const int flags = byte(at + 9);
-            at += 10;
-            if (flags & 0x80)
-                at += qsizetype(3) << ((flags & 7) + 1);
-            at = skipBlocks(at + 1);
-        } else {
-            break;
-        }
-    }
-    return width * height;
-}
-
-PictureHeader pictureHeader(const String& body)
-{
-    PictureHeader header;
-    // pictures the engine would decode but whose header is not read here are refused
-    if (body.size() >= 12 && body.compare(4, 4, "ftyp") == 0) {
-        header.picture = true;
-        return header;
-    }
-    QByteArray bytes = QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    header.format = reader.format();
-    // a vector picture is drawn at the size the page gives it
-    if (header.format.isEmpty() || header.format == "svg" || header.format == "svgz")
-        return header;
-    header.picture = true;
-    const QSize size = reader.size();
-    if (size.isValid())
-        header.pixels = int64_t(size.width()) * size.height();
-    if (header.format == "gif" && header.pixels >= 0)
-        header.pixels = std::max(header.pixels, gifPixels(bytes));
-    return header;
+    return readPictureHeader(QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())),
+                             QByteArray::fromStdString(serverType));
 }
 
 String contentType(const HTTPSocket& socket)
@@ -342,14 +274,15 @@ void HTMLViewer::pageArrived(const String& asked, int32_t, const String& body)
             m_history[static_cast<std::size_t>(m_historyIndex)].url = url;
     }
     m_reportComplete = true;
-    const PictureHeader picture = pictureHeader(body);
+    // a picture of a format not drawn, or past its bounds, fails as a page
+    const PictureHeader picture = pictureHeader(body, contentType(*m_socket));
     if (picture.picture) {
         if (picture.pixels < 0 || picture.pixels > kPicturePixels) {
             failed();
             return;
         }
         m_pagePixels = picture.pixels;
-        showPicture(url, picture.format, body);
+        showPicture(url, body);
         return;
     }
     showInEngine(url, pageType(contentType(*m_socket)), body);
@@ -426,7 +359,7 @@ void HTMLViewer::showPictureView(bool picture)
     }
 }
 
-void HTMLViewer::showPicture(const String& url, const QByteArray& format, const String& body)
+void HTMLViewer::showPicture(const String& url, const String& body)
 {
     if (!m_picture) {
         failed();
@@ -437,7 +370,7 @@ void HTMLViewer::showPicture(const String& url, const QByteArray& format, const 
         m_engine->clear();
     showPictureView(true);
     m_picture->setAccessibleName(QString::fromStdString(url));
-    m_picture->showPicture(QByteArray(body.data(), static_cast<qsizetype>(body.size())), format, kPicturePixels,
+    m_picture->showPicture(QByteArray(body.data(), static_cast<qsizetype>(body.size())), kPicturePixels,
                            [this](bool ok) { pictureDrawn(ok); });
 }
 
@@ -547,7 +480,8 @@ void HTMLViewer::startFetch(const String& url, const String& initiator, WebView:
             return;
         }
         String type = contentType(f->socket);
-        const PictureHeader picture = pictureHeader(body);
+        // only the formats the views draw reach the engine as pictures
+        const PictureHeader picture = pictureHeader(body, type);
         bool ok;
         if (picture.picture) {
             ok = ++m_picturesFetched <= kPicturesPerPage && picture.pixels >= 0 && picture.pixels <= kPicturePixels &&

@@ -104,7 +104,7 @@ private:
     void pageArrived(const String& url, int32_t status, const String& body);
     void showInEngine(const String& url, const String& mimeType, const String& body);
     void showInView(const String& url, const String& mimeType, const String& body);
-    void showPicture(const String& url, const QByteArray& format, const String& body);
+    void showPicture(const String& url, const String& body);
     void pictureDrawn(bool ok);
     void showPictureView(bool picture);
     void engineLoaded(bool ok);

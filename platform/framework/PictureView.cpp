@@ -2,44 +2,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QBuffer>
-#include <QFutureWatcher>
-#include <QImageReader>
 #include <QPainter>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 
 namespace fw {
 
 namespace {
-
-struct Decoded {
-    QImage image;
-    QSize fullSize;
-};
-
-// Runs on a worker: the size is read from the header first, so a picture past the cap is
-// never decoded, and a large one is decoded straight to the size it is drawn at where its
-// format allows it.
-Decoded decodePicture(QByteArray bytes, const QByteArray& format, int64_t maxPixels, QSize within)
-{
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid() || int64_t(size.width()) * size.height() > maxPixels)
-        return {};
-    const QSize target = PictureView::fitted(size, within);
-    if (target != size)
-        reader.setScaledSize(target);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    return {std::move(image), size};
-}
 
 // Assistive tools see a picture, not an empty pane.
 QAccessibleInterface* pictureAccessible(const QString& className, QObject* object)
@@ -52,10 +21,6 @@ QAccessibleInterface* pictureAccessible(const QString& className, QObject* objec
 
 } // namespace
 
-struct PictureView::Decode {
-    QFutureWatcher<Decoded> watcher;
-};
-
 PictureView::PictureView(QWidget* parent)
     : QWidget(parent)
 {
@@ -66,13 +31,7 @@ PictureView::PictureView(QWidget* parent)
 
 PictureView::~PictureView() = default;
 
-QSize PictureView::fitted(QSize size, QSize within)
-{
-    if (size.width() <= within.width() && size.height() <= within.height())
-        return size;
-    const QSize scaled = size.scaled(within, Qt::KeepAspectRatio);
-    return {std::max(1, scaled.width()), std::max(1, scaled.height())};
-}
+QSize PictureView::fitted(QSize size, QSize within) { return fittedPicture(size, within); }
 
 QRect PictureView::pictureRect() const
 {
@@ -83,11 +42,10 @@ QRect PictureView::pictureRect() const
     return {QPoint((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn};
 }
 
-void PictureView::showPicture(QByteArray bytes, QByteArray format, int64_t maxPixels, std::function<void(bool)> done)
+void PictureView::showPicture(QByteArray bytes, int64_t maxPixels, std::function<void(bool)> done)
 {
     clear();
     m_bytes = std::move(bytes);
-    m_format = std::move(format);
     m_maxPixels = maxPixels;
     decode(std::move(done));
 }
@@ -98,7 +56,6 @@ void PictureView::clear()
     ++m_generation;
     m_decode.reset();
     m_bytes.clear();
-    m_format.clear();
     m_fullSize = QSize();
     if (!m_image.isNull()) {
         m_image = QImage();
@@ -109,42 +66,32 @@ void PictureView::clear()
 void PictureView::decode(std::function<void(bool)> done)
 {
     const int generation = ++m_generation;
-    m_decode = std::make_unique<Decode>();
-    auto promise = std::make_shared<QPromise<Decoded>>();
-    // queued, so that what it does (a new decode, a clear) never ends the watcher inside its
-    // own signal
-    connect(
-        &m_decode->watcher, &QFutureWatcherBase::finished, this,
-        [this, generation, done] { decoded(generation, done); }, Qt::QueuedConnection);
-    m_decode->watcher.setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, bytes = m_bytes, format = m_format, maxPixels = m_maxPixels, within = size()] {
-            promise->addResult(decodePicture(bytes, format, maxPixels, within));
-            promise->finish();
+    m_decode = std::make_unique<PictureDecode>(
+        m_bytes, m_maxPixels, size(), this, [this, generation, done = std::move(done)](const DecodedPicture& result) {
+            decoded(generation, done, result);
         });
 }
 
-void PictureView::decoded(int generation, std::function<void(bool)> done)
+void PictureView::decoded(int generation, const std::function<void(bool)>& done, const DecodedPicture& result)
 {
     if (generation != m_generation || !m_decode)
         return;
-    const QFuture<Decoded> future = m_decode->watcher.future();
-    const Decoded result = future.resultCount() > 0 ? future.result() : Decoded();
+    // what done does may replace the decode, and this call with it
+    const std::function<void(bool)> then = done;
     m_decode.reset();
     if (result.image.isNull()) {
         // a picture that decoded once keeps what it showed if a new size does not decode
-        if (done) {
+        if (then) {
             clear();
-            done(false);
+            then(false);
         }
         return;
     }
     m_fullSize = result.fullSize;
     m_image = result.image;
     update();
-    if (done)
-        done(true);
+    if (then)
+        then(true);
     // the view changed size while it decoded (unless what done did replaced the picture)
     if (generation == m_generation && !m_bytes.isEmpty() && fitted(m_fullSize, size()) != m_image.size())
         decode(nullptr);

@@ -2,11 +2,13 @@
 #include "support/EventPump.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgressiveJpeg.h"
 #include "support/TestData.h"
 
 #include "app/App.h"
 #include "catalogue/Mainwin.h"
 #include "framework/HTMLViewer.h"
+#include "framework/PictureDecode.h"
 #include "framework/PictureView.h"
 #include "framework/WebView.h"
 #include "shell/Pictures.h"
@@ -16,7 +18,6 @@
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
-#include <QThreadPool>
 
 #include <memory>
 #include <ostream>
@@ -254,9 +255,9 @@ struct ViewerEvents {
 // The record's icon view with an icon served on 127.0.0.1.
 class IconView : public ProgramFixture {
 protected:
-    void showIcon(const QByteArray& icon)
+    void showIcon(const QByteArray& icon, const std::string& type = "image/png")
     {
-        m_http.serve("/icon.png", {.reply = Reply::Whole, .body = icon.toStdString(), .type = "image/png"});
+        m_http.serve("/icon.png", {.reply = Reply::Whole, .body = icon.toStdString(), .type = type});
         RecordXml record("Iconic");
         record.icon = m_http.url("/icon.png");
         writeSettings({.launchCheck = "noupdate", .language = "French"});
@@ -384,6 +385,99 @@ INSTANTIATE_TEST_SUITE_P(Pictures, IconRefused,
 
 namespace {
 
+QByteArray saved(const char* format)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(kIconColour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // lossless, so the view shows the icon's colour
+    image.save(&buffer, format, QByteArray(format) == "webp" ? 100 : -1);
+    return bytes;
+}
+
+// An 8 x 8 GIF of the icon's colour (Qt writes none).
+QByteArray gifBytes()
+{
+    return QByteArray("GIF89a\x08\x00\x08\x00\xf0\x00\x00\x14\xa0\x5a\x00\x00\x00\x21\xf9\x04\x00\x00\x00\x00\x00\x2c"
+                      "\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02\x07\x84\x8f\xa9\xcb\xed\x5d\x00\x00\x3b",
+                      48);
+}
+
+// An icon whose directory lists 16 x 16 and whose entry holds a PNG of 4100 x 4100.
+QByteArray icoHoldingALargePng()
+{
+    const QByteArray png = pngBytes(4100, 4100, kIconColour);
+    QByteArray ico("\0\0\1\0\1\0", 6);
+    ico += QByteArray("\x10\x10\0\0\1\0\x20\0", 8);
+    for (const uint32_t v : {uint32_t(png.size()), uint32_t(22)})
+        for (int i = 0; i < 4; ++i)
+            ico += char((v >> (8 * i)) & 0xFF);
+    return ico + png;
+}
+
+struct Format {
+    const char* name;
+    QByteArray (*body)();
+    const char* type; // as the server says
+    bool drawn;
+};
+
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
+
+class IconFormat : public IconView, public ::testing::WithParamInterface<Format> { };
+
+} // namespace
+
+// Only the formats a web engine draws are decoded: PNG, JPEG, GIF, WebP, BMP and ICO. Every
+// other picture is a failed page whatever its type, and never reaches a decoder of the program.
+TEST_P(IconFormat, IsDrawnOnlyWhenAWebEngineWouldDrawIt)
+{
+    showIcon(GetParam().body(), GetParam().type);
+    ASSERT_TRUE(waitShown());
+    fw::HTMLViewer& viewer = *Mainwin()->HTMLViewer1;
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"begin", "progress", "complete"}));
+    EXPECT_EQ(viewer.rendererPid(), 0);
+    EXPECT_FALSE(harness::plugInLoaded(fw::kWebPlugInFile));
+    auto* picture = viewer.widget()->findChild<fw::PictureView*>();
+    ASSERT_TRUE(picture);
+    if (!GetParam().drawn) {
+        EXPECT_FALSE(picture->hasPicture());
+        return;
+    }
+    ASSERT_TRUE(picture->hasPicture());
+    const QColor centre = picture->picture().pixelColor(picture->picture().rect().center());
+    EXPECT_NEAR(centre.red(), kIconColour.red(), 8);
+    EXPECT_NEAR(centre.green(), kIconColour.green(), 8);
+    EXPECT_NEAR(centre.blue(), kIconColour.blue(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, IconFormat,
+    ::testing::Values(Format{"Png", [] { return saved("png"); }, "image/png", true},
+                      Format{"Jpeg", [] { return saved("jpeg"); }, "image/jpeg", true},
+                      Format{"Gif", gifBytes, "image/gif", true},
+                      Format{"Webp", [] { return saved("webp"); }, "image/webp", true},
+                      Format{"Bmp", [] { return saved("bmp"); }, "image/bmp", true},
+                      Format{"Ico", [] { return saved("ico"); }, "image/x-icon", true},
+                      Format{"PngServedAsText", [] { return saved("png"); }, "text/plain", true},
+                      Format{"Tiff", [] { return saved("tiff"); }, "image/tiff", false},
+                      Format{"TiffServedAsBytes", [] { return saved("tiff"); }, "application/octet-stream", false},
+                      Format{"Pbm", [] { return saved("pbm"); }, "image/x-portable-bitmap", false},
+                      Format{"Pgm", [] { return saved("pgm"); }, "image/x-portable-graymap", false},
+                      Format{"PpmServedAsText", [] { return saved("ppm"); }, "text/plain", false},
+                      Format{"Xbm", [] { return saved("xbm"); }, "image/x-xbitmap", false},
+                      Format{"XpmServedAsText", [] { return saved("xpm"); }, "text/plain", false},
+                      Format{"Wbmp", [] { return saved("wbmp"); }, "image/vnd.wap.wbmp", false},
+                      Format{"Icns", [] { return saved("icns"); }, "image/icns", false},
+                      Format{"ProgressiveJpegOfTooManyScans", [] { return progressiveJpeg(64, 64, fw::kJpegScans); },
+                             "image/jpeg", false},
+                      Format{"IcoHoldingAPngPastThePixelCap", icoHoldingALargePng, "image/x-icon", false}),
+    [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
+
+namespace {
+
 struct Dropped {
     const char* name;
     // what happens to the first picture while it decodes
@@ -404,10 +498,11 @@ TEST_P(PictureDecode, ForAPictureLeftIsDropped)
     view->resize(150, 140);
     bool firstDone = false;
     int secondDone = 0;
-    view->showPicture(pngBytes(2000, 2000, Qt::red), "png", fw::HTMLViewer::kPicturePixels,
+    view->showPicture(pngBytes(2000, 2000, Qt::red), fw::HTMLViewer::kPicturePixels,
                       [&firstDone](bool) { firstDone = true; });
     GetParam().meanwhile(view, secondDone);
-    QThreadPool::globalInstance()->waitForDone();
+    // the decode dropped has left its thread
+    ASSERT_TRUE(pumpUntil([] { return fw::PictureDecode::pending() == 0; }));
     processEvents();
     EXPECT_FALSE(firstDone);
     if (!view)
@@ -425,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
     Views, PictureDecode,
     ::testing::Values(Dropped{"ReplacedByANewerPicture",
                               [](std::unique_ptr<fw::PictureView>& view, int& secondDone) {
-                                  view->showPicture(pngBytes(64, 32, Qt::blue), "png", fw::HTMLViewer::kPicturePixels,
+                                  view->showPicture(pngBytes(64, 32, Qt::blue), fw::HTMLViewer::kPicturePixels,
                                                     [&secondDone](bool ok) { secondDone += ok ? 1 : 100; });
                               }},
                       Dropped{"Cleared", [](std::unique_ptr<fw::PictureView>& view, int&) { view->clear(); }},
@@ -440,8 +535,7 @@ TEST_F(Pictures, APictureViewFitsThePictureAgainWhenResized)
     view.resize(150, 140);
     view.show(); // a hidden view hears of its new size only when shown
     bool done = false;
-    view.showPicture(pngBytes(600, 200, Qt::red), "png", fw::HTMLViewer::kPicturePixels,
-                     [&done](bool ok) { done = ok; });
+    view.showPicture(pngBytes(600, 200, Qt::red), fw::HTMLViewer::kPicturePixels, [&done](bool ok) { done = ok; });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     EXPECT_EQ(view.picture().size(), QSize(150, 50));
     for (const auto& [to, decoded] : {std::pair{QSize(300, 300), QSize(300, 100)},

@@ -6,13 +6,21 @@
 //   teardown  the teardown does not return
 //   after     the runtime has ended and the process goes on
 //   run       nothing holds it: a quit ends it, its window writing "saved" in $HOME as it closes
-// It prints "ready" once its event loop runs and "held" once it is held.
+//   decoding  a picture decodes that would take minutes: its window waits for a signal
+//   decoding-quit  the same, the program quitting of its own accord
+// It prints "ready" once its event loop runs (for decoding, once the decode has started) and
+// "held" once it is held.
 // Usage: lunavelt_signal_program STAGE
 
 #include "framework/Application.h"
 #include "framework/Lifetimes.h"
+#include "framework/PictureView.h"
 #include "framework/System.h"
 #include "framework/Window.h"
+#include "support/ProgressiveJpeg.h"
+
+#include <QMainWindow>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,19 +65,32 @@ protected:
     }
 };
 
+// a picture at the pixel cap whose scans would take minutes, its bounds lifted
+class Decoding : public fw::Window {
+public:
+    Decoding()
+    {
+        fw::PictureDecode::setLimits({.jpegScans = 1'000'000, .milliseconds = 3'600'000});
+        auto* view = new fw::PictureView(frameWidget());
+        view->resize(300, 300);
+        view->showPicture(progressiveJpeg(4096, 4096, 40'000), 16 * 1024 * 1024, [](bool) { say("decoded"); });
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string stage = argc == 2 ? argv[1] : "";
+    const bool decoding = stage == "decoding" || stage == "decoding-quit";
     if (stage != "start" && stage != "box" && stage != "own-box" && stage != "teardown" && stage != "after" &&
-        stage != "run") {
-        std::fprintf(stderr, "usage: %s start|box|own-box|teardown|after|run\n", argv[0]);
+        stage != "run" && !decoding) {
+        std::fprintf(stderr, "usage: %s start|box|own-box|teardown|after|run|decoding|decoding-quit\n", argv[0]);
         return 2;
     }
     {
         fw::Runtime runtime(argc, argv);
-        const int code = runtime.Run([&stage] {
+        const int code = runtime.Run([&stage, decoding] {
             new fw::Application; // ends with the runtime
             if (stage == "start")
                 hold();
@@ -79,6 +100,20 @@ int main(int argc, char** argv)
                 fw::Application::addEndHook(hold);
             if (stage == "run")
                 fw::implicitInstance<SavesOnClose>();
+            if (decoding) {
+                fw::implicitInstance<Decoding>();
+                auto* started = new QTimer(fw::implicitInstance<Decoding>()->frameWidget());
+                QObject::connect(started, &QTimer::timeout, started, [&stage, started] {
+                    if (fw::PictureDecode::started() == 0)
+                        return;
+                    started->stop();
+                    say("ready");
+                    if (stage == "decoding-quit")
+                        fw::Application::instance()->Quit(0);
+                });
+                started->start(10);
+                return;
+            }
             fw::later([&stage] {
                 say("ready");
                 if (stage != "box" && stage != "run")

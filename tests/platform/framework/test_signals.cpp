@@ -164,4 +164,39 @@ TEST_P(SignalsWhileQuitting, EndAsQuitDoes)
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalsWhileQuitting, ::testing::ValuesIn(kQuits), NameFromWhat());
 
+struct DecodingCase {
+    const char* what;
+    const char* stage; // lunavelt_signal_program's
+    int signal; // 0: the program quits by itself
+};
+
+// A quit waited for every decode under way, and a decode could not be stopped: a picture at the
+// pixel cap with thousands of empty scans held the quit for minutes, its windows gone.
+const DecodingCase kDecoding[] = {
+    {"the program's own quit", "decoding-quit", 0},
+    {"SIGTERM", "decoding", SIGTERM},
+    {"SIGINT", "decoding", SIGINT},
+};
+
+class QuitWhileDecoding : public SignalProgram, public ::testing::WithParamInterface<DecodingCase> { };
+
+TEST_P(QuitWhileDecoding, EndsWithoutWaitingForTheDecode)
+{
+    const DecodingCase& c = GetParam();
+    m_program.start(LUNAVELT_SIGNAL_PROGRAM, {c.stage});
+    ASSERT_TRUE(m_program.waitForStarted());
+    ASSERT_TRUE(said("ready")) << m_output;
+    if (c.signal) {
+        ASSERT_NO_FATAL_FAILURE(send(c.signal));
+    }
+    ASSERT_TRUE(harness::pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }))
+        << "the quit waits for the decode";
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << "ended by a held quit's signal";
+    EXPECT_EQ(m_program.exitCode(), 0);
+    m_output += m_program.readAllStandardOutput().toStdString();
+    EXPECT_EQ(m_output.find("decoded"), std::string::npos) << "a dropped decode was delivered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitWhileDecoding, ::testing::ValuesIn(kDecoding), NameFromWhat());
+
 } // namespace
