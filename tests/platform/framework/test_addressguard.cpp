@@ -463,6 +463,17 @@ const DirectCase kDirectCases[] = {
     {.name = "IPv6Network", .noProxy = "::1/128", .host = "[::1]", .six = true, .cautious = true},
     {.name = "IPv6Star", .noProxy = "*", .host = "[::1]", .six = true},
     {.name = "IPv6NotListed", .noProxy = "127.0.0.1", .host = "[::1]", .six = true},
+    {"PercentEncodedName", "localhost", "%6cocalhost"},
+    {"EmptyLabelName", "localhost", "a..localhost"},
+    // a name curl writes out in ASCII before it reads no_proxy, as "a..localhost"
+    {"FullWidthName", "localhost", "\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {"FullWidthUnderAnEmptyLabel", "localhost", "a..\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {"FullWidthAfterADot", "localhost", ".\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {"FullWidthUnderATilde", "localhost", "a~b.\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {.name = "FullWidthRedirect",
+     .noProxy = "localhost",
+     .host = "a..\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54",
+     .redirected = true},
 };
 
 class DirectToTheProxy : public AddressGuardTest,
