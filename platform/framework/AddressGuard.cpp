@@ -116,7 +116,8 @@ bool namesAddress(const String& entry, const String& host)
 {
     const auto slash = entry.find('/');
     const String network = withoutBrackets(entry.substr(0, slash));
-    const long bits = slash == String::npos ? 0 : std::strtol(entry.c_str() + slash + 1, nullptr, 10);
+    // an int, as curl reads it: "/4294967304" is a network of 8 bits to curl
+    const long bits = slash == String::npos ? 0 : std::atoi(entry.c_str() + slash + 1);
     unsigned char a[16] = {};
     unsigned char b[16] = {};
     int width = 32;

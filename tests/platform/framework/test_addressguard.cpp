@@ -463,6 +463,7 @@ const DirectCase kDirectCases[] = {
     {.name = "IPv6Network", .noProxy = "::1/128", .host = "[::1]", .six = true, .cautious = true},
     {.name = "IPv6Star", .noProxy = "*", .host = "[::1]", .six = true},
     {.name = "IPv6NotListed", .noProxy = "127.0.0.1", .host = "[::1]", .six = true},
+    {"NetworkBitsPastAnInt", "127.0.0.0/4294967304", "127.0.0.1"},
     {"PercentEncodedName", "localhost", "%6cocalhost"},
     {"EmptyLabelName", "localhost", "a..localhost"},
     // a name curl writes out in ASCII before it reads no_proxy, as "a..localhost"
