@@ -465,6 +465,8 @@ const DirectCase kDirectCases[] = {
     {.name = "IPv6Network", .noProxy = "::1/128", .host = "[::1]", .six = true, .cautious = true},
     {.name = "IPv6Star", .noProxy = "*", .host = "[::1]", .six = true},
     {.name = "IPv6NotListed", .noProxy = "127.0.0.1", .host = "[::1]", .six = true},
+    {.name = "IPv6WithAZone", .noProxy = "::1", .host = "[::1%25lo]", .six = true},
+    {.name = "IPv6WithAZoneRedirect", .noProxy = "::1", .host = "[::1%251]", .six = true, .redirected = true},
     {"NetworkBitsPastAnInt", "127.0.0.0/4294967304", "127.0.0.1"},
     // a redirect to the other scheme takes that scheme's variable, or none
     {.name = "HttpsWithoutItsVariable", .noProxy = nullptr, .host = "127.0.0.1", .redirected = true, .https = true},
