@@ -158,24 +158,24 @@ bool bypassesProxy(const String& noProxy, String host)
     return false;
 }
 
-// The hop's host as curl reads no_proxy against it: a name not in ASCII in curl's own IDNA
-// form, which no other converter is sure to give (a full-width "localhost" under an empty
-// label is a name under localhost to curl, and no name to Qt). Empty when this libcurl cannot
-// say, or cannot convert the name.
-String hostAsCurlReadsIt(const CurlLibrary& curl, CURLU* hop)
+// A host as curl connects to it, and reads no_proxy against it: a name not in ASCII in curl's
+// own IDNA form, which no other converter is sure to give (a full-width "localhost" under an
+// empty label is a name under localhost to curl, and no name to Qt). Empty when this libcurl
+// cannot say, or cannot convert the name.
+String hostAsCurlReadsIt(const CurlLibrary& curl, CURLU* url, unsigned int flags)
 {
     String host;
 #if LIBCURL_VERSION_NUM >= 0x075800
     char* text = nullptr;
-    CURLUcode rc = curl.url_get(hop, CURLUPART_HOST, &text, CURLU_PUNYCODE);
+    CURLUcode rc = curl.url_get(url, CURLUPART_HOST, &text, flags | CURLU_PUNYCODE);
     if (rc == CURLUE_LACKS_IDN) // such a curl connects to the name as written
-        rc = curl.url_get(hop, CURLUPART_HOST, &text, 0);
+        rc = curl.url_get(url, CURLUPART_HOST, &text, flags);
     if (rc != CURLUE_OK || !text)
         return String();
     host = text;
     curl.free(text);
 #else
-    host = urlPart(curl, hop, CURLUPART_HOST, 0);
+    host = urlPart(curl, url, CURLUPART_HOST, flags);
 #endif
     // an older libcurl leaves the name as written, and converts it only to connect
     if (std::any_of(host.begin(), host.end(), [](unsigned char c) { return c >= 0x80; }))
@@ -302,7 +302,7 @@ const AddressGuard::Proxy* AddressGuard::hopProxy() const
         return nullptr;
     const String scheme = lowered(urlPart(curl, hop, CURLUPART_SCHEME, 0));
     if (!m_noProxy.empty()) {
-        const String host = hostAsCurlReadsIt(curl, hop);
+        const String host = hostAsCurlReadsIt(curl, hop, 0);
         if (host.empty() || bypassesProxy(m_noProxy, host))
             return nullptr;
     }
@@ -337,7 +337,7 @@ bool readProxy(const char* value, String& host, String& port)
     port = !written.empty() ? std::to_string(std::strtol(written.c_str(), nullptr, 10))
         : scheme == "https" ? "443"
                             : "1080";
-    host = withoutBrackets(urlPart(curl, parsed, CURLUPART_HOST, CURLU_URLDECODE));
+    host = withoutBrackets(hostAsCurlReadsIt(curl, parsed, CURLU_URLDECODE));
     return !host.empty();
 }
 

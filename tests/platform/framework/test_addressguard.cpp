@@ -336,6 +336,7 @@ const ProxyForm kProxyForms[] = {
     {"UserAlone", {{"http_proxy", "user@PROXY"}}},
     {"AName", {{"http_proxy", "localhost:PORT"}}},
     {"ANameInCapitals", {{"http_proxy", "LocalHost:PORT"}}},
+    {"ANameNotInAscii", {{"http_proxy", "\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54:PORT"}}},
     {"IPv6Literal", {{"http_proxy", "SIX"}}},
     {"IPv6LiteralWithScheme", {{"http_proxy", "http://SIX/"}}},
     {"Socks", {{"http_proxy", "socks://PROXY"}}},
