@@ -116,7 +116,8 @@ bool namesAddress(const String& entry, const String& host)
 {
     const auto slash = entry.find('/');
     const String network = withoutBrackets(entry.substr(0, slash));
-    const long bits = slash == String::npos ? 0 : std::strtol(entry.c_str() + slash + 1, nullptr, 10);
+    // an int, as curl reads it: "/4294967304" is a network of 8 bits to curl
+    const long bits = slash == String::npos ? 0 : std::atoi(entry.c_str() + slash + 1);
     unsigned char a[16] = {};
     unsigned char b[16] = {};
     int width = 32;
@@ -136,9 +137,9 @@ bool namesAddress(const String& entry, const String& host)
 
 // Whether curl connects to host directly under this no_proxy value: a comma or blank
 // separated list of names, domains, addresses and networks, or "*" for every host. Where
-// libcurl's versions read a value differently ("*" among other names, an IPv6 network, a
-// name's IDNA form), it reads as the one that connects directly: a direct connection must
-// never pass for one to the proxy.
+// libcurl's versions read a value differently ("*" among other names, an IPv6 network), it
+// reads as the one that connects directly: a direct connection must never pass for one to the
+// proxy. The host is written as curl reads it against the list, a name in ASCII.
 bool bypassesProxy(const String& noProxy, String host)
 {
     host = lowered(withoutBrackets(host));
@@ -146,16 +147,40 @@ bool bypassesProxy(const String& noProxy, String host)
         host.pop_back();
     if (noProxy.empty() || host.empty())
         return false;
-    const String ace = QUrl::toAce(QString::fromStdString(host)).toStdString();
     size_t at = 0;
     while (at < noProxy.size()) {
         const size_t end = std::min(noProxy.find_first_of(", \t", at), noProxy.size());
         const String entry = noProxy.substr(at, end - at);
         at = end + 1;
-        if (entry == "*" || namesHost(entry, host) || namesHost(entry, ace) || namesAddress(entry, host))
+        if (entry == "*" || namesHost(entry, host) || namesAddress(entry, host))
             return true;
     }
     return false;
+}
+
+// A host as curl connects to it, and reads no_proxy against it: a name not in ASCII in curl's
+// own IDNA form, which no other converter is sure to give (a full-width "localhost" under an
+// empty label is a name under localhost to curl, and no name to Qt). Empty when this libcurl
+// cannot say, or cannot convert the name.
+String hostAsCurlReadsIt(const CurlLibrary& curl, CURLU* url, unsigned int flags)
+{
+    String host;
+#if LIBCURL_VERSION_NUM >= 0x075800
+    char* text = nullptr;
+    CURLUcode rc = curl.url_get(url, CURLUPART_HOST, &text, flags | CURLU_PUNYCODE);
+    if (rc == CURLUE_LACKS_IDN) // such a curl connects to the name as written
+        rc = curl.url_get(url, CURLUPART_HOST, &text, flags);
+    if (rc != CURLUE_OK || !text)
+        return String();
+    host = text;
+    curl.free(text);
+#else
+    host = urlPart(curl, url, CURLUPART_HOST, flags);
+#endif
+    // an older libcurl leaves the name as written, and converts it only to connect
+    if (std::any_of(host.begin(), host.end(), [](unsigned char c) { return c >= 0x80; }))
+        return String();
+    return host;
 }
 
 // The variable curl reads for a hop of this scheme; http_proxy only in lower case, as curl
@@ -276,8 +301,11 @@ const AddressGuard::Proxy* AddressGuard::hopProxy() const
     if (!hop || curl.url_set(hop, CURLUPART_URL, address, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
         return nullptr;
     const String scheme = lowered(urlPart(curl, hop, CURLUPART_SCHEME, 0));
-    if (bypassesProxy(m_noProxy, urlPart(curl, hop, CURLUPART_HOST, 0)))
-        return nullptr;
+    if (!m_noProxy.empty()) {
+        const String host = hostAsCurlReadsIt(curl, hop, 0);
+        if (host.empty() || bypassesProxy(m_noProxy, host))
+            return nullptr;
+    }
     const Proxy* proxy = scheme == "https" ? &m_httpsProxy : scheme == "http" ? &m_httpProxy : nullptr;
     return proxy && proxy->read ? proxy : nullptr;
 }
@@ -309,7 +337,7 @@ bool readProxy(const char* value, String& host, String& port)
     port = !written.empty() ? std::to_string(std::strtol(written.c_str(), nullptr, 10))
         : scheme == "https" ? "443"
                             : "1080";
-    host = withoutBrackets(urlPart(curl, parsed, CURLUPART_HOST, CURLU_URLDECODE));
+    host = withoutBrackets(hostAsCurlReadsIt(curl, parsed, CURLU_URLDECODE));
     return !host.empty();
 }
 

@@ -336,6 +336,7 @@ const ProxyForm kProxyForms[] = {
     {"UserAlone", {{"http_proxy", "user@PROXY"}}},
     {"AName", {{"http_proxy", "localhost:PORT"}}},
     {"ANameInCapitals", {{"http_proxy", "LocalHost:PORT"}}},
+    {"ANameNotInAscii", {{"http_proxy", "\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54:PORT"}}},
     {"IPv6Literal", {{"http_proxy", "SIX"}}},
     {"IPv6LiteralWithScheme", {{"http_proxy", "http://SIX/"}}},
     {"Socks", {{"http_proxy", "socks://PROXY"}}},
@@ -428,6 +429,8 @@ struct DirectCase {
     bool redirected = false; // a public server's redirect leads there
     // read as the libcurl versions that go direct read it, though this one may use the proxy
     bool cautious = false;
+    bool https = false; // the address asked for is https
+    const char* variable = "http_proxy"; // names the proxy
 };
 
 void PrintTo(const DirectCase& c, std::ostream* os) { *os << c.name; }
@@ -463,12 +466,41 @@ const DirectCase kDirectCases[] = {
     {.name = "IPv6Network", .noProxy = "::1/128", .host = "[::1]", .six = true, .cautious = true},
     {.name = "IPv6Star", .noProxy = "*", .host = "[::1]", .six = true},
     {.name = "IPv6NotListed", .noProxy = "127.0.0.1", .host = "[::1]", .six = true},
+    {.name = "IPv6WithAZone", .noProxy = "::1", .host = "[::1%25lo]", .six = true},
+    {.name = "IPv6WithAZoneRedirect", .noProxy = "::1", .host = "[::1%251]", .six = true, .redirected = true},
+    {"NetworkBitsPastAnInt", "127.0.0.0/4294967304", "127.0.0.1"},
+    // a redirect to the other scheme takes that scheme's variable, or none
+    {.name = "HttpsWithoutItsVariable", .noProxy = nullptr, .host = "127.0.0.1", .redirected = true, .https = true},
+    {.name = "HttpWithTheHttpsVariableAlone",
+     .noProxy = nullptr,
+     .host = "127.0.0.1",
+     .redirected = true,
+     .variable = "https_proxy"},
+    {.name = "HttpsWithItsVariable",
+     .noProxy = nullptr,
+     .host = "127.0.0.1",
+     .redirected = true,
+     .https = true,
+     .variable = "https_proxy"},
+    {.name = "HttpsNoProxyStar", .noProxy = "*", .host = "127.0.0.1", .https = true, .variable = "all_proxy"},
+    {"PercentEncodedName", "localhost", "%6cocalhost"},
+    {"EmptyLabelName", "localhost", "a..localhost"},
+    // a name curl writes out in ASCII before it reads no_proxy, as "a..localhost"
+    {"FullWidthName", "localhost", "\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {"FullWidthUnderAnEmptyLabel", "localhost", "a..\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {"FullWidthAfterADot", "localhost", ".\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {"FullWidthUnderATilde", "localhost", "a~b.\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54"},
+    {.name = "FullWidthRedirect",
+     .noProxy = "localhost",
+     .host = "a..\uff4c\uff4f\uff43\uff41\uff4c\uff48\uff4f\uff53\uff54",
+     .redirected = true},
 };
 
 class DirectToTheProxy : public AddressGuardTest,
                          public ::testing::WithParamInterface<std::tuple<DirectCase, bool>> { };
 
-bool direct(const std::string& seen) { return seen.rfind("GET /", 0) == 0; }
+// A request for the proxy's own path, or a TLS greeting: no proxy here speaks TLS.
+bool direct(const std::string& seen) { return seen.rfind("GET /", 0) == 0 || seen.rfind("16", 0) == 0; }
 
 } // namespace
 
@@ -479,12 +511,13 @@ TEST_P(DirectToTheProxy, IsJudgedLikeAnyOther)
 {
     const auto& [c, download] = GetParam();
     ProxyRecorder proxy(c.six ? AF_INET6 : AF_INET);
-    setenv("http_proxy", ("http://" + proxy.hostPort()).c_str(), 1);
+    setenv(c.variable, ("http://" + proxy.hostPort()).c_str(), 1);
     if (c.noProxy)
         setenv("no_proxy", c.noProxy, 1);
     if (c.noProxyCapitals)
         setenv("NO_PROXY", c.noProxyCapitals, 1);
-    std::string url = "http://" + std::string(c.host) + ":" + std::to_string(proxy.port()) + "/text";
+    std::string url =
+        (c.https ? "https://" : "http://") + std::string(c.host) + ":" + std::to_string(proxy.port()) + "/text";
     if (c.redirected)
         url = m_public.redirectTo(url);
 
