@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Environment.h"
 #include "framework/FolderItem.h"
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
@@ -733,7 +734,7 @@ std::thread sideThread(void (*work)())
 // own thread, and setenv must not run beside a reader.
 std::thread settleThenLoadFonts()
 {
-    SpecialFolder::settleEnvironment();
+    settleEnvironment();
     return sideThread([] { FcInit(); });
 }
 
@@ -871,10 +872,9 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
 
 void prepareApplication()
 {
-    // the web views' engine asks for a shared GL context; the program draws with the processor
-    // alone, engine included, so no GL stack is loaded at start for it
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // settled already where a thread runs (Runtime); a test's main has none yet
+    settleEnvironment();
+    // the web views' engine asks for a shared GL context
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

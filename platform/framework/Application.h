@@ -134,8 +134,9 @@ private:
     bool m_enabling = false;
 };
 
-// What must be set before the toolkit's application object is made (the web views' engine
-// shares the windows' GL contexts). Runtime does it; a test's own main calls it.
+// What must be set before the toolkit's application object is made: the environment
+// (settleEnvironment, unless settled already) and the sharing of GL contexts the web views' engine
+// asks for. Runtime does it; a test's own main calls it before any thread starts.
 void prepareApplication();
 
 // Owns the GUI runtime; the program's main creates one and runs start-up through it. While it
