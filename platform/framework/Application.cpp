@@ -753,9 +753,10 @@ int g_signalPipe[2] = {-1, -1};
 // at once, and Ctrl+C is often pressed twice: those only wait for the quit the first started.
 constexpr int64_t kQuitTimeNs = 1'000'000'000;
 
-// Fires at the end of the quit's time once a signal waits on it.
+// Fires at the end of the quit's time once a signal waits on it. Made before the handlers that
+// use it are installed.
 timer_t g_quitTimer{};
-bool g_haveQuitTimer = false;
+std::atomic<bool> g_haveQuitTimer = false;
 
 [[noreturn]] void endBySignal(int signal)
 {
@@ -782,7 +783,7 @@ void endIfHeld()
     if (signal == 0 || g_quitStage.load() == kNoQuit)
         return;
     const int64_t due = g_quitSince.load() + kQuitTimeNs;
-    if (!g_haveQuitTimer || monotonicNs() >= due)
+    if (!g_haveQuitTimer.load() || monotonicNs() >= due)
         endBySignal(signal);
     itimerspec at{};
     at.it_value.tv_sec = due / 1'000'000'000;
@@ -850,6 +851,20 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         sigaddset(&action.sa_mask, signal);
+    // the timer and its handler first: the termination handlers use both
+    if (!g_haveQuitTimer.load()) {
+        struct sigaction timerAction = action;
+        timerAction.sa_handler = onQuitTimer;
+        sigevent event = {};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGALRM;
+        if (::timer_create(CLOCK_MONOTONIC, &event, &g_quitTimer) == 0) {
+            if (::sigaction(SIGALRM, &timerAction, nullptr) == 0)
+                g_haveQuitTimer = true;
+            else
+                ::timer_delete(g_quitTimer);
+        }
+    }
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         // started with nohup, or in the background of a script: what was ignored stays so
         struct sigaction was = {};
@@ -857,14 +872,6 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
             continue;
         ::sigaction(signal, &action, nullptr);
     }
-    struct sigaction timerAction = action;
-    timerAction.sa_handler = onQuitTimer;
-    sigevent event = {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGALRM;
-    if (!g_haveQuitTimer)
-        g_haveQuitTimer = ::sigaction(SIGALRM, &timerAction, nullptr) == 0 &&
-            ::timer_create(CLOCK_MONOTONIC, &event, &g_quitTimer) == 0;
     return notifier;
 }
 
