@@ -26,6 +26,7 @@
 #include <QSocketNotifier>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -749,14 +750,22 @@ void joinIfRunning(std::thread& t)
 int g_signalPipe[2] = {-1, -1};
 
 // How long a quit may take before a signal that comes meanwhile is taken to mean that it is
-// held: a box nobody answers, a teardown that does not end. A logout sends SIGTERM and SIGHUP
-// at once, and Ctrl+C is often pressed twice: those only wait for the quit the first started.
+// held by a box nobody answers, or another event loop run inside it. A logout sends SIGTERM and
+// SIGHUP at once, and Ctrl+C is often pressed twice: those only wait for the quit the first
+// started.
 constexpr int64_t kQuitTimeNs = 1'000'000'000;
+// A quit that no event loop holds (a start or a teardown at work) is only slow, on a busy
+// machine; such a signal ends it only once it has gone on this long, as one that does not end.
+constexpr int64_t kStuckQuitTimeNs = 5'000'000'000;
 
-// Fires at the end of the quit's time once a signal waits on it. Made before the handlers that
-// use it are installed.
+// Fires at the ends of those times once a signal waits on the quit. Made before the handlers
+// that use it are installed.
 timer_t g_quitTimer{};
 std::atomic<bool> g_haveQuitTimer = false;
+
+// Whether the program's own event loop (Runtime::Run's) runs: a quit ends it, so it never holds
+// one. Read and written on the window's thread only.
+bool g_inProgramLoop = false;
 
 [[noreturn]] void endBySignal(int signal)
 {
@@ -774,17 +783,26 @@ std::atomic<bool> g_haveQuitTimer = false;
     ::_exit(128 + signal);
 }
 
-// A signal waits on the quit asked for or under way: once the quit's time is over and the
-// program still runs, the quit is held and the signal ends the program. Until then the timer
-// comes back here at the end of that time.
+// A signal waits on the quit asked for or under way. Once the quit's time is over, the window's
+// thread is asked (a byte in the pipe) whether an event loop holds it: one that runs reads the
+// byte and answers (endIfALoopHolds), one at work without a loop does not. Once the longer time
+// is over too, the quit does not end and the signal ends the program. The timer comes back here
+// at the end of each time.
 void endIfHeld()
 {
     const int signal = g_heldSignal.load();
     if (signal == 0 || g_quitStage.load() == kNoQuit)
         return;
-    const int64_t due = g_quitSince.load() + kQuitTimeNs;
-    if (!g_haveQuitTimer.load() || monotonicNs() >= due)
+    const int64_t since = g_quitSince.load();
+    const int64_t now = monotonicNs();
+    if (!g_haveQuitTimer.load() || now >= since + kStuckQuitTimeNs)
         endBySignal(signal);
+    int64_t due = since + kQuitTimeNs;
+    if (now >= due) {
+        const char byte = 1;
+        (void)!::write(g_signalPipe[1], &byte, 1);
+        due = since + kStuckQuitTimeNs;
+    }
     itimerspec at{};
     at.it_value.tv_sec = due / 1'000'000'000;
     at.it_value.tv_nsec = due % 1'000'000'000;
@@ -792,9 +810,22 @@ void endIfHeld()
         endBySignal(signal);
 }
 
+// On the window's thread, from an event loop: a quit under way past its time, with this loop
+// run inside it (a box, a menu, a drag), is held, and the signal that waits on it ends the
+// program.
+void endIfALoopHolds()
+{
+    const int signal = g_heldSignal.load();
+    if (signal == 0 || g_quitStage.load() != kQuitUnderWay || monotonicNs() < g_quitSince.load() + kQuitTimeNs)
+        return;
+    const int loops = QThread::currentThread()->loopLevel() - (g_inProgramLoop ? 1 : 0);
+    if (loops > 0)
+        endBySignal(signal);
+}
+
 // The first signal asks the event loop for a quit; one that comes while a quit is asked for or
-// under way waits on it (endIfHeld). Without that wait a quit held by a box, a start or a
-// teardown that does not return would leave only SIGKILL.
+// under way waits on it (endIfHeld). Without that wait a quit held by a box, or a start or a
+// teardown that does not return, would leave only SIGKILL.
 void onTerminationSignal(int signal)
 {
     const int saved = errno;
@@ -831,6 +862,10 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [] {
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
+        if (g_quitStage.load() != kQuitAsked) {
+            endIfALoopHolds();
+            return;
+        }
         if (Application* app = Application::instance()) {
             // taken up: the quit's time starts now
             g_quitSince = monotonicNs();
@@ -941,7 +976,10 @@ int Runtime::Run(const std::function<void()>& startup)
     Application* app = Application::instance();
     if (app && app->quitRequested())
         return app->exitCode();
-    return QApplication::exec();
+    g_inProgramLoop = true;
+    const int code = QApplication::exec();
+    g_inProgramLoop = false;
+    return code;
 }
 
 } // namespace fw

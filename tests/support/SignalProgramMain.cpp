@@ -4,8 +4,10 @@
 //   box       a quit waits on a box (its window's close handler shows one)
 //   own-box   the same, the program quitting of its own accord
 //   teardown  the teardown does not return
+//   teardown-box  the teardown waits on a box (a failed save that says so)
 //   after     the runtime has ended and the process goes on
 //   run       nothing holds it: a quit ends it, its window writing "saved" in $HOME as it closes
+//   slow-teardown  the same, with a teardown that takes a second and a half (a busy machine)
 // It prints "ready" once its event loop runs and "held" once it is held.
 // Usage: lunavelt_signal_program STAGE
 
@@ -14,9 +16,12 @@
 #include "framework/System.h"
 #include "framework/Window.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -62,9 +67,10 @@ protected:
 int main(int argc, char** argv)
 {
     const std::string stage = argc == 2 ? argv[1] : "";
-    if (stage != "start" && stage != "box" && stage != "own-box" && stage != "teardown" && stage != "after" &&
-        stage != "run") {
-        std::fprintf(stderr, "usage: %s start|box|own-box|teardown|after|run\n", argv[0]);
+    const std::string stages[] = {"start",        "box",   "own-box", "teardown",
+                                  "teardown-box", "after", "run",     "slow-teardown"};
+    if (std::find(std::begin(stages), std::end(stages), stage) == std::end(stages)) {
+        std::fprintf(stderr, "usage: %s start|box|own-box|teardown|teardown-box|after|run|slow-teardown\n", argv[0]);
         return 2;
     }
     {
@@ -77,11 +83,18 @@ int main(int argc, char** argv)
                 fw::implicitInstance<BoxOnClose>();
             if (stage == "teardown")
                 fw::Application::addEndHook(hold);
-            if (stage == "run")
+            if (stage == "teardown-box")
+                fw::Application::addEndHook([] {
+                    say("held");
+                    fw::MsgBox("Not saved.");
+                });
+            if (stage == "run" || stage == "slow-teardown")
                 fw::implicitInstance<SavesOnClose>();
+            if (stage == "slow-teardown")
+                fw::Application::addEndHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
             fw::later([&stage] {
                 say("ready");
-                if (stage != "box" && stage != "run")
+                if (stage != "box" && stage != "run" && stage != "slow-teardown")
                     fw::Application::instance()->Quit(0);
             });
         });
