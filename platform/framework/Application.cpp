@@ -1,5 +1,6 @@
 #include "framework/Application.h"
 
+#include "framework/Environment.h"
 #include "framework/FolderItem.h"
 #include "framework/HTMLViewer.h"
 #include "framework/KeyText.h"
@@ -25,6 +26,7 @@
 #include <QSocketNotifier>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -733,7 +735,7 @@ std::thread sideThread(void (*work)())
 // own thread, and setenv must not run beside a reader.
 std::thread settleThenLoadFonts()
 {
-    SpecialFolder::settleEnvironment();
+    settleEnvironment();
     return sideThread([] { FcInit(); });
 }
 
@@ -748,13 +750,22 @@ void joinIfRunning(std::thread& t)
 int g_signalPipe[2] = {-1, -1};
 
 // How long a quit may take before a signal that comes meanwhile is taken to mean that it is
-// held: a box nobody answers, a teardown that does not end. A logout sends SIGTERM and SIGHUP
-// at once, and Ctrl+C is often pressed twice: those only wait for the quit the first started.
+// held by a box nobody answers, or another event loop run inside it. A logout sends SIGTERM and
+// SIGHUP at once, and Ctrl+C is often pressed twice: those only wait for the quit the first
+// started.
 constexpr int64_t kQuitTimeNs = 1'000'000'000;
+// A quit that no event loop holds (a start or a teardown at work) is only slow, on a busy
+// machine; such a signal ends it only once it has gone on this long, as one that does not end.
+constexpr int64_t kStuckQuitTimeNs = 5'000'000'000;
 
-// Fires at the end of the quit's time once a signal waits on it.
+// Fires at the ends of those times once a signal waits on the quit. Made before the handlers
+// that use it are installed.
 timer_t g_quitTimer{};
-bool g_haveQuitTimer = false;
+std::atomic<bool> g_haveQuitTimer = false;
+
+// Whether the program's own event loop (Runtime::Run's) runs: a quit ends it, so it never holds
+// one. Read and written on the window's thread only.
+bool g_inProgramLoop = false;
 
 [[noreturn]] void endBySignal(int signal)
 {
@@ -772,17 +783,26 @@ bool g_haveQuitTimer = false;
     ::_exit(128 + signal);
 }
 
-// A signal waits on the quit asked for or under way: once the quit's time is over and the
-// program still runs, the quit is held and the signal ends the program. Until then the timer
-// comes back here at the end of that time.
+// A signal waits on the quit asked for or under way. Once the quit's time is over, the window's
+// thread is asked (a byte in the pipe) whether an event loop holds it: one that runs reads the
+// byte and answers (endIfALoopHolds), one at work without a loop does not. Once the longer time
+// is over too, the quit does not end and the signal ends the program. The timer comes back here
+// at the end of each time.
 void endIfHeld()
 {
     const int signal = g_heldSignal.load();
     if (signal == 0 || g_quitStage.load() == kNoQuit)
         return;
-    const int64_t due = g_quitSince.load() + kQuitTimeNs;
-    if (!g_haveQuitTimer || monotonicNs() >= due)
+    const int64_t since = g_quitSince.load();
+    const int64_t now = monotonicNs();
+    if (!g_haveQuitTimer.load() || now >= since + kStuckQuitTimeNs)
         endBySignal(signal);
+    int64_t due = since + kQuitTimeNs;
+    if (now >= due) {
+        const char byte = 1;
+        (void)!::write(g_signalPipe[1], &byte, 1);
+        due = since + kStuckQuitTimeNs;
+    }
     itimerspec at{};
     at.it_value.tv_sec = due / 1'000'000'000;
     at.it_value.tv_nsec = due % 1'000'000'000;
@@ -790,9 +810,22 @@ void endIfHeld()
         endBySignal(signal);
 }
 
+// On the window's thread, from an event loop: a quit under way past its time, with this loop
+// run inside it (a box, a menu, a drag), is held, and the signal that waits on it ends the
+// program.
+void endIfALoopHolds()
+{
+    const int signal = g_heldSignal.load();
+    if (signal == 0 || g_quitStage.load() != kQuitUnderWay || monotonicNs() < g_quitSince.load() + kQuitTimeNs)
+        return;
+    const int loops = QThread::currentThread()->loopLevel() - (g_inProgramLoop ? 1 : 0);
+    if (loops > 0)
+        endBySignal(signal);
+}
+
 // The first signal asks the event loop for a quit; one that comes while a quit is asked for or
-// under way waits on it (endIfHeld). Without that wait a quit held by a box, a start or a
-// teardown that does not return would leave only SIGKILL.
+// under way waits on it (endIfHeld). Without that wait a quit held by a box, or a start or a
+// teardown that does not return, would leave only SIGKILL.
 void onTerminationSignal(int signal)
 {
     const int saved = errno;
@@ -829,6 +862,10 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [] {
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) { }
+        if (g_quitStage.load() != kQuitAsked) {
+            endIfALoopHolds();
+            return;
+        }
         if (Application* app = Application::instance()) {
             // taken up: the quit's time starts now
             g_quitSince = monotonicNs();
@@ -849,6 +886,20 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         sigaddset(&action.sa_mask, signal);
+    // the timer and its handler first: the termination handlers use both
+    if (!g_haveQuitTimer.load()) {
+        struct sigaction timerAction = action;
+        timerAction.sa_handler = onQuitTimer;
+        sigevent event = {};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGALRM;
+        if (::timer_create(CLOCK_MONOTONIC, &event, &g_quitTimer) == 0) {
+            if (::sigaction(SIGALRM, &timerAction, nullptr) == 0)
+                g_haveQuitTimer = true;
+            else
+                ::timer_delete(g_quitTimer);
+        }
+    }
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         // started with nohup, or in the background of a script: what was ignored stays so
         struct sigaction was = {};
@@ -856,14 +907,6 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
             continue;
         ::sigaction(signal, &action, nullptr);
     }
-    struct sigaction timerAction = action;
-    timerAction.sa_handler = onQuitTimer;
-    sigevent event = {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = SIGALRM;
-    if (!g_haveQuitTimer)
-        g_haveQuitTimer = ::sigaction(SIGALRM, &timerAction, nullptr) == 0 &&
-            ::timer_create(CLOCK_MONOTONIC, &event, &g_quitTimer) == 0;
     return notifier;
 }
 
@@ -871,10 +914,9 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
 
 void prepareApplication()
 {
-    // the web views' engine asks for a shared GL context; the program draws with the processor
-    // alone, engine included, so no GL stack is loaded at start for it
-    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // settled already where a thread runs (Runtime); a test's main has none yet
+    settleEnvironment();
+    // the web views' engine asks for a shared GL context
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -934,7 +976,10 @@ int Runtime::Run(const std::function<void()>& startup)
     Application* app = Application::instance();
     if (app && app->quitRequested())
         return app->exitCode();
-    return QApplication::exec();
+    g_inProgramLoop = true;
+    const int code = QApplication::exec();
+    g_inProgramLoop = false;
+    return code;
 }
 
 } // namespace fw

@@ -134,14 +134,16 @@ private:
     bool m_enabling = false;
 };
 
-// What must be set before the toolkit's application object is made (the web views' engine
-// shares the windows' GL contexts). Runtime does it; a test's own main calls it.
+// What must be set before the toolkit's application object is made: the environment
+// (settleEnvironment, unless settled already) and the sharing of GL contexts the web views' engine
+// asks for. Runtime does it; a test's own main calls it before any thread starts.
 void prepareApplication();
 
 // Owns the GUI runtime; the program's main creates one and runs start-up through it. While it
 // lives, SIGTERM, SIGHUP and SIGINT end the program as its Quit does (a signal the program was
-// started ignoring stays ignored); one that comes while a quit is under way, or once the runtime
-// is ending, ends the program at once.
+// started ignoring stays ignored). One that comes while a quit is on its way, or once the runtime
+// is ending, waits for it: it ends the program once the quit has gone on a second with a box (or
+// another event loop run inside the quit) holding it, or five seconds whatever holds it.
 class Runtime {
 public:
     Runtime(int& argc, char** argv);

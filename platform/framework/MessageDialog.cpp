@@ -1,5 +1,7 @@
 #include "framework/MessageDialog.h"
 
+#include "framework/Window.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -41,6 +43,7 @@ MessageDialogButton* MessageDialog::ShowModal()
 
     QMessageBox box;
     box.setWindowModality(Qt::ApplicationModal);
+    keepInFrontOf(&box, dialogOwner());
     box.setIcon(iconOf(Icon));
     if (!Title.empty())
         box.setWindowTitle(QString::fromStdString(Title));

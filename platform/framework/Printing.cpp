@@ -27,7 +27,8 @@ TemporaryFilesRecord& printsRecord()
 std::function<bool(PrinterSetup&)> g_pageSetupHook;
 std::function<bool(PrinterSetup&)> g_printerHook;
 
-QWidget* parentWidget(Window* parent) { return parent ? parent->frameWidget() : nullptr; }
+// the window named, else the one the dialog is opened from
+QWidget* parentWidget(Window* parent) { return parent ? parent->frameWidget() : dialogOwner(); }
 
 // Said by the print system, as its own dialogs would.
 void reportJobFailure() { MsgBox("The document could not be printed."); }

@@ -21,6 +21,8 @@ FolderItem SelectFolderDialog::ShowModalWithin(Window* parent)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    if (!owner)
+        keepInFrontOf(&dialog, dialogOwner());
     if (!PromptText.empty())
         dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(PromptText));
     // the user's home unless told otherwise, not whatever folder the program was started from

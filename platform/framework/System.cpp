@@ -1,6 +1,7 @@
 #include "framework/System.h"
 
 #include "framework/Lifetimes.h"
+#include "framework/Window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -92,6 +93,7 @@ void MsgBox(const String& message)
         return;
     }
     QMessageBox box;
+    keepInFrontOf(&box, dialogOwner());
     box.setText(QString::fromStdString(textToLines(message)));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

@@ -9,6 +9,7 @@
 #include "framework/Toolbar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -494,6 +495,10 @@ void Window::applyVisibility()
         if (!d->frame->isVisible() && app && app->holdShow(this))
             return;
         placeOnFirstShow();
+        // a dialog or a palette stays in front of the window it was opened from
+        if (!d->frame->isVisible() &&
+            (FrameKind == MovableModal || FrameKind == Sheet || FrameKind == Floating || FrameKind == GlobalFloating))
+            keepInFrontOf(d->frame, dialogOwner(d->frame));
         paintBeforeFirstMap(d->frame);
         d->frame->show();
     } else {
@@ -670,6 +675,32 @@ void Window::DrawInto(Graphics& g, int x, int y)
     p->scale(sx, sy);
     p->drawPicture(0, 0, recording);
     p->restore();
+}
+
+QWidget* dialogOwner(const QWidget* besides)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != besides)
+        return modal;
+    if (Application* app = Application::instance()) {
+        for (int i = 0; i < app->WindowCount(); ++i) {
+            Window* w = app->WindowAt(i);
+            if (w->isOnScreen() && w->frameWidget() != besides)
+                return w->frameWidget();
+        }
+    }
+    QWidget* active = QApplication::activeWindow();
+    return active != besides ? active : nullptr;
+}
+
+void keepInFrontOf(QWidget* top, QWidget* owner)
+{
+    if (!top || !owner || owner->window() == top->window())
+        return;
+    QWidget* ownerWindow = owner->window();
+    // made now if it was not: a window that was never shown has none
+    if (!ownerWindow->winId() || !top->winId())
+        return;
+    top->windowHandle()->setTransientParent(ownerWindow->windowHandle());
 }
 
 } // namespace fw

@@ -176,6 +176,16 @@ private:
     bool m_hasLiveType = false;
 };
 
+// The window a box or dialog opened now belongs to: the modal dialog up, else the front window
+// of the program, else the active one; null when none is shown.
+QWidget* dialogOwner(const QWidget* besides = nullptr);
+
+// Makes the top-level widget `top` transient for the window of `owner` (no parent: neither
+// owns the other, and either may end first), so that a window manager keeps it in front of that
+// window and gives it the keyboard focus. Call it after the widget's window flags are set; a
+// null owner, or the widget's own window, leaves it as it is.
+void keepInFrontOf(QWidget* top, QWidget* owner);
+
 // The implicit instance of a window class: the live one, or a fresh one built and opened.
 template <class T> T* implicitInstance()
 {

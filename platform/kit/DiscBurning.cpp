@@ -4,6 +4,7 @@
 #include "framework/Streams.h"
 #include "framework/System.h"
 #include "framework/TemporaryFiles.h"
+#include "framework/Window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -307,7 +308,7 @@ QDialog* DRBurnSetupPanelMBS::dialog() const { return m_panel ? &m_panel->dialog
 int32_t DRBurnSetupPanelMBS::runSetupPanel()
 {
     m_burn.reset();
-    m_panel = std::make_unique<Panel>(QApplication::activeWindow());
+    m_panel = std::make_unique<Panel>(fw::dialogOwner());
     Panel& p = *m_panel;
     QDialog& d = p.dialog;
     d.setWindowTitle(tr2("Burn", "Graver"));
@@ -566,6 +567,9 @@ struct BurnJob {
         row->addWidget(stop);
         layout->addLayout(row);
         dialog.resize(440, 150);
+        // no parent (the burn outlives any window), but shown in front of the window it was
+        // started from, where the user can see it and press Stop
+        fw::keepInFrontOf(&dialog, fw::dialogOwner(&dialog));
         dialog.onStop = [this] { requestStop(); };
         QObject::connect(stop, &QPushButton::clicked, &dialog, [this] { requestStop(); });
     }

@@ -23,8 +23,10 @@
 #include <QStringEncoder>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -1474,4 +1476,39 @@ TEST_F(Help, ADownloadLeavesNothingOnDisc)
             files << file.fileName();
     }
     EXPECT_TRUE(files.isEmpty()) << files.join(' ').toStdString();
+}
+
+namespace {
+// Every variable of the environment, in order.
+std::vector<std::string> environment()
+{
+    std::vector<std::string> all;
+    for (char** e = environ; *e; ++e)
+        all.emplace_back(*e);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+} // namespace
+
+// The engine's variables were set by the web plug-in as the first page came, beside the threads
+// already running (fonts, the bus, the plug-in's own open, picture decodes): setenv beside a
+// getenv may crash. They are settled as the program starts; the engine only reads them.
+TEST_F(Help, TheEngineStartsOnTheEnvironmentAsSettled)
+{
+    HelpSite site;
+    setenv("LUNAVELT_WEB_SERVER", site.base().c_str(), 1);
+    writeSettings({.launchCheck = "update", .language = "English"});
+    startProgram();
+    const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    ASSERT_NE(flags, nullptr);
+    EXPECT_NE(std::string(flags).find("--host-resolver-rules="), std::string::npos) << flags;
+    const std::vector<std::string> settled = environment();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    ASSERT_TRUE(waitForText("Accueil de l'aide"));
+    const std::vector<std::string> after = environment();
+    std::vector<std::string> changed;
+    std::set_symmetric_difference(settled.begin(), settled.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed));
+    EXPECT_EQ(changed, std::vector<std::string>());
 }

@@ -6,19 +6,24 @@
 
 #include "catalogue/Mainwin.h"
 #include "framework/Application.h"
+#include "framework/MessageDialog.h"
 #include "framework/System.h"
 #include "kit/DiscBurning.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMainWindow>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdlib>
 #include <map>
@@ -482,6 +487,73 @@ TEST_P(BurnEnd, LeavesNothingOfTheImage)
 }
 
 INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnEnd, ::testing::ValuesIn(kBurnEnds), NameFromWhat());
+
+// What the program opens over its main window is transient for it, so that a window manager
+// shows it in front with the keyboard focus. The burn's progress window had no parent: under
+// openbox it opened behind the main window, where nobody could press Stop, and a click there
+// went to the main window while the image was written to its end.
+struct InFrontCase {
+    const char* what;
+    bool modal; // shown by a call that returns once it is answered
+    void (*open)();
+};
+
+class OpensInFront : public BurnCommand, public ::testing::WithParamInterface<InFrontCase> { };
+
+const InFrontCase kInFront[] = {
+    {"the burn's progress window", false, [] { Mainwin()->PushToolbarBurn(); }},
+    {"a box", true,
+     [] {
+         fw::setMsgBoxHook(nullptr);
+         fw::MsgBox("Une boîte");
+     }},
+    {"a dialog with buttons", true,
+     [] {
+         fw::setMessageDialogHook(nullptr);
+         fw::MessageDialog dialog;
+         dialog.Message = "Une question";
+         dialog.CancelButton.Visible = true;
+         dialog.ShowModal();
+     }},
+};
+
+TEST_P(OpensInFront, OfTheMainWindow)
+{
+    const InFrontCase& k = GetParam();
+    fillDownloads();
+    fakeXorriso(true);
+    const QString outDir = m_root.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    chooseImage(outDir + "/image.iso");
+    QWidget* main = Mainwin()->frameWidget();
+    ASSERT_TRUE(main->isVisible());
+
+    QWidget* opened = nullptr;
+    QWindow* transientFor = nullptr;
+    const auto look = [&](QWidget* w) {
+        opened = w;
+        transientFor = w && w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    };
+    QObject context;
+    if (k.modal)
+        QTimer::singleShot(0, &context, [&] {
+            look(QApplication::activeModalWidget());
+            if (opened)
+                opened->close();
+        });
+    k.open();
+    if (!k.modal)
+        look(kit::DRBurnProgressPanelMBS::currentPanel());
+    ASSERT_NE(opened, nullptr) << "nothing was opened";
+    EXPECT_EQ(transientFor, main->windowHandle());
+
+    if (!k.modal) {
+        opened->findChild<QAbstractButton*>("stopButton")->click();
+        ASSERT_TRUE(waitForBurn(10000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BurnCommand, OpensInFront, ::testing::ValuesIn(kInFront), NameFromWhat());
 
 // The program itself (lunavelt_burning_program), burning the downloads folder to an image in a
 // folder that no start looks through, with a stand-in xorriso that hangs once it has written

@@ -4,8 +4,10 @@
 //   box       a quit waits on a box (its window's close handler shows one)
 //   own-box   the same, the program quitting of its own accord
 //   teardown  the teardown does not return
+//   teardown-box  the teardown waits on a box (a failed save that says so)
 //   after     the runtime has ended and the process goes on
 //   run       nothing holds it: a quit ends it, its window writing "saved" in $HOME as it closes
+//   slow-teardown  the same, with a teardown that takes a second and a half (a busy machine)
 //   decoding  a picture decodes that would take minutes: its window waits for a signal
 //   decoding-quit  the same, the program quitting of its own accord
 // It prints "ready" once its event loop runs (for decoding, once the decode has started) and
@@ -22,9 +24,12 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -83,9 +88,13 @@ int main(int argc, char** argv)
 {
     const std::string stage = argc == 2 ? argv[1] : "";
     const bool decoding = stage == "decoding" || stage == "decoding-quit";
-    if (stage != "start" && stage != "box" && stage != "own-box" && stage != "teardown" && stage != "after" &&
-        stage != "run" && !decoding) {
-        std::fprintf(stderr, "usage: %s start|box|own-box|teardown|after|run|decoding|decoding-quit\n", argv[0]);
+    const std::string stages[] = {"start", "box", "own-box",       "teardown", "teardown-box",
+                                  "after", "run", "slow-teardown", "decoding", "decoding-quit"};
+    if (std::find(std::begin(stages), std::end(stages), stage) == std::end(stages)) {
+        std::fprintf(stderr,
+                     "usage: %s start|box|own-box|teardown|teardown-box|after|run|slow-teardown|decoding|"
+                     "decoding-quit\n",
+                     argv[0]);
         return 2;
     }
     {
@@ -98,8 +107,15 @@ int main(int argc, char** argv)
                 fw::implicitInstance<BoxOnClose>();
             if (stage == "teardown")
                 fw::Application::addEndHook(hold);
-            if (stage == "run")
+            if (stage == "teardown-box")
+                fw::Application::addEndHook([] {
+                    say("held");
+                    fw::MsgBox("Not saved.");
+                });
+            if (stage == "run" || stage == "slow-teardown")
                 fw::implicitInstance<SavesOnClose>();
+            if (stage == "slow-teardown")
+                fw::Application::addEndHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
             if (decoding) {
                 fw::implicitInstance<Decoding>();
                 auto* started = new QTimer(fw::implicitInstance<Decoding>()->frameWidget());
@@ -116,7 +132,7 @@ int main(int argc, char** argv)
             }
             fw::later([&stage] {
                 say("ready");
-                if (stage != "box" && stage != "run")
+                if (stage != "box" && stage != "run" && stage != "slow-teardown")
                     fw::Application::instance()->Quit(0);
             });
         });

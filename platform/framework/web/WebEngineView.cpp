@@ -110,37 +110,14 @@ std::string readSmallFile(const char* path)
     return text;
 }
 
-// The engine's sandbox needs user namespaces and refuses to run as root.
-bool sandboxCanRun()
-{
-    if (::geteuid() == 0)
-        return false;
-    const std::string clone = readSmallFile("/proc/sys/kernel/unprivileged_userns_clone");
-    if (!clone.empty() && clone[0] == '0')
-        return false;
-    const std::string most = readSmallFile("/proc/sys/user/max_user_namespaces");
-    return most.empty() || most[0] != '0';
-}
-
-// Before the engine starts: its own network gets nowhere (every address it would look up or
-// connect to fails), so what the request hooks below do not see (a preconnect, WebRTC) reaches
-// nothing either.
+// Before the engine starts. Its variables (the sandbox, accessibility, the flags that keep its own
+// network from getting anywhere) were settled as the program started: see fw::settleEnvironment.
 void prepareEngine()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    if (!sandboxCanRun() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // the engine keeps a page's content from screen readers on Linux unless told; the user's
-    // own setting stands
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --host-resolver-rules=\"MAP * ~NOTFOUND\" --proxy-server=http://proxy.invalid:9"
-             " --force-webrtc-ip-handling-policy=disable_non_proxied_udp --disable-background-networking";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     // drawn by the processor into the widget's own paint: a view drawn with GL would make its
     // window be made again, with a GL surface, when the first page comes
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

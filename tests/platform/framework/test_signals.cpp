@@ -31,6 +31,7 @@ const HeldCase kHeld[] = {
     {"a quit asked for by a signal that waits on a box", "box", SIGTERM, {SIGHUP}},
     {"a quit asked for by the program that waits on a box", "own-box", 0, {SIGINT}},
     {"a teardown that does not return", "teardown", 0, {SIGTERM}},
+    {"a teardown that waits on a box", "teardown-box", 0, {SIGTERM}},
     {"the process going on after the teardown", "after", 0, {SIGHUP}},
 };
 
@@ -111,7 +112,8 @@ TEST_P(SignalWhileHeld, EndsTheProgramAtOnce)
         ASSERT_EQ(m_program.state(), QProcess::Running) << "ended before its last signal";
         ASSERT_NO_FATAL_FAILURE(send(signal));
     }
-    ASSERT_TRUE(harness::pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }))
+    // one that no box holds is ended only once it has gone on for seconds
+    ASSERT_TRUE(harness::pumpUntil([this] { return m_program.state() == QProcess::NotRunning; }, 30000))
         << "only a kill ends it";
     // ended by a signal it was sent while held, as the shell that sent it expects. Not always
     // the last: a signal leaves the pending set before its handler runs, so the next one sent can
@@ -127,17 +129,21 @@ struct QuitCase {
     const char* what;
     std::vector<int> sent;
     bool oneByOne; // each sent once the last was taken; else all sent together
+    const char* stage = "run"; // lunavelt_signal_program's
 };
 
 // What a logout sends (logind's SIGTERM, then SIGHUP to the session's processes) and Ctrl+C
 // pressed twice: the second signal came while the first's quit was still on its way, was taken
-// for a held quit, and killed the program before it had saved anything.
+// for a held quit, and killed the program before it had saved anything. A teardown slowed by a
+// busy machine, with no box up, was taken for a held quit too.
 const QuitCase kQuits[] = {
     {"SIGTERM and SIGHUP together, as a logout sends them", {SIGTERM, SIGHUP}, false},
     {"SIGHUP and SIGTERM together", {SIGHUP, SIGTERM}, false},
     {"SIGTERM then SIGHUP once the first was taken", {SIGTERM, SIGHUP}, true},
     {"SIGINT twice", {SIGINT, SIGINT}, true},
     {"SIGTERM alone", {SIGTERM}, true},
+    {"SIGTERM and SIGHUP together with a slow teardown", {SIGTERM, SIGHUP}, false, "slow-teardown"},
+    {"SIGINT twice with a slow teardown", {SIGINT, SIGINT}, true, "slow-teardown"},
 };
 
 class SignalsWhileQuitting : public SignalProgram, public ::testing::WithParamInterface<QuitCase> { };
@@ -145,7 +151,7 @@ class SignalsWhileQuitting : public SignalProgram, public ::testing::WithParamIn
 TEST_P(SignalsWhileQuitting, EndAsQuitDoes)
 {
     const QuitCase& c = GetParam();
-    m_program.start(LUNAVELT_SIGNAL_PROGRAM, {"run"});
+    m_program.start(LUNAVELT_SIGNAL_PROGRAM, {c.stage});
     ASSERT_TRUE(m_program.waitForStarted());
     ASSERT_TRUE(said("ready")) << m_output;
     for (const int signal : c.sent) {
