@@ -18,6 +18,7 @@
 #include "shell/Pictures.h"
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 
 using namespace mainwin;
@@ -473,18 +474,19 @@ void Mainwin::Event_Open()
 
 Mainwin::StringArray Mainwin::savedSettings(bool* read)
 {
-    // three texts of at most 255 bytes, each after its length byte
-    constexpr int64_t kSettingsBytes = 4 * 1024;
     StringArray saved;
     const fw::FolderItem prefs = settingsFile();
-    bool wasRead = !prefs.IsValid() || !prefs.Present();
+    bool wasRead = !prefs.IsValid();
     if (!wasRead) {
-        if (auto in = prefs.OpenOwnBinaryFile(kSettingsBytes)) {
+        // a link to a file of the user's is read through; one that leads to no file yet is as
+        // no file
+        fw::RegularFile::Refusal why = fw::RegularFile::Refusal::None;
+        if (auto in = prefs.OpenOwnBinaryFile(kSettingsBytes, fw::RegularFile::Links::ToRegularFile, &why)) {
             while (saved.size() < 3 && !in->EOF_())
                 saved.push_back(in->ReadPString());
             (void)in->Close();
-            wasRead = true;
         }
+        wasRead = why == fw::RegularFile::Refusal::None || why == fw::RegularFile::Refusal::Missing;
     }
     if (read)
         *read = wasRead;
@@ -585,9 +587,13 @@ void Mainwin::Timer3_Action()
     const fw::FolderItem file = settingsFile();
     if (!file.IsValid())
         return;
-    // A file the start refused counts as none, and the fields replace it: the name itself, so
-    // a link there is replaced and what it leads to is never written.
-    auto out = file.CreateOwnBinaryFile();
+    // A text longer than a length byte can say is never saved cut: the file keeps what it held.
+    const bool fits = EditField1->Text().size() <= kSettingsTextBytes &&
+        checklangage->Text().size() <= kSettingsTextBytes && CheminDownload->Text().size() <= kSettingsTextBytes;
+    // A link to a file of the user's is written through and stays. A file the start refused
+    // counts as none, and the fields replace it: the name itself, so what a refused link leads
+    // to is never written.
+    auto out = fits ? file.CreateOwnBinaryFile(fw::RegularFile::Links::ToRegularFile, kSettingsBytes) : nullptr;
     bool written = false;
     if (out) {
         out->WritePString(EditField1->Text());
@@ -595,7 +601,7 @@ void Mainwin::Timer3_Action()
         out->WritePString(CheminDownload->Text());
         written = out->Close();
     }
-    reportWrite(SavedFile::Settings, written, file);
+    reportWrite(SavedFile::Settings, written, file, fw::RegularFile::Refusal::None, !fits);
 }
 
 // What a killed run was writing stays beside its target, and a burn would take it along.
@@ -615,9 +621,34 @@ void Mainwin::removeStaleTemporaryFiles()
     fw::removeStaleTemporaryFiles(settingsFile().Parent(),
                                   {settingsFile().Name(), favouritesFile().Name(), kit::unfinishedImagesRecord().Name(),
                                    fw::unfinishedPrintsRecord().Name()});
+    // and beside the files the settings and the favourites link to
+    for (const fw::FolderItem& linked :
+         {settingsFile().OwnFileWrittenAt(kSettingsBytes), favouritesFile().OwnFileWrittenAt(kFavouritesBytes)}) {
+        if (linked.IsValid() && !(linked.Parent() == settingsFile().Parent()))
+            fw::removeStaleTemporaryFiles(linked.Parent(), {linked.Name()});
+    }
 }
 
-void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& file)
+namespace {
+
+// Why the start left a file unread, as the box says it.
+fw::String refusalWords(fw::RegularFile::Refusal refused, bool english)
+{
+    switch (refused) {
+    case fw::RegularFile::Refusal::TooLarge:
+        return english ? "it is larger than such a file can be" : "il est plus grand que ne peut l'être un tel fichier";
+    case fw::RegularFile::Refusal::Unreadable:
+        return english ? "it could not be read" : "il n'a pas pu être lu";
+    default:
+        return english ? "it is neither a plain file nor a link to one"
+                       : "ce n'est ni un fichier ordinaire ni un lien vers un tel fichier";
+    }
+}
+
+} // namespace
+
+void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& file, fw::RegularFile::Refusal refused,
+                          bool tooLong)
 {
     bool& told = which == SavedFile::Settings ? m_settingsWriteTold : m_favouritesWriteTold;
     if (written || told) {
@@ -632,13 +663,54 @@ void Mainwin::reportWrite(SavedFile which, bool written, const fw::FolderItem& f
         text = english ? "Your settings could not be saved in this file:\r"
                        : "Vos réglages n'ont pas pu être enregistrés dans ce fichier :\r";
     else
-        text = english ? "Your favourites could not be saved in this file:\r"
+        text = english ? "Your favorites could not be saved in this file:\r"
                        : "Vos favoris n'ont pas pu être enregistrés dans ce fichier :\r";
     text += file.NativePath() + "\r\r";
-    text += english ? "The folder may be read-only or the disk full. What the file held before is kept; "
-                      "your changes stay in use until you quit."
-                    : "Le dossier est peut-être protégé en écriture ou le disque plein. Le contenu précédent du "
-                      "fichier est conservé ; vos changements restent en usage jusqu'à ce que vous quittiez.";
+    // where the write went: the file a link here leads to, or the name itself
+    const fw::FolderItem target =
+        file.OwnFileWrittenAt(which == SavedFile::Settings ? kSettingsBytes : kFavouritesBytes);
+    const fw::FolderItem folder = target.Parent();
+    const bool hadContent = target.Exists() && !target.Directory();
+    if (refused != fw::RegularFile::Refusal::None) {
+        text += english
+            ? "It was not read at the start: " + refusalWords(refused, english) + ". It is left as it is"
+            : "Il n'a pas été lu au démarrage : " + refusalWords(refused, english) + ". Il est laissé tel quel";
+    } else {
+        if (tooLong)
+            text += english ? "The path of the downloads folder is too long to be kept (more than 255 bytes). "
+                            : "Le chemin du dossier de téléchargement est trop long pour être enregistré (plus de 255 "
+                              "octets). ";
+        else if (!folder.Directory())
+            text += english ? "Its folder does not exist, or is not a folder. "
+                            : "Son dossier n'existe pas, ou n'est pas un dossier. ";
+        else if (target.Directory())
+            text += english ? "A folder is in the way of this file. " : "Un dossier occupe la place de ce fichier. ";
+        else
+            text += english ? "The folder may be read-only or the disk full. "
+                            : "Le dossier est peut-être protégé en écriture ou le disque plein. ";
+        if (hadContent)
+            text += english ? "What the file held before is kept" : "Le contenu précédent du fichier est conservé";
+        else
+            text += english ? "Nothing was saved" : "Rien n'a été enregistré";
+    }
+    const fw::Application* app = fw::Application::instance();
+    if (app && app->quitRequested())
+        text += ".";
+    else
+        text += english ? "; your changes stay in use until you quit."
+                        : " ; vos changements restent en usage jusqu'à ce que vous quittiez.";
+    // a logout or a kill: nobody may be there to answer, and nothing may hold the quit
+    if (fw::Application::quitBySignal()) {
+        String line;
+        for (const char c : text) {
+            if (c != '\r')
+                line += c;
+            else if (!line.empty() && line.back() != ' ')
+                line += ' ';
+        }
+        std::fprintf(stderr, "Lunavelt: %s\n", line.c_str());
+        return;
+    }
     fw::MsgBox(text);
 }
 

@@ -253,8 +253,13 @@ private:
     // favourites added or removed this run: where their file was refused, they cannot be kept
     bool m_favouritesChanged = false;
     // Tells the user of a failed write once, until a write of the same file goes through again.
+    // `refused`: the file was refused at the start, and is left as it is; `tooLong`: a text is
+    // longer than the file can hold, and was not saved cut.
     enum class SavedFile { Settings, Favourites };
-    void reportWrite(SavedFile which, bool written, const fw::FolderItem& file);
+    void reportWrite(SavedFile which, bool written, const fw::FolderItem& file,
+                     fw::RegularFile::Refusal refused = fw::RegularFile::Refusal::None, bool tooLong = false);
+    // why the start did not read the favourites
+    fw::RegularFile::Refusal m_favouritesRefusal = fw::RegularFile::Refusal::None;
     bool m_settingsWriteTold = false;
     void removeStaleTemporaryFiles();
     bool m_favouritesWriteTold = false;

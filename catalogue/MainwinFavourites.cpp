@@ -14,17 +14,17 @@ void Mainwin::LoadFav()
     const fw::FolderItem file = favouritesFile();
     if (!file.IsValid())
         return;
-    // a link, even one to nothing or to itself, is there: it is refused, not taken for no file
-    if (!file.Present()) {
-        // nothing kept yet: the empty list is the whole truth
-        m_favouritesLoaded = true;
+    // a link to a file of the user's (a dotfile manager's) is read through; one that leads to
+    // no file yet is as no file
+    fw::RegularFile::Refusal why = fw::RegularFile::Refusal::None;
+    auto in = file.OpenOwnTextFile(kFavouritesBytes, fw::RegularFile::Links::ToRegularFile, &why);
+    if (!in) {
+        // nothing kept yet: the empty list is the whole truth; anything else stays unread, and
+        // is never written over
+        m_favouritesLoaded = why == fw::RegularFile::Refusal::Missing;
+        m_favouritesRefusal = why;
         return;
     }
-    // room for every name of a catalogue of 50,000 records, each as long as a name can be
-    constexpr int64_t kFavouritesBytes = 16 * 1024 * 1024;
-    auto in = file.OpenOwnTextFile(kFavouritesBytes);
-    if (!in)
-        return;
     while (!in->EOF_())
         ListBoxFav->AddRow(in->ReadLine());
     m_favouritesLoaded = true;
@@ -38,12 +38,14 @@ void Mainwin::SaveFav()
     // A file that was never read holds favourites the list does not: writing the list would
     // lose them. A change cannot be kept then, and the user hears of it (once, as of any write
     // that fails); the quit alone changes nothing, and says nothing.
-    if (!m_favouritesLoaded && file.Present() && !file.Directory()) {
+    // A folder at the name itself is no file to lose: the write fails, and says so.
+    const bool folderInTheWay = file.Directory() && !fw::linkEnd(file.NativePath());
+    if (!m_favouritesLoaded && file.Present() && !folderInTheWay) {
         if (m_favouritesChanged)
-            reportWrite(SavedFile::Favourites, false, file);
+            reportWrite(SavedFile::Favourites, false, file, m_favouritesRefusal);
         return;
     }
-    auto out = file.CreateOwnTextFile();
+    auto out = file.CreateOwnTextFile(fw::RegularFile::Links::ToRegularFile, kFavouritesBytes);
     bool written = false;
     if (out) {
         for (int i = 0; i < ListBoxFav->ListCount(); ++i)

@@ -29,6 +29,14 @@ inline const CategoryRow kCategories[] = {
     {"Utilitaires", "Utilities", "Utilitaires"},
 };
 
+// The largest settings file: three texts of at most 255 bytes, each after its length byte.
+inline constexpr int64_t kSettingsBytes = 4 * 1024;
+// The largest favourites file: every name of a catalogue of 50,000 records, each as long as a
+// name can be.
+inline constexpr int64_t kFavouritesBytes = 16 * 1024 * 1024;
+// What a length byte of the settings file can say.
+inline constexpr std::size_t kSettingsTextBytes = 255;
+
 inline constexpr int kRecordPairs = 18;
 inline constexpr int kRecordChildren = 2 * kRecordPairs;
 

@@ -24,11 +24,17 @@ fw::FolderItem choose(fw::Window& within, bool english)
     // the window may have closed while the chooser was up
     if (!f.IsValid() || !guard.open())
         return fw::FolderItem();
-    if (kit::UnixpathMBS(f).size() > kMaxPathBytes) {
-        fw::MsgBox(english ? kTooLongEN : kTooLongFR);
+    if (!keepable(kit::UnixpathMBS(f), english))
         return fw::FolderItem();
-    }
     return f;
+}
+
+bool keepable(const fw::String& path, bool english)
+{
+    if (path.size() <= kMaxPathBytes)
+        return true;
+    fw::MsgBox(english ? kTooLongEN : kTooLongFR);
+    return false;
 }
 
 void create(const fw::String& chosenPath)

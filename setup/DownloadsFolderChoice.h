@@ -18,6 +18,10 @@ constexpr std::size_t kMaxPathBytes = 255;
 // in English or French).
 fw::FolderItem choose(fw::Window& within, bool english);
 
+// Whether the settings can keep the path whole; when not, the user is told so, in English or
+// French. Every path that reaches the stored downloads folder passes here, whatever set it.
+bool keepable(const fw::String& path, bool english);
+
 // Creates the downloads folder inside the chosen one; an existing folder is left as it is.
 void create(const fw::String& chosenPath);
 

@@ -185,6 +185,10 @@ void Prefs::run(const fw::FolderItem& f) { unixpath->setText(kit::UnixpathMBS(f)
 
 void Prefs::unixpath_TextChange()
 {
+    // the field takes text from outside the chooser too (an accessibility client): a path the
+    // settings would keep cut never becomes the downloads folder
+    if (!downloadsfolder::keepable(unixpath->Text(), english()))
+        return;
     mainwinState()->CheminDownload->setText(unixpath->Text());
     StaticText4->setText(unixpath->Text());
     StaticText4->setHelpTag(unixpath->Text());

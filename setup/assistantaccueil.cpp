@@ -450,6 +450,10 @@ void assistantaccueil::run(const fw::FolderItem& f)
 
 void assistantaccueil::unixpath_TextChange()
 {
+    // the field takes text from outside the chooser too (an accessibility client): a path the
+    // settings would keep cut never becomes the downloads folder
+    if (!downloadsfolder::keepable(unixpath->Text(), englishRun()))
+        return;
     mainwinState()->CheminDownload->setText(unixpath->Text());
     StaticText14->setText(unixpath->Text());
     StaticText17->setText(unixpath->Text());

@@ -60,6 +60,8 @@ std::atomic<int64_t> g_quitSince = 0;
 // A signal that came while a quit was asked for or under way: the program ends by it if that
 // quit is held past its time.
 std::atomic<int> g_heldSignal = 0;
+// The quit under way was taken up from a signal.
+bool g_quitBySignal = false;
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
               "read inside a signal handler");
 
@@ -324,6 +326,8 @@ void Application::Quit(int exitCode)
 }
 
 void Application::setQuitHook(std::function<void(int)> hook) { g_quitHook = std::move(hook); }
+
+bool Application::quitBySignal() { return g_quitBySignal; }
 
 void Application::addEndHook(std::function<void()> hook) { g_endHooks.push_back(std::move(hook)); }
 
@@ -870,11 +874,13 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
             // taken up: the quit's time starts now
             g_quitSince = monotonicNs();
             g_quitStage = kQuitUnderWay;
+            g_quitBySignal = !app->quitRequested();
             app->Quit(0);
             // a window refused: the program goes on, and the next signal asks again
             if (!app->quitRequested()) {
                 g_heldSignal = 0;
                 g_quitStage = kNoQuit;
+                g_quitBySignal = false;
             }
         } else {
             QCoreApplication::exit(0);

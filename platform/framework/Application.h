@@ -59,6 +59,9 @@ public:
     void Quit(int exitCode = 0);
     static void setQuitHook(std::function<void(int)> hook);
     bool quitRequested() const { return m_quitRequested; }
+    // Whether the quit under way was asked for by a termination signal (a logout, a kill): no
+    // one may be there to answer a box, and nothing may hold it.
+    static bool quitBySignal();
     int exitCode() const { return m_exitCode; }
 
     // What the application ends besides what Kept holds (the Carbon layer's objects, a plug-in's

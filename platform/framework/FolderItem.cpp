@@ -101,9 +101,12 @@ std::unique_ptr<BinaryStream> FolderItem::CreateBinaryFile(const String&) const
 }
 
 namespace {
-std::unique_ptr<BinaryStream> openBinary(const String& path, bool readWrite, int64_t maxBytes, RegularFile::Links links)
+std::unique_ptr<BinaryStream> openBinary(const String& path, bool readWrite, int64_t maxBytes, RegularFile::Links links,
+                                         RegularFile::Refusal* why = nullptr)
 {
     RegularFile file = RegularFile::open(path, maxBytes, readWrite, links);
+    if (why)
+        *why = file.refusal();
     if (!file) {
         noteRefusal(path, file.refusal());
         return nullptr;
@@ -115,15 +118,34 @@ std::unique_ptr<BinaryStream> openBinary(const String& path, bool readWrite, int
     return BinaryStream::fromDevice(std::move(f), false);
 }
 
-std::unique_ptr<TextInputStream> openText(const String& path, int64_t maxBytes, RegularFile::Links links)
+std::unique_ptr<TextInputStream> openText(const String& path, int64_t maxBytes, RegularFile::Links links,
+                                          RegularFile::Refusal* why = nullptr)
 {
     std::string bytes;
-    RegularFile::Refusal why = RegularFile::Refusal::None;
-    if (!readRegularFile(path, maxBytes, bytes, &why, links)) {
-        noteRefusal(path, why);
+    RegularFile::Refusal refusal = RegularFile::Refusal::None;
+    const bool read = readRegularFile(path, maxBytes, bytes, &refusal, links);
+    if (why)
+        *why = refusal;
+    if (!read) {
+        noteRefusal(path, refusal);
         return nullptr;
     }
     return TextInputStream::fromBytes(std::move(bytes));
+}
+
+// Where a write of one of the program's own files goes: the name itself, or with
+// ToRegularFile the end of a link there that leads to a file its reader takes, or to none yet.
+// A link to anything else (a folder, a device, /proc, a file refused as too large or
+// unreadable) is never written through: the name itself is replaced.
+String ownWriteTarget(const String& path, RegularFile::Links links, int64_t maxBytes)
+{
+    if (links != RegularFile::Links::ToRegularFile)
+        return path;
+    const std::optional<std::string> end = linkEnd(path);
+    if (!end)
+        return path;
+    const RegularFile target = RegularFile::open(*end, maxBytes, false, RegularFile::Links::ToRegularFile);
+    return target || target.refusal() == RegularFile::Refusal::Missing ? *end : path;
 }
 
 // The writer of one of the program's own files. A plain file this user may write, or no file,
@@ -155,26 +177,33 @@ std::unique_ptr<TextInputStream> FolderItem::OpenAsTextFile(int64_t maxBytes) co
     return IsValid() ? openText(m_path, maxBytes, RegularFile::Links::Follow) : nullptr;
 }
 
-std::unique_ptr<BinaryStream> FolderItem::OpenOwnBinaryFile(int64_t maxBytes) const
+std::unique_ptr<BinaryStream> FolderItem::OpenOwnBinaryFile(int64_t maxBytes, RegularFile::Links links,
+                                                            RegularFile::Refusal* why) const
 {
-    return IsValid() ? openBinary(m_path, false, maxBytes, RegularFile::Links::Refuse) : nullptr;
+    return IsValid() ? openBinary(m_path, false, maxBytes, links, why) : nullptr;
 }
 
-std::unique_ptr<TextInputStream> FolderItem::OpenOwnTextFile(int64_t maxBytes) const
+std::unique_ptr<TextInputStream> FolderItem::OpenOwnTextFile(int64_t maxBytes, RegularFile::Links links,
+                                                             RegularFile::Refusal* why) const
 {
-    return IsValid() ? openText(m_path, maxBytes, RegularFile::Links::Refuse) : nullptr;
+    return IsValid() ? openText(m_path, maxBytes, links, why) : nullptr;
 }
 
-std::unique_ptr<BinaryStream> FolderItem::CreateOwnBinaryFile() const
+std::unique_ptr<BinaryStream> FolderItem::CreateOwnBinaryFile(RegularFile::Links links, int64_t maxBytes) const
 {
-    std::unique_ptr<QFileDevice> f = IsValid() ? ownWriter(m_path) : nullptr;
+    std::unique_ptr<QFileDevice> f = IsValid() ? ownWriter(ownWriteTarget(m_path, links, maxBytes)) : nullptr;
     return f ? BinaryStream::fromDevice(std::move(f), true) : nullptr;
 }
 
-std::unique_ptr<TextOutputStream> FolderItem::CreateOwnTextFile() const
+std::unique_ptr<TextOutputStream> FolderItem::CreateOwnTextFile(RegularFile::Links links, int64_t maxBytes) const
 {
-    std::unique_ptr<QFileDevice> f = IsValid() ? ownWriter(m_path) : nullptr;
+    std::unique_ptr<QFileDevice> f = IsValid() ? ownWriter(ownWriteTarget(m_path, links, maxBytes)) : nullptr;
     return f ? TextOutputStream::fromDevice(std::move(f)) : nullptr;
+}
+
+FolderItem FolderItem::OwnFileWrittenAt(int64_t maxBytes) const
+{
+    return IsValid() ? FolderItem(ownWriteTarget(m_path, RegularFile::Links::ToRegularFile, maxBytes)) : FolderItem();
 }
 
 std::unique_ptr<TextOutputStream> FolderItem::CreateTextFile() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/RegularFile.h"
 #include "framework/Text.h"
 
 #include <functional>
@@ -55,13 +56,27 @@ public:
     std::shared_ptr<Picture> OpenAsPicture() const;
 
     // The program's own files (settings, favourites, records). Read, a link at the name is
-    // refused like a FIFO or a device. Written, the new file is renamed onto the name itself:
-    // a link, FIFO or device there is replaced, never followed or written through; a folder
-    // there fails the write.
-    std::unique_ptr<BinaryStream> OpenOwnBinaryFile(int64_t maxBytes) const;
-    std::unique_ptr<TextInputStream> OpenOwnTextFile(int64_t maxBytes) const;
-    std::unique_ptr<BinaryStream> CreateOwnBinaryFile() const;
-    std::unique_ptr<TextOutputStream> CreateOwnTextFile() const;
+    // refused like a FIFO or a device, unless `links` is ToRegularFile (the settings and the
+    // favourites, which the user may keep elsewhere and link here): then a link that ends at a
+    // regular file is read through; one that ends at nothing reads as no file (`why` Missing).
+    // Written, the new file is renamed onto the name itself: a link, FIFO or device there is
+    // replaced, never followed or written through; a folder there fails the write. With
+    // ToRegularFile, a link that ends at a file its reader would take (within maxBytes), or at
+    // no file in a folder that is there, is written through: the new file replaces the one at
+    // its end, and the link stays.
+    std::unique_ptr<BinaryStream> OpenOwnBinaryFile(int64_t maxBytes,
+                                                    RegularFile::Links links = RegularFile::Links::Refuse,
+                                                    RegularFile::Refusal* why = nullptr) const;
+    std::unique_ptr<TextInputStream> OpenOwnTextFile(int64_t maxBytes,
+                                                     RegularFile::Links links = RegularFile::Links::Refuse,
+                                                     RegularFile::Refusal* why = nullptr) const;
+    std::unique_ptr<BinaryStream> CreateOwnBinaryFile(RegularFile::Links links = RegularFile::Links::Refuse,
+                                                      int64_t maxBytes = 0) const;
+    std::unique_ptr<TextOutputStream> CreateOwnTextFile(RegularFile::Links links = RegularFile::Links::Refuse,
+                                                        int64_t maxBytes = 0) const;
+    // Where CreateOwn...File(ToRegularFile, maxBytes) writes: the end of a link here that it
+    // writes through, else this item.
+    FolderItem OwnFileWrittenAt(int64_t maxBytes) const;
 
     bool operator==(const FolderItem& o) const { return m_path == o.m_path; }
 

@@ -1,19 +1,106 @@
 #include "framework/RegularFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace fw {
+
+namespace {
+
+// The kernel's own views (processes, devices, settings): their files are "regular" and sized 0,
+// yet read without end or change the system when written.
+bool onKernelFileSystem(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case 0x62656570: // configfs, which the system's headers do not name
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+} // namespace
+
+std::optional<std::string> linkEnd(const std::string& path)
+{
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    // as deep as the system itself follows links (its ELOOP)
+    constexpr int kMaxLinks = 40;
+    std::string at = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (links == 0)
+                return std::nullopt;
+            const std::size_t slash = at.rfind('/');
+            const std::string name = slash == std::string::npos ? at : at.substr(slash + 1);
+            // "x/", "." or "..": what the open finds there, a folder or nothing, decides
+            if (name.empty() || name == "." || name == "..")
+                return at;
+            const std::unique_ptr<char, decltype(&std::free)> folder(::realpath(folderOf(at).c_str(), nullptr),
+                                                                     &std::free);
+            // no folder there: the open finds nothing
+            if (!folder)
+                return at;
+            const std::string real = folder.get();
+            return (real == "/" ? real : real + "/") + name;
+        }
+        // a byte more than the link says it holds: a link changed meanwhile is not cut
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+            return std::nullopt;
+        target.resize(static_cast<std::size_t>(n));
+        at = target[0] == '/' ? target : folderOf(at) + "/" + target;
+    }
+    return std::nullopt;
+}
 
 RegularFile RegularFile::open(const std::string& path, int64_t maxBytes, bool readWrite, Links links)
 {
     RegularFile file;
     if (path.empty() || path.find('\0') != std::string::npos)
         return file;
+    if (links == Links::ToRegularFile) {
+        // followed once, here; the file at its end is opened by name, never through a link
+        // put there meanwhile
+        const std::optional<std::string> end = linkEnd(path);
+        file = open(end.value_or(path), maxBytes, readWrite, Links::Refuse);
+        if (file && onKernelFileSystem(file.fd())) {
+            file = RegularFile();
+            file.m_refusal = Refusal::NotRegular;
+        }
+        return file;
+    }
     // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; it changes nothing
     // for a regular file
     const int fd = ::open(path.c_str(),

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fw {
@@ -20,9 +21,13 @@ public:
         Unreadable, // no right to read it, or another error
     };
 
-    // Whether a link at the path is followed. The program's own files are never links: one
-    // there (to a user's file, a device, /proc, itself) is refused like any other odd file.
-    enum class Links { Follow, Refuse };
+    // Whether a link at the path is followed. Refuse: the program's records are never links,
+    // and one there (to a user's file, a device, /proc, itself) is refused like any other odd
+    // file. ToRegularFile: the user may keep a file elsewhere and link it here, as dotfile
+    // managers do; the link is followed to its end (see linkEnd), and what is opened there is
+    // that file itself, taken only when it is a regular file on a disk's file system (not /proc
+    // or /sys, whose files say nothing true of their size).
+    enum class Links { Follow, Refuse, ToRegularFile };
 
     // Opens without blocking and checks what was opened. With readWrite, for reading and
     // writing.
@@ -52,6 +57,12 @@ private:
     int64_t m_size = 0;
     Refusal m_refusal = Refusal::Missing;
 };
+
+// Where a link at the path leads, followed link by link (a relative one from its own folder):
+// the path of what the last one names, its folder by a path with no link in it, whatever is
+// there (nothing, a folder, a device). Nullopt when no link is at the path, or when the links
+// lead round in a loop or too deep.
+std::optional<std::string> linkEnd(const std::string& path);
 
 // The whole file, no more than the size it had when opened (a file growing meanwhile adds
 // nothing). False when it was refused or could not be read; `why` says which.

@@ -1,18 +1,41 @@
 #include "framework/Streams.h"
 
+#include "framework/System.h"
 #include "framework/TemporaryFiles.h"
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fw {
 
 namespace {
+
+// After a rename the new name lives in the folder: until the folder reaches the disk, a power
+// cut may bring the old file back. The file is already in place, so a folder that cannot be
+// synced is noted, not taken for a failed write; one whose file system has no such thing
+// (EINVAL) is fine as it is.
+void syncFolderOf(const String& file)
+{
+    const std::size_t slash = file.rfind('/');
+    const String folder = slash == String::npos ? String(".") : slash == 0 ? String("/") : file.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        if (::fsync(fd) != 0)
+            error = errno;
+        ::close(fd);
+    }
+    if (error != 0 && error != EINVAL && error != EROFS)
+        System::Log(1003, "The folder of a file just written could not be synced: " + file);
+}
 
 class NameReplacingFile : public QFile {
 public:
@@ -51,6 +74,7 @@ public:
             return false;
         }
         m_temporary.release();
+        syncFolderOf(m_target);
         return true;
     }
 
@@ -100,7 +124,12 @@ bool commitSaveFile(QSaveFile& file, bool writeError)
         (void)file.commit(); // only removes the temporary file
         return false;
     }
-    return file.commit();
+    if (!file.commit())
+        return false;
+    // the writer replaced what a link at the name leads to, if one is there
+    const QString written = QFileInfo(file.fileName()).canonicalFilePath();
+    syncFolderOf((written.isEmpty() ? file.fileName() : written).toStdString());
+    return true;
 }
 
 void setSaveFileFactory(std::function<std::unique_ptr<QSaveFile>(const QString& path)> factory)

@@ -586,7 +586,8 @@ protected:
 
     // Starts the program and waits until xorriso has begun the image under its temporary name.
     void startBurning() { startBurning(m_images); }
-    void startBurning(const QString& images)
+    // With quit, the program quits by itself once xorriso has begun.
+    void startBurning(const QString& images, bool quit = false)
     {
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         // as from a terminal: a runner that ignores these signals would hand that on
@@ -594,7 +595,10 @@ protected:
             for (const int s : {SIGTERM, SIGHUP, SIGINT})
                 ::signal(s, SIG_DFL);
         });
-        m_program.start(LUNAVELT_BURNING_PROGRAM, {m_root.path(), images + "/" + m_imageName, m_xorriso});
+        QStringList arguments{m_root.path(), images + "/" + m_imageName, m_xorriso};
+        if (quit)
+            arguments << "quit";
+        m_program.start(LUNAVELT_BURNING_PROGRAM, arguments);
         const QString pidFile = m_xorriso + ".pid";
         ASSERT_TRUE(
             pumpUntil([&] { return QFile::exists(pidFile) || m_program.state() == QProcess::NotRunning; }, 30000))
@@ -604,6 +608,9 @@ protected:
         ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
         m_xorrisoPid = pid.readAll().trimmed().toLongLong();
         ASSERT_GT(m_xorrisoPid, 0);
+        // the quit may have ended the image already
+        if (quit)
+            return;
         QStringList written = entries(images);
         written.removeIf([this](const QString& name) {
             return !fw::isOwnTemporaryName(name.toStdString()) || !name.startsWith("." + m_imageName);
@@ -705,16 +712,15 @@ TEST_P(BurnSignal, EndsTheProgramAsQuitDoes)
 }
 
 // A quit held by a box (the favourites could not be saved) left every later signal unanswered:
-// only a kill ended the program. The second signal ends it at once, and what the burn left is
-// dealt with as after a kill.
-TEST_P(BurnSignal, ASecondSignalEndsTheProgramWhileItsQuitWaitsOnABox)
+// only a kill ended the program. A signal ends it at once, and what the burn left is dealt with
+// as after a kill.
+TEST_P(BurnSignal, ASignalEndsTheProgramWhileItsQuitWaitsOnABox)
 {
     // no file can replace a folder
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(prefsPath("TallowmarchLunaveltFavoris"))));
-    ASSERT_NO_FATAL_FAILURE(startBurning());
+    // a quit of the user's own: there is someone to answer the box
+    ASSERT_NO_FATAL_FAILURE(startBurning(m_images, true));
     const auto pid = static_cast<pid_t>(m_program.processId());
-
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(pumpUntil(
         [this] { return output().find("message: ") != std::string::npos || m_program.state() == QProcess::NotRunning; },
         30000));
@@ -727,6 +733,25 @@ TEST_P(BurnSignal, ASecondSignalEndsTheProgramWhileItsQuitWaitsOnABox)
 
     startProgram();
     EXPECT_EQ(entries(m_images), QStringList());
+}
+
+// A logout's quit whose favourites could not be saved waited behind a box nobody would answer:
+// the program stayed up. The failure goes to the standard error, and the quit ends.
+TEST_P(BurnSignal, AFailedWriteNeverHoldsTheQuitASignalStarted)
+{
+    // no file can replace a folder
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(prefsPath("TallowmarchLunaveltFavoris"))));
+    writeFile(prefsPath("TallowmarchLunaveltFavoris") + "/inside", "kept");
+    ASSERT_NO_FATAL_FAILURE(startBurning());
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_program.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(waitForExit()) << output();
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit) << output();
+    EXPECT_EQ(m_program.exitCode(), 0) << output();
+    EXPECT_EQ(output().find("message: "), std::string::npos) << output();
+    EXPECT_NE(output().find("Lunavelt: Vos favoris n'ont pas pu"), std::string::npos) << output();
+    EXPECT_EQ(readFile(prefsPath("TallowmarchLunaveltFavoris") + "/inside"), "kept");
+    EXPECT_EQ(entries(m_images), QStringList());
+    EXPECT_TRUE(pumpUntil([this] { return processGone(m_xorrisoPid); })) << "xorriso outlived the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(BurnCommand, BurnSignal,

@@ -160,19 +160,21 @@ TEST_F(MainwinStartup, ALaunchMakesTheDownloadsFolderUnderTheStoredPath)
     EXPECT_TRUE(QFileInfo(QString::fromStdString(second + "/Downloads Lunavelt")).isDir());
 }
 
-TEST_F(MainwinStartup, ALongDownloadsPathKeepsTheFileReadable)
+// A path longer than a length byte can say was kept cut at a character: after the next start,
+// downloads and burns went to another folder. It is never saved cut; the file keeps what it
+// held, and the user hears why.
+TEST_F(MainwinStartup, ADownloadsPathTheSettingsCannotHoldIsNeverSavedCut)
 {
     writeSettings(kFrench);
     startProgram();
+    m_messages.clear();
     fw::Timer::setTimeScale(0.01);
-    const std::string longPath = "/" + std::string(300, 'p');
-    Mainwin()->CheminDownload->setText(longPath);
-    const std::string bytes = settingsOnceWritten(
-        bytesOf({.launchCheck = "update", .language = "French", .downloadsFolder = longPath.substr(0, 255)}));
-    ASSERT_GE(bytes.size(), 15u);
-    EXPECT_EQ(bytes.substr(0, 14), kFrench.substr(0, 14));
-    EXPECT_EQ(static_cast<unsigned char>(bytes[14]), 255);
-    EXPECT_EQ(bytes.size(), 15u + 255u);
+    Mainwin()->CheminDownload->setText("/" + std::string(300, 'p'));
+    ASSERT_TRUE(pumpUntil([] { return Mainwin()->Timer3->Mode() == 0; }));
+    EXPECT_EQ(readFile(settingsPath()), kFrench);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("trop long"), std::string::npos) << m_messages[0];
+    EXPECT_NE(m_messages[0].find("Le contenu précédent du fichier est conservé"), std::string::npos) << m_messages[0];
 }
 
 TEST_F(MainwinStartup, OlderSystemGetsTheTallBottomBar)

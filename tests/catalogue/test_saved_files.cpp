@@ -69,6 +69,8 @@ struct FailedWriteCase {
     bool favourites;
     Way way;
     const char* said;
+    // what became of the file: kept where there was one, never said where there was none
+    const char* tail;
 };
 
 const FailedWriteCase kFailedWriteCases[] = {
@@ -76,22 +78,26 @@ const FailedWriteCase kFailedWriteCases[] = {
      .language = "French",
      .favourites = true,
      .way = Way::FullDevice,
-     .said = "Vos favoris n'ont pas pu"},
+     .said = "Vos favoris n'ont pas pu",
+     .tail = "Le contenu précédent du fichier est conservé"},
     {.what = "favourites, folder in the way, English",
      .language = "English",
      .favourites = true,
      .way = Way::FolderInTheWay,
-     .said = "Your favourites could not"},
+     .said = "Your favorites could not",
+     .tail = "A folder is in the way of this file. Nothing was saved"},
     {.what = "settings, full device, English",
      .language = "English",
      .favourites = false,
      .way = Way::FullDevice,
-     .said = "Your settings could not"},
+     .said = "Your settings could not",
+     .tail = "What the file held before is kept"},
     {.what = "settings, folder in the way, French",
      .language = "French",
      .favourites = false,
      .way = Way::FolderInTheWay,
-     .said = "Vos réglages n'ont pas pu"},
+     .said = "Vos réglages n'ont pas pu",
+     .tail = "Un dossier occupe la place de ce fichier. Rien n'a été enregistré"},
 };
 
 class SavedFilesFailedWrite : public SavedFiles, public ::testing::WithParamInterface<FailedWriteCase> { };
@@ -123,6 +129,7 @@ TEST_P(SavedFilesFailedWrite, AFailedWriteTellsOnceInTheInterfaceLanguageAndLose
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find(c.said), std::string::npos) << m_messages[0] << " / " << m_messages.back();
     EXPECT_NE(m_messages[0].find(file), std::string::npos) << m_messages[0];
+    EXPECT_NE(m_messages[0].find(c.tail), std::string::npos) << m_messages[0];
     // every later change fails too, and is not told again
     change(2);
     change(3);

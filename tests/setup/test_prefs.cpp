@@ -225,6 +225,14 @@ TEST_P(PrefsWindowLanguage, PathTheSettingsCannotHoldIsRefusedInTheWindowsLangua
     p->PushButton1->Push();
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(settingsOnceWritten(settingsBytes("update", language, fits)), settingsBytes("update", language, fits));
+
+    // the parked path field, written from outside the chooser (an accessibility client can)
+    m_messages.clear();
+    p->unixpath->setText(tooLong);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(std::string(language) == "English" ? "too long" : "trop long"), std::string::npos);
+    EXPECT_EQ(Mainwin()->CheminDownload->Text(), fits);
+    EXPECT_EQ(p->StaticText4->Text(), fits);
 }
 
 TEST_F(PrefsWindow, WindowMenuCloseClosesItAndTheNextOpeningStartsAfresh)

@@ -1,8 +1,8 @@
 // The program as its main runs it, on a bundle and home under ROOT (as the harness makes them),
 // that burns its downloads folder to the disc image IMAGE with XORRISO once its window is open:
 // for the tests that end it from outside, as a logout or a kill does. Its boxes wait for an
-// answer that never comes.
-// Usage: lunavelt_burning_program ROOT IMAGE XORRISO
+// answer that never comes. With "quit", it quits as its menu's Quit does once xorriso has begun.
+// Usage: lunavelt_burning_program ROOT IMAGE XORRISO [quit]
 
 #include "support/ProgramHarness.h"
 
@@ -16,8 +16,10 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -41,10 +43,12 @@ void burnOnceOpen()
 int main(int argc, char** argv)
 {
     fw::Runtime runtime(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s ROOT IMAGE XORRISO\n", argv[0]);
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "quit")) {
+        std::fprintf(stderr, "usage: %s ROOT IMAGE XORRISO [quit]\n", argv[0]);
         return 2;
     }
+    const bool quit = argc == 5;
+    const QString pidFile = QString::fromLocal8Bit(argv[3]) + ".pid";
     const QString image = QString::fromLocal8Bit(argv[2]);
     if (!harness::prepare(argv[1], nullptr, nullptr))
         return 3;
@@ -64,6 +68,18 @@ int main(int argc, char** argv)
         panel.dialog()->findChild<QAbstractButton*>("burnButton")->click();
     });
     applySavedLanguage();
+    // xorriso notes its process beside itself once it runs
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, pidFile] {
+        if (!QFile::exists(pidFile))
+            return;
+        poll.stop();
+        if (fw::Application* app = fw::Application::instance())
+            app->Quit(0);
+    });
+    if (quit)
+        poll.start();
     return runtime.Run([] {
         _Startup();
         fw::later(burnOnceOpen);
