@@ -701,12 +701,21 @@ Kind kindOf(const QByteArray& mimeType, const QByteArray& body)
     return Kind::Css;
 }
 
-std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& policy, int& frames,
-                                      const std::atomic<bool>* stop)
+namespace {
+
+// One reading of a document, and whether a tag was renamed where the engine's parser builds
+// another tree from the new name than gumbo built from the old one.
+struct Written {
+    QByteArray html;
+    bool reshaped = false;
+};
+
+std::optional<Written> writeOnce(const QByteArray& utf8, const QByteArray& policy, int& frames,
+                                 const std::atomic<bool>* stop, const timespec& start)
 {
     Arena arena;
     arena.stop = stop;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &arena.start);
+    arena.start = start;
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = allocate;
     options.deallocator = release;
@@ -718,6 +727,7 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
         return std::nullopt;
 
     std::vector<Edit> edits;
+    Written written;
     // the policy goes where the parser makes the html element: past the doctype and the
     // comments that lead, or just inside an <html> tag written
     const GumboVector& top = output->document->v.document.children;
@@ -746,6 +756,13 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
             if (e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_IFRAME || e.tag == GUMBO_TAG_FRAME) &&
                 e.original_tag.length > 0)
                 found.push_back(&e);
+            // gumbo still builds a form of an <isindex>, and its rule (no frame set after it);
+            // the engine reads it as an element of no kind, as gumbo reads it renamed
+            const qsizetype at = qsizetype(e.start_pos.offset);
+            if (e.tag == GUMBO_TAG_FORM && e.original_tag.length == 0 && namedAt(utf8, at, "<isindex")) {
+                edits.push_back({at + 1, 0, "x-"});
+                written.reshaped = true;
+            }
         }
         if (children)
             for (unsigned i = children->length; i-- > 0;)
@@ -773,6 +790,8 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
             if (!name)
                 return std::nullopt;
             edits.push_back({at + 1, 6, name});
+            // unlike an iframe, it leaves room for a frame set after it
+            written.reshaped = true;
             if (e->original_end_tag.length > 0)
                 edits.push_back({end + 2, 6, name});
         }
@@ -791,7 +810,36 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
         from = edit.at + edit.removed;
     }
     out.append(utf8.constData() + from, utf8.size() - from);
-    return out;
+    written.html = out;
+    return written;
+}
+
+} // namespace
+
+std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& policy, int& frames,
+                                      const std::atomic<bool>* stop)
+{
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    int counted = frames;
+    std::optional<Written> written = writeOnce(utf8, policy, counted, stop, start);
+    if (!written)
+        return std::nullopt;
+    // what comes out is read again as the engine will read it, until no frame it holds is past
+    // the bound; the policy is in it already, and the frames kept are counted once
+    const int kept = std::clamp(kFramesPerPage - frames, 0, counted - frames);
+    int seen = counted;
+    for (int pass = 1; written->reshaped; ++pass) {
+        if (pass == 4)
+            return std::nullopt;
+        int again = frames;
+        written = writeOnce(written->html, QByteArray(), again, stop, start);
+        if (!written)
+            return std::nullopt;
+        seen += again - frames - kept;
+    }
+    frames = seen;
+    return written->html;
 }
 
 std::optional<ForEngine> forEngine(const QByteArray& mimeType, const QByteArray& body, const QByteArray& policy,
