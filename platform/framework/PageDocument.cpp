@@ -571,6 +571,24 @@ std::vector<qsizetype> srcdocsIn(const char* tag, qsizetype size)
     }
 }
 
+// Where the tokens of a drawing or a formula are read by the rules of HTML again.
+bool integrationPoint(const GumboElement& e)
+{
+    if (e.tag_namespace == GUMBO_NAMESPACE_SVG)
+        return e.tag == GUMBO_TAG_FOREIGNOBJECT || e.tag == GUMBO_TAG_DESC || e.tag == GUMBO_TAG_TITLE;
+    if (e.tag_namespace != GUMBO_NAMESPACE_MATHML)
+        return true;
+    if (e.tag == GUMBO_TAG_ANNOTATION_XML) {
+        const GumboAttribute* encoding = gumbo_get_attribute(&e.attributes, "encoding");
+        if (!encoding)
+            return false;
+        const QByteArray value = QByteArray(encoding->value).toLower();
+        return value == "text/html" || value == "application/xhtml+xml";
+    }
+    return e.tag == GUMBO_TAG_MI || e.tag == GUMBO_TAG_MO || e.tag == GUMBO_TAG_MN || e.tag == GUMBO_TAG_MS ||
+        e.tag == GUMBO_TAG_MTEXT;
+}
+
 bool holdsEndTag(const QByteArray& text, const char* name)
 {
     for (qsizetype at = text.indexOf("</"); at >= 0; at = text.indexOf("</", at + 2))
@@ -756,6 +774,15 @@ std::optional<Written> writeOnce(const QByteArray& utf8, const QByteArray& polic
             if (e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_IFRAME || e.tag == GUMBO_TAG_FRAME) &&
                 e.original_tag.length > 0)
                 found.push_back(&e);
+            // a </p> or </br> in a drawing or a formula ends it for the engine, and its next
+            // tags are HTML; gumbo makes an element in it instead and stays in it. Renamed, it
+            // is a tag both parsers ignore
+            if (e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_P || e.tag == GUMBO_TAG_BR) &&
+                e.original_tag.length == 0 && namedAt(utf8, qsizetype(e.start_pos.offset), "</") && node->parent &&
+                node->parent->type == GUMBO_NODE_ELEMENT && !integrationPoint(node->parent->v.element)) {
+                edits.push_back({qsizetype(e.start_pos.offset) + 2, 0, "x-"});
+                written.reshaped = true;
+            }
             // gumbo still builds a form of an <isindex>, and its rule (no frame set after it);
             // the engine reads it as an element of no kind, as gumbo reads it renamed
             const qsizetype at = qsizetype(e.start_pos.offset);

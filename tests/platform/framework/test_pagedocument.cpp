@@ -225,6 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
         // gumbo still makes a form of it, after which no frame set is taken; the engine does not
         RewriteCase{"AFrameSetPastAnIsindex", "<ISINDEX prompt=x><frameset><frame src=a><frame src=b></frameset>",
                     "@<x-ISINDEX prompt=x><frameset><frame src=a><x-frame src=b></frameset>", 15, 17},
+        // these end tags leave a drawing or a formula for the HTML around it
+        RewriteCase{"AFramePastAPicturesEnd", "<svg></p><iframe srcdoc=x></iframe></svg>",
+                    "@<svg></x-p><iframe srcdoc=x></iframe></svg>"},
+        RewriteCase{"AFramePastAFormulasBreak", "<math><mrow></BR ><iframe srcdoc=x>",
+                    "@<math><mrow></x-BR ><iframe srcdoc=x>"},
+        RewriteCase{"AnEndTagWhereHtmlIsReadAlready",
+                    "<p><svg></p><iframe srcdoc=x></iframe><svg><foreignObject></p><iframe srcdoc=y>",
+                    "@<p><svg></p><iframe x-srcdoc=x></iframe><svg><foreignObject></p><iframe x-srcdoc=y>", 0, 2},
         RewriteCase{"AnIsindexWithNoFrameSetAfterIt", "<p><isindex><iframe srcdoc=x>",
                     "@<p><x-isindex><iframe x-srcdoc=x>", 0, 1}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
