@@ -589,6 +589,14 @@ bool integrationPoint(const GumboElement& e)
         e.tag == GUMBO_TAG_MTEXT;
 }
 
+bool holdsTag(const QByteArray& text, const char* tag)
+{
+    for (qsizetype at = text.indexOf('<'); at >= 0; at = text.indexOf('<', at + 1))
+        if (namedAt(text, at, tag))
+            return true;
+    return false;
+}
+
 bool holdsEndTag(const QByteArray& text, const char* name)
 {
     for (qsizetype at = text.indexOf("</"); at >= 0; at = text.indexOf("</", at + 2))
@@ -746,6 +754,7 @@ std::optional<Written> writeOnce(const QByteArray& utf8, const QByteArray& polic
 
     std::vector<Edit> edits;
     Written written;
+    bool renamedFrame = false;
     // the policy goes where the parser makes the html element: past the doctype and the
     // comments that lead, or just inside an <html> tag written
     const GumboVector& top = output->document->v.document.children;
@@ -818,7 +827,7 @@ std::optional<Written> writeOnce(const QByteArray& utf8, const QByteArray& polic
                 return std::nullopt;
             edits.push_back({at + 1, 6, name});
             // unlike an iframe, it leaves room for a frame set after it
-            written.reshaped = true;
+            renamedFrame = true;
             if (e->original_end_tag.length > 0)
                 edits.push_back({end + 2, 6, name});
         }
@@ -827,6 +836,7 @@ std::optional<Written> writeOnce(const QByteArray& utf8, const QByteArray& polic
                 edits.push_back({at + srcdoc, 0, "x-"});
     }
 
+    written.reshaped = written.reshaped || (renamedFrame && holdsTag(utf8, "<frameset"));
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
     QByteArray out;
     out.reserve(utf8.size() + policy.size() + qsizetype(edits.size()) * 8);
