@@ -1213,16 +1213,20 @@ TEST_P(HelpFrames, AreFewInAll)
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, HelpFrames,
-    ::testing::Values(FrameSource{"Fetched", "<iframe src=\"f#.htm\"></iframe>", true},
-                      FrameSource{"Written", "<IFRAME srcdoc=\"framed\"></IFRAME>", false},
-                      FrameSource{"WrittenWithin",
-                                  "<iframe\nsrcdoc=\"<iframe srcdoc='<iframe></iframe><iframe></iframe>'></iframe>"
-                                  "<iframe srcdoc='<iframe></iframe>'></iframe>\"></iframe>",
-                                  false},
-                      FrameSource{"Empty", "<iframe/></iframe>", false},
-                      FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false},
-                      // a frame's tag renamed keeps what it holds as text
-                      FrameSource{"HoldingFrameTags", "<iframe src=\"f#.htm\"><iframe src=\"f#.htm\"></iframe>", true}),
+    ::testing::Values(
+        FrameSource{"Fetched", "<iframe src=\"f#.htm\"></iframe>", true},
+        FrameSource{"Written", "<IFRAME srcdoc=\"framed\"></IFRAME>", false},
+        FrameSource{"WrittenWithin",
+                    "<iframe\nsrcdoc=\"<iframe srcdoc='<iframe></iframe><iframe></iframe>'></iframe>"
+                    "<iframe srcdoc='<iframe></iframe>'></iframe>\"></iframe>",
+                    false},
+        FrameSource{"Empty", "<iframe/></iframe>", false},
+        FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false},
+        // a frame's tag renamed keeps what it holds as text
+        FrameSource{"HoldingFrameTags", "<iframe src=\"f#.htm\"><iframe src=\"f#.htm\"></iframe>", true},
+        // an end tag that leaves a drawing for the page around it
+        FrameSource{"WrittenPastAPicturesEnd", "<svg></p><iframe srcdoc=\"framed\"></iframe></svg>", false},
+        FrameSource{"WrittenPastAPicturesBreak", "<svg></br><iframe srcdoc=\"framed\"></iframe></svg>", false}),
     [](const ::testing::TestParamInfo<FrameSource>& info) { return std::string(info.param.name); });
 
 namespace {
