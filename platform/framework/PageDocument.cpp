@@ -571,6 +571,32 @@ std::vector<qsizetype> srcdocsIn(const char* tag, qsizetype size)
     }
 }
 
+// Where the tokens of a drawing or a formula are read by the rules of HTML again.
+bool integrationPoint(const GumboElement& e)
+{
+    if (e.tag_namespace == GUMBO_NAMESPACE_SVG)
+        return e.tag == GUMBO_TAG_FOREIGNOBJECT || e.tag == GUMBO_TAG_DESC || e.tag == GUMBO_TAG_TITLE;
+    if (e.tag_namespace != GUMBO_NAMESPACE_MATHML)
+        return true;
+    if (e.tag == GUMBO_TAG_ANNOTATION_XML) {
+        const GumboAttribute* encoding = gumbo_get_attribute(&e.attributes, "encoding");
+        if (!encoding)
+            return false;
+        const QByteArray value = QByteArray(encoding->value).toLower();
+        return value == "text/html" || value == "application/xhtml+xml";
+    }
+    return e.tag == GUMBO_TAG_MI || e.tag == GUMBO_TAG_MO || e.tag == GUMBO_TAG_MN || e.tag == GUMBO_TAG_MS ||
+        e.tag == GUMBO_TAG_MTEXT;
+}
+
+bool holdsTag(const QByteArray& text, const char* tag)
+{
+    for (qsizetype at = text.indexOf('<'); at >= 0; at = text.indexOf('<', at + 1))
+        if (namedAt(text, at, tag))
+            return true;
+    return false;
+}
+
 bool holdsEndTag(const QByteArray& text, const char* name)
 {
     for (qsizetype at = text.indexOf("</"); at >= 0; at = text.indexOf("</", at + 2))
@@ -701,12 +727,21 @@ Kind kindOf(const QByteArray& mimeType, const QByteArray& body)
     return Kind::Css;
 }
 
-std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& policy, int& frames,
-                                      const std::atomic<bool>* stop)
+namespace {
+
+// One reading of a document, and whether a tag was renamed where the engine's parser builds
+// another tree from the new name than gumbo built from the old one.
+struct Written {
+    QByteArray html;
+    bool reshaped = false;
+};
+
+std::optional<Written> writeOnce(const QByteArray& utf8, const QByteArray& policy, int& frames,
+                                 const std::atomic<bool>* stop, const timespec& start)
 {
     Arena arena;
     arena.stop = stop;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &arena.start);
+    arena.start = start;
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = allocate;
     options.deallocator = release;
@@ -718,6 +753,8 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
         return std::nullopt;
 
     std::vector<Edit> edits;
+    Written written;
+    bool renamedFrame = false;
     // the policy goes where the parser makes the html element: past the doctype and the
     // comments that lead, or just inside an <html> tag written
     const GumboVector& top = output->document->v.document.children;
@@ -746,6 +783,22 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
             if (e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_IFRAME || e.tag == GUMBO_TAG_FRAME) &&
                 e.original_tag.length > 0)
                 found.push_back(&e);
+            // a </p> or </br> in a drawing or a formula ends it for the engine, and its next
+            // tags are HTML; gumbo makes an element in it instead and stays in it. Renamed, it
+            // is a tag both parsers ignore
+            if (e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_P || e.tag == GUMBO_TAG_BR) &&
+                e.original_tag.length == 0 && namedAt(utf8, qsizetype(e.start_pos.offset), "</") && node->parent &&
+                node->parent->type == GUMBO_NODE_ELEMENT && !integrationPoint(node->parent->v.element)) {
+                edits.push_back({qsizetype(e.start_pos.offset) + 2, 0, "x-"});
+                written.reshaped = true;
+            }
+            // gumbo still builds a form of an <isindex>, and its rule (no frame set after it);
+            // the engine reads it as an element of no kind, as gumbo reads it renamed
+            const qsizetype at = qsizetype(e.start_pos.offset);
+            if (e.tag == GUMBO_TAG_FORM && e.original_tag.length == 0 && namedAt(utf8, at, "<isindex")) {
+                edits.push_back({at + 1, 0, "x-"});
+                written.reshaped = true;
+            }
         }
         if (children)
             for (unsigned i = children->length; i-- > 0;)
@@ -773,6 +826,8 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
             if (!name)
                 return std::nullopt;
             edits.push_back({at + 1, 6, name});
+            // unlike an iframe, it leaves room for a frame set after it
+            renamedFrame = true;
             if (e->original_end_tag.length > 0)
                 edits.push_back({end + 2, 6, name});
         }
@@ -781,6 +836,7 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
                 edits.push_back({at + srcdoc, 0, "x-"});
     }
 
+    written.reshaped = written.reshaped || (renamedFrame && holdsTag(utf8, "<frameset"));
     std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at < b.at; });
     QByteArray out;
     out.reserve(utf8.size() + policy.size() + qsizetype(edits.size()) * 8);
@@ -791,7 +847,36 @@ std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& 
         from = edit.at + edit.removed;
     }
     out.append(utf8.constData() + from, utf8.size() - from);
-    return out;
+    written.html = out;
+    return written;
+}
+
+} // namespace
+
+std::optional<QByteArray> rewriteHtml(const QByteArray& utf8, const QByteArray& policy, int& frames,
+                                      const std::atomic<bool>* stop)
+{
+    timespec start{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    int counted = frames;
+    std::optional<Written> written = writeOnce(utf8, policy, counted, stop, start);
+    if (!written)
+        return std::nullopt;
+    // what comes out is read again as the engine will read it, until no frame it holds is past
+    // the bound; the policy is in it already, and the frames kept are counted once
+    const int kept = std::clamp(kFramesPerPage - frames, 0, counted - frames);
+    int seen = counted;
+    for (int pass = 1; written->reshaped; ++pass) {
+        if (pass == 4)
+            return std::nullopt;
+        int again = frames;
+        written = writeOnce(written->html, QByteArray(), again, stop, start);
+        if (!written)
+            return std::nullopt;
+        seen += again - frames - kept;
+    }
+    frames = seen;
+    return written->html;
 }
 
 std::optional<ForEngine> forEngine(const QByteArray& mimeType, const QByteArray& body, const QByteArray& policy,

@@ -1219,17 +1219,43 @@ TEST_P(HelpFrames, AreFewInAll)
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, HelpFrames,
-    ::testing::Values(FrameSource{"Fetched", "<iframe src=\"f#.htm\"></iframe>", true},
-                      FrameSource{"Written", "<IFRAME srcdoc=\"framed\"></IFRAME>", false},
-                      FrameSource{"WrittenWithin",
-                                  "<iframe\nsrcdoc=\"<iframe srcdoc='<iframe></iframe><iframe></iframe>'></iframe>"
-                                  "<iframe srcdoc='<iframe></iframe>'></iframe>\"></iframe>",
-                                  false},
-                      FrameSource{"Empty", "<iframe/></iframe>", false},
-                      FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false},
-                      // a frame's tag renamed keeps what it holds as text
-                      FrameSource{"HoldingFrameTags", "<iframe src=\"f#.htm\"><iframe src=\"f#.htm\"></iframe>", true}),
+    ::testing::Values(
+        FrameSource{"Fetched", "<iframe src=\"f#.htm\"></iframe>", true},
+        FrameSource{"Written", "<IFRAME srcdoc=\"framed\"></IFRAME>", false},
+        FrameSource{"WrittenWithin",
+                    "<iframe\nsrcdoc=\"<iframe srcdoc='<iframe></iframe><iframe></iframe>'></iframe>"
+                    "<iframe srcdoc='<iframe></iframe>'></iframe>\"></iframe>",
+                    false},
+        FrameSource{"Empty", "<iframe/></iframe>", false},
+        FrameSource{"Data", "<iframe src=\"data:text/html,framed\"></iframe>", false},
+        // a frame's tag renamed keeps what it holds as text
+        FrameSource{"HoldingFrameTags", "<iframe src=\"f#.htm\"><iframe src=\"f#.htm\"></iframe>", true},
+        // an end tag that leaves a drawing for the page around it
+        FrameSource{"WrittenPastAPicturesEnd", "<svg></p><iframe srcdoc=\"framed\"></iframe></svg>", false},
+        FrameSource{"WrittenPastAPicturesBreak", "<svg></br><iframe srcdoc=\"framed\"></iframe></svg>", false}),
     [](const ::testing::TestParamInfo<FrameSource>& info) { return std::string(info.param.name); });
+
+// A frame set that gumbo leaves out (after an <isindex>, which it still makes a form of) is
+// counted as the engine makes it.
+TEST_F(Help, AFrameSetAfterAnIsindexHoldsFewFrames)
+{
+    HttpTestServer http;
+    http.handle(kHelpFolder + "f[0-9]+[.]htm", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>framed</body></html>", "text/html");
+    });
+    std::string page = "<isindex><frameset>";
+    for (int i = 0; i < 40; ++i)
+        page += "<frame src=\"f" + std::to_string(i) + ".htm\">";
+    http.serve(kHelpFolder + "Accueilaide.htm", {.reply = Reply::Whole, .body = page, .type = "text/html"});
+    setenv("LUNAVELT_WEB_SERVER", http.url().c_str(), 1);
+    startProgram();
+
+    fw::Application::instance()->dispatchMenu("AiderChargerlaide");
+    fw::HTMLViewer& viewer = *aidelunavelt()->HTMLViewer1;
+    ASSERT_TRUE(pumpUntil([&] { return viewer.PageShown(); }, 30000));
+    EXPECT_LE(std::stoi(inspect(viewer, "window.length")), 16);
+    EXPECT_LE(http.requests() - 1, 16);
+}
 
 namespace {
 

@@ -215,7 +215,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "@<noframes><iframe srcdoc=x></noembed></noframes>", 16, 17},
         RewriteCase{"FramesOfAFrameset", "<frameset><frame src=a><FRAME src=b></frameset>",
                     "@<frameset><frame src=a><x-FRAME src=b></frameset>", 15, 17},
-        RewriteCase{"AFrameWhereNoneIsMadeIsNotCounted", "<p><frame src=a>", "@<p><frame src=a>", 16, 16}),
+        RewriteCase{"AFrameWhereNoneIsMadeIsNotCounted", "<p><frame src=a>", "@<p><frame src=a>", 16, 16},
+        // an iframe leaves no room for a frame set after it; what it becomes must not either
+        RewriteCase{"AFrameSetPastARenamedFrame", "<iframe></iframe><frameset><frame src=a><frame src=b></frameset>",
+                    "@<noembed></noembed><frameset><x-frame src=a><x-frame src=b></frameset>", 16, 19},
+        RewriteCase{"AFrameSetPastARenamedFrameInTheHead",
+                    "<head><iframe></noembed></iframe><frameset><frame src=a></frameset>",
+                    "@<head><noframes></noembed></noframes><frameset><x-frame src=a></frameset>", 16, 18},
+        // gumbo still makes a form of it, after which no frame set is taken; the engine does not
+        RewriteCase{"AFrameSetPastAnIsindex", "<ISINDEX prompt=x><frameset><frame src=a><frame src=b></frameset>",
+                    "@<x-ISINDEX prompt=x><frameset><frame src=a><x-frame src=b></frameset>", 15, 17},
+        // these end tags leave a drawing or a formula for the HTML around it
+        RewriteCase{"AFramePastAPicturesEnd", "<svg></p><iframe srcdoc=x></iframe></svg>",
+                    "@<svg></x-p><iframe srcdoc=x></iframe></svg>"},
+        RewriteCase{"AFramePastAFormulasBreak", "<math><mrow></BR ><iframe srcdoc=x>",
+                    "@<math><mrow></x-BR ><iframe srcdoc=x>"},
+        RewriteCase{"AnEndTagWhereHtmlIsReadAlready",
+                    "<p><svg></p><iframe srcdoc=x></iframe><svg><foreignObject></p><iframe srcdoc=y>",
+                    "@<p><svg></p><iframe x-srcdoc=x></iframe><svg><foreignObject></p><iframe x-srcdoc=y>", 0, 2},
+        RewriteCase{"AnIsindexWithNoFrameSetAfterIt", "<p><isindex><iframe srcdoc=x>",
+                    "@<p><x-isindex><iframe x-srcdoc=x>", 0, 1}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
 
 // A page costly to read is refused rather than read for long.
