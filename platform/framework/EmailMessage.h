@@ -86,7 +86,7 @@ public:
     // Every envelope recipient (To, then CC), in order.
     std::vector<String> envelopeRecipients() const;
     // The whole message in MIME, every line ended by CRLF. Empty when the MIME plug-in cannot
-    // be loaded, or an attachment is incomplete or not read yet.
+    // be loaded, the message has no recipient, or an attachment is incomplete or not read yet.
     String Source() const;
     // The MIME plug-in can be opened: messages can be rendered.
     static bool CanRender();

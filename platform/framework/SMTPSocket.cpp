@@ -297,7 +297,8 @@ private:
         if (!whole)
             return fail(kErrorAttachment);
         for (std::size_t i = 0; i < job.originals.size(); ++i) {
-            if (job.wire[i].isEmpty())
+            // one without a recipient cannot be rendered; the server refuses it before its body
+            if (job.wire[i].isEmpty() && !job.originals[i]->envelopeRecipients().empty())
                 return fail(kErrorNoMessage);
             m_prepared.emplace_back(job.originals[i], std::move(job.wire[i]));
         }

@@ -1332,6 +1332,26 @@ TEST_F(MailForms, ProblemReportWithAFolderGivesTheFormBack)
     EXPECT_TRUE(m_server->events().empty());
 }
 
+// The record sheet sent with no recipient typed: the server's refusal in a box over the form,
+// as before the message was rendered ahead of the connection, and the program still up.
+TEST_F(MailForms, RecordSheetWithoutRecipientIsTheServersRefusal)
+{
+    start("English");
+    fw::Application::instance()->dispatchMenu("PartagerEnvoyerlaficheparemail");
+    auto* w = live<class envoisficheemail>();
+    ASSERT_TRUE(w);
+    w->fromAddressFld->setText("me@example.org");
+    w->subjectFld->setText("No one");
+    w->PushButton1->Push();
+    ASSERT_TRUE(pumpUntil([&] { return !m_messages.empty(); }, 15000));
+    ASSERT_EQ(m_messages.size(), 1u);
+    // the server's own words after the form's
+    EXPECT_EQ(m_messages[0].rfind("Error: ", 0), 0u) << m_messages[0];
+    EXPECT_NE(m_messages[0].find("RCPT"), std::string::npos) << m_messages[0];
+    EXPECT_EQ(w->subjectFld->Text(), "No one");
+    EXPECT_TRUE(m_server->messages().empty());
+}
+
 // Closed while its file is read, the form still tells why nothing went.
 TEST_F(MailForms, ClosedBeforeTheFileIsReadStillTellsWhy)
 {

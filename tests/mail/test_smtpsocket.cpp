@@ -495,6 +495,40 @@ TEST(SMTPSocket, NoFieldAddsAHeaderOrARecipient)
     }
 }
 
+// A message the MIME library will not build (it takes none without a recipient) is rendered on
+// the socket's own thread before the connection: it is the server's to refuse, as it always
+// was, never an exception that ends the program.
+TEST(SMTPSocket, AMessageWithoutRecipientIsRefusedNotACrash)
+{
+    struct Case {
+        const char* what;
+        std::function<void(fw::EmailMessage&)> set;
+        int32_t serverCode; // 0: sent
+    };
+    const std::vector<Case> cases = {
+        {"no recipient", [](fw::EmailMessage&) {}, 503},
+        {"blank recipient", [](fw::EmailMessage& m) { m.AddRecipient(" "); }, 503},
+        {"copy only", [](fw::EmailMessage& m) { m.AddCCRecipient("copy@example.org"); }, 0},
+    };
+    SmtpServer server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = std::make_shared<fw::EmailMessage>();
+        m->FromAddress = "me@example.org";
+        m->Subject = "Hello";
+        m->BodyPlainText = "plain";
+        c.set(*m);
+        const std::size_t before = server.messages().size();
+        Client client(server.port());
+        client.send(m);
+        ASSERT_TRUE(harness::pumpUntil([&] { return client.done(); }, kSessionMs));
+        EXPECT_EQ(client.errors, 0) << client.errorCode;
+        EXPECT_EQ(client.serverCode, c.serverCode) << client.serverText;
+        EXPECT_EQ(client.mailSent, c.serverCode == 0 ? 1 : 0);
+        EXPECT_EQ(server.messages().size() - before, static_cast<std::size_t>(client.mailSent));
+    }
+}
+
 // Without its MIME plug-in no message can be rendered: the socket says so and the server
 // receives nothing, rather than an empty message.
 TEST(SMTPSocket, AMessageThatCannotBeRenderedIsAnErrorNotAnEmptyMail)

@@ -6,6 +6,7 @@
 #include <vmime/platforms/posix/posixHandler.hpp>
 #include <vmime/vmime.hpp>
 
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -47,9 +48,7 @@ std::string domainOf(const String& address)
     return domain;
 }
 
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void lunavelt_compose_mime(const MimeDocument& doc, String& out)
+void compose(const MimeDocument& doc, String& out)
 {
     static std::once_flag once;
     std::call_once(once, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
@@ -106,4 +105,17 @@ extern "C" __attribute__((visibility("default"))) void lunavelt_compose_mime(con
     out.clear();
     vmime::utility::outputStreamStringAdapter os(out);
     msg->generate(os);
+}
+
+} // namespace
+
+// Called from a socket's own thread: what VMime refuses to build (a message without a
+// recipient) comes back empty, never as an exception that would end the program.
+extern "C" __attribute__((visibility("default"))) void lunavelt_compose_mime(const MimeDocument& doc, String& out)
+{
+    try {
+        compose(doc, out);
+    } catch (const std::exception&) {
+        out.clear();
+    }
 }
