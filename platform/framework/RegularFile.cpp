@@ -98,6 +98,15 @@ RegularFile RegularFile::open(const std::string& path, int64_t maxBytes, bool re
         if (file && onKernelFileSystem(file.fd())) {
             file = RegularFile();
             file.m_refusal = Refusal::NotRegular;
+        } else if (!file && file.m_refusal == Refusal::Missing) {
+            // nothing there yet, in a folder of the kernel's (a link to /proc/self/fd/N of a
+            // pipe names one): no file of the user's can be made there
+            const int folder = ::open(folderOf(end.value_or(path)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                if (onKernelFileSystem(folder))
+                    file.m_refusal = Refusal::NotRegular;
+                ::close(folder);
+            }
         }
         return file;
     }
