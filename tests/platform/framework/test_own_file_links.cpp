@@ -41,7 +41,7 @@ std::vector<OwnLinkCase> ownLinkCases()
             {"link to a pipe through proc self fd", Shape::DanglingToProcPipe, false}};
 }
 
-constexpr int64_t kBound = 4 * 1024;
+constexpr int64_t kSettingsBound = 4 * 1024;
 
 std::string contentOf(const std::string& path)
 {
@@ -113,7 +113,7 @@ TEST_P(OwnFileLinks, AreFollowedOnlyToAPlainFile)
     const FolderItem own(name);
 
     RegularFile::Refusal why = RegularFile::Refusal::None;
-    auto in = own.OpenOwnTextFile(kBound, RegularFile::Links::ToRegularFile, &why);
+    auto in = own.OpenOwnTextFile(kSettingsBound, RegularFile::Links::ToRegularFile, &why);
     EXPECT_EQ(static_cast<bool>(in), c.throughIt);
     if (in) {
         EXPECT_EQ(in->ReadAll(), "kept\n");
@@ -122,7 +122,7 @@ TEST_P(OwnFileLinks, AreFollowedOnlyToAPlainFile)
         EXPECT_EQ(why, RegularFile::Refusal::NotRegular);
     }
 
-    auto out = own.CreateOwnTextFile(RegularFile::Links::ToRegularFile, kBound);
+    auto out = own.CreateOwnTextFile(RegularFile::Links::ToRegularFile, kSettingsBound);
     ASSERT_TRUE(out);
     out->Write("new\n");
     ASSERT_TRUE(out->Close());
