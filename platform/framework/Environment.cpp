@@ -1,6 +1,7 @@
 #include "framework/Environment.h"
 
 #include "framework/FolderItem.h"
+#include "framework/SystemFile.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,34 +12,15 @@ namespace fw {
 
 namespace {
 
-// A small file of the system's, read whole: a regular file, within a few bytes. Files of /proc
-// say they are empty, so their size cannot be read to.
-std::string readSmallFile(const char* path)
-{
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return {};
-    std::string text;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[256];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            text.assign(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 // The engine's sandbox needs user namespaces and refuses to run as root.
 bool sandboxCanRun()
 {
     if (::geteuid() == 0)
         return false;
-    const std::string clone = readSmallFile("/proc/sys/kernel/unprivileged_userns_clone");
+    const std::string clone = readSystemFile("/proc/sys/kernel/unprivileged_userns_clone");
     if (!clone.empty() && clone[0] == '0')
         return false;
-    const std::string most = readSmallFile("/proc/sys/user/max_user_namespaces");
+    const std::string most = readSystemFile("/proc/sys/user/max_user_namespaces");
     return most.empty() || most[0] != '0';
 }
 

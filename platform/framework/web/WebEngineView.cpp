@@ -1,6 +1,7 @@
 // The web plug-in: Qt WebEngine behind fw::WebView. Loaded on the first page a view shows, so
 // that the engine's libraries cost nothing at start.
 #include "framework/PageDocument.h"
+#include "framework/SystemFile.h"
 #include "framework/WebView.h"
 
 #include <QAction>
@@ -90,25 +91,6 @@ const QByteArray kPolicy =
     "media-src 'none'; font-src 'none'; "
     "img-src http: https: lunavelt-http: lunavelt-https:; frame-src http: https: lunavelt-http: "
     "lunavelt-https:\">";
-
-// A small file of the system's, read whole: a regular file, within a few bytes. Files of /proc
-// say they are empty, so the size taken at open (RegularFile's bound) cannot be read to.
-std::string readSmallFile(const char* path)
-{
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return {};
-    std::string text;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buffer[256];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            text.assign(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
 
 // Before the engine starts. Its variables (the sandbox, accessibility, the flags that keep its own
 // network from getting anywhere) were settled as the program started: see fw::settleEnvironment.
@@ -645,13 +627,13 @@ private:
         if (pid <= 0)
             return usage;
         const std::string proc = "/proc/" + std::to_string(pid);
-        const std::string statm = readSmallFile((proc + "/statm").c_str());
+        const std::string statm = readSystemFile((proc + "/statm").c_str());
         const std::size_t space = statm.find(' ');
         if (space != std::string::npos)
             usage.residentBytes = std::strtoll(statm.c_str() + space + 1, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
         // after the name, which may hold anything: state, then utime and stime as the 12th
         // and 13th fields after it
-        const std::string stat = readSmallFile((proc + "/stat").c_str());
+        const std::string stat = readSystemFile((proc + "/stat").c_str());
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 2 >= stat.size())
             return usage;
